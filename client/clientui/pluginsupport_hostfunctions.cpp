@@ -244,7 +244,11 @@ void copyTextResult(const QByteArray& utf8, char* buffer, size_t size) {
     size_t length = size_t(utf8.size());
     if (length > size - 1) {
         length = size - 1;
-        // Never end inside a character: back off to its first byte.
+        // Never end inside a character: back off to its first byte. Cut
+        // inside one, the plug-in got a text ending in a lead byte without
+        // the bytes it announces: invalid UTF-8, which a strict decoder
+        // refuses as a whole and a naive one completes with the terminating
+        // zero and what lies past it.
         while (length > 0 && (static_cast<unsigned char>(utf8.at(qsizetype(length))) & 0xC0) == 0x80) --length;
     }
     std::memcpy(buffer, utf8.constData(), length);

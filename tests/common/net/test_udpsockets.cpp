@@ -209,10 +209,13 @@ TEST(UDPServerThreaded, WorkersTimerAndSenderTogether) {
                 if (!body.cv.wait_for(g, 10s, [&] { return int(body.commands.size()) + kAhead >= i; })) return;
             }
             const std::string text = "cmd" + std::to_string(i);
-            std::vector<uint8_t> d(11, 0);
+            // Header and body in one buffer of its final size: appending the
+            // body to an 11-byte vector made the compiler warn of a copy
+            // past its end in the inlined reallocation.
+            std::vector<uint8_t> d(11 + text.size(), 0);
             writeBE16(d.data() + 8, uint16_t(i));
             d[10] = 0x02;
-            d.insert(d.end(), text.begin(), text.end());
+            std::memcpy(d.data() + 11, text.data(), text.size());
             packetprotection::KeyNonce kn = packetprotection::fixedKeyNonce();
             if (i != 0) {
                 packetprotection::deriveKeyNonce(0, COMMAND, 0, seed.data(), kn);

@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include "foundation/uilog.h"
 #include "identities/identitymanager.h"
 #include "identities/identityqualitywidget.h"
 #include "identities/phoneticnicknamedialog.h"
@@ -46,14 +45,14 @@ bool StoreSvIdentities::improveIdentity(const QString& name, int level, Improved
                          // The tab stores the result under its identity's
                          // name and connects with it. Renamed, removed or
                          // no longer the default meanwhile, that name finds
-                         // another record (the default identity), whose
-                         // key this would replace.
-                         if (!IdentityManager::recordHoldsKeyOf(storeName(n), identity)) {
-                             uilog::warning(QStringLiteral(
-                                 "The improved identity belongs to no stored identity and was not saved"));
-                             if (handled != nullptr) *handled = true;
-                             return;
-                         }
+                         // another record (the default identity), whose key
+                         // this would replace, and a connection with that
+                         // name would not use this key. So the tab is left
+                         // out and the flag stays unset: the dialog then
+                         // stores the result in the record that holds its
+                         // key. Marking it handled here threw the result
+                         // away, hours of work lost.
+                         if (!IdentityManager::recordHoldsKeyOf(storeName(n), identity)) return;
                          if (done) done(n, identity, handled);
                      });
     return true;

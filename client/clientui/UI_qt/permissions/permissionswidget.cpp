@@ -42,6 +42,10 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
     setObjectName(QStringLiteral("PermissionsWidget"));
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_permissions_server_groups.png")));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A drag over the window raises it (dragEnterEvent); the drag manager
+    // hands drag events only to widgets that accept drops, so without this
+    // the window never got one. Drops on the window itself stay refused.
+    setAcceptDrops(true);
     resize(920, 600);
     QString title = tr("Permissions");
     const QString serverName = getServerVariableAsQString(m_scHandlerID, kVirtualServerName);

@@ -201,7 +201,13 @@ PermOverviewDialog* PermOverviewDialog::getDialog(ServerView* serverView, uint64
     PermOverviewDialog* dialog = dialogOf(uid, clientDatabaseID);
     if (dialog == nullptr) return new PermOverviewDialog(serverView, clientDatabaseID, clientID, channelID);
     dialog->resetTree();
-    // The same client may stand in another channel now, with another ID.
+    // The new entries are those of this request's channel and of the client
+    // as it is now. Keeping the first overview's client ID and header line
+    // named the old channel over the new channel's entries, and after the
+    // client left and came back (a new client ID) showed "Invalid client"
+    // (or the name of whoever got the old ID), and the window's Reload then
+    // asked for the channel of that old ID and failed or reloaded the wrong
+    // channel.
     dialog->m_clientID = clientID;
     dialog->setHeader(channelID);
     return dialog;

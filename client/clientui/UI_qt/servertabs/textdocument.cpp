@@ -19,10 +19,10 @@
 
 namespace {
 
-// Property of an image format the toolkit gives no meaning: writing the
-// movie's frame number into it marks the fragment changed, so the view
-// repaints just that image.
-constexpr int kFrameProperty = QTextFormat::UserProperty + 1;
+// Property of an image format the toolkit gives no meaning (its own
+// numbers start at 0x800): writing the movie's frame number into it marks
+// the fragment changed, so the view repaints just that image.
+constexpr int kFrameProperty = 101;
 
 QHash<QString, TextDocument::ImageInfo>& imageInfos() {
     static QHash<QString, TextDocument::ImageInfo> infos;

@@ -402,6 +402,10 @@ void AvatarManager::onReRequestAvatar() {
     const anyID clientID = m_reRequestQueue.takeFirst();
     QString value;
     m_connection->clientString(clientID, client_flag_avatar, &value);
+    // The avatar was removed within the wait: asked for with the empty
+    // flag, the client's old avatar file was fetched again (the server no
+    // longer has it, so the transfer fails and logs an error) against a
+    // digest that no file matches.
     if (value.isEmpty()) return;
     if (requestAvatar(clientID, value)) emitAvatarAvailable(clientID);
 }

@@ -100,7 +100,11 @@ void UpdateChecker::onReadyRead() {
         if (!datagram.senderAddress().isEqual(m_address, QHostAddress::ConvertV4MappedToIPv4) ||
             datagram.senderPort() != m_port)
             continue;
-        if (!m_timer.isActive()) continue;  // no request outstanding
+        // No request waits (its answer was taken): a datagram delivered
+        // twice, or a late one. Reported, it reached the updater as a second
+        // version answer; while the update question of the first waits in
+        // its own event loop, that opened a second question over it.
+        if (!m_timer.isActive()) continue;
         m_timer.stop();
         QByteArray bytes = datagram.data();
         const qsizetype zero = bytes.indexOf('\0');

@@ -103,6 +103,7 @@ void UrlCatcherTableView::clearRows() {
 QList<QStandardItem*> UrlCatcherTableView::makeRow(const PendingRow& row) {
     auto* url = new QStandardItem(row.link);
     url->setData(row.link, UrlCatcherFilter::SortRole);
+    url->setData(row.links.isEmpty() ? QStringList{row.link} : row.links, LinksRole);
     auto* times = new QStandardItem(QString::number(row.timesMentioned));
     times->setData(row.timesMentioned, UrlCatcherFilter::SortRole);
     times->setTextAlignment(Qt::AlignCenter);
@@ -114,7 +115,8 @@ QList<QStandardItem*> UrlCatcherTableView::makeRow(const PendingRow& row) {
 }
 
 void UrlCatcherTableView::appendRow(const QString& link, const CaughtUrl& entry) {
-    const QList<QStandardItem*> cells = makeRow({link, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
+    const QList<QStandardItem*> cells =
+        makeRow({link, {link}, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
     m_model->appendRow(cells);
     m_rowsByLink.insert(foldedLink(link), cells.first());
 }
@@ -158,6 +160,7 @@ void UrlCatcherTableView::onAddUrl(const QString& key, const CaughtUrl& entry) {
         // Rows that wait for the end of the turn are changed where they wait.
         if (auto waiting = m_pendingByLink.constFind(foldedLink(link)); waiting != m_pendingByLink.constEnd()) {
             PendingRow& row = m_pendingRows[waiting.value()];
+            if (!row.links.contains(link)) row.links << link;
             ++row.timesMentioned;
             row.lastMentioned = entry.lastMentioned;
             row.mentionedBy = entry.mentionedBy;
@@ -165,13 +168,15 @@ void UrlCatcherTableView::onAddUrl(const QString& key, const CaughtUrl& entry) {
         }
         if (m_rowsThisTurn >= kImmediateRowsPerTurn) {
             m_pendingByLink.insert(foldedLink(link), m_pendingRows.size());
-            m_pendingRows.append({link, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
+            m_pendingRows.append({link, {link}, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
             return;
         }
     }
     setSortingEnabled(false);
     if (url != nullptr) {
         const int row = url->row();
+        QStringList links = url->data(LinksRole).toStringList();
+        if (!links.contains(link)) url->setData(links << link, LinksRole);
         QStandardItem* times = m_model->item(row, UrlCatcherFilter::TimesColumn);
         bool ok = false;
         const uint count = times->text().toUInt(&ok);
@@ -220,7 +225,10 @@ void UrlCatcherTableView::onContextDelete() {
     const QList<int> rows = selectedRows();
     for (int row : rows) {
         QStandardItem* url = m_model->item(row, UrlCatcherFilter::UrlColumn);
-        UrlCatcher::instance()->removeUrl(url->text());
+        // Every spelling the row took in: removing only the row's own text
+        // left the others in the collection, and the deleted link came back
+        // at the next start.
+        for (const QString& link : url->data(LinksRole).toStringList()) UrlCatcher::instance()->removeUrl(link);
         m_rowsByLink.remove(foldedLink(url->text()), url);
     }
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) m_model->removeRow(*it);

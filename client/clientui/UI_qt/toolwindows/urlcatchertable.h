@@ -37,6 +37,11 @@ public:
     // whole mapping for every new row, which a hundred thousand links in one
     // line would make minutes of work.
     static constexpr int kImmediateRowsPerTurn = 100;
+    // On a row's URL cell: the readable links of every collected key the
+    // row stands for. A row takes the mentions of every link that differs
+    // from its own only in letter case, while the catcher keeps each
+    // spelling as a key of its own; Delete removes all of them.
+    static constexpr int LinksRole = Qt::UserRole + 1;
 
     QStandardItemModel* urlModel() const { return m_model; }
     UrlCatcherFilter* filter() const { return m_proxy; }
@@ -54,6 +59,7 @@ private:
     // A new row waiting for the end of the turn.
     struct PendingRow {
         QString link;
+        QStringList links;  // every spelling the row stands for
         uint timesMentioned = 0;
         QDateTime lastMentioned;
         QStringList mentionedBy;

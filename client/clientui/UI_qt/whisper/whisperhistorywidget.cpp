@@ -75,12 +75,13 @@ ServerView* findView(uint64 handler) {
     return nullptr;
 }
 
+// The contact list's own display name, as the tree shows it: in its
+// default mode (custom name and nickname) a contact shown there as
+// "Bob Robert" is "Bob Robert" here too, not "Robert".
 QString displayName(const QString& uid, const QString& nickname) {
     const auto identities = ServerViewSeams::current().identities;
     if (!identities || uid.isEmpty()) return nickname;
-    const QString custom = identities->contactCustomNickname(uid);
-    if (identities->contactNickShowType(uid) == 1 && !custom.isEmpty()) return custom;
-    return nickname;
+    return identities->getDisplayName(uid, nickname);
 }
 
 SvIdentities::WhisperContact contactOf(const QString& uid) {
@@ -380,8 +381,11 @@ void WhisperHistoryWidget::onContextMenu(const QPoint& pos) {
         return;
     }
     // Not in view under that id: ask the server for the identity's ids now.
+    // A refused request is logged by the client-id callbacks themselves
+    // ("Error requesting client IDs" with this handler); logging it here as
+    // well wrote the line twice.
     QPointer<WhisperHistoryWidget> self(this);
-    const unsigned int error = v->clientIDCallbacks()->request(
+    v->clientIDCallbacks()->request(
         m_serverConnectionHandlerID, uid,
         [self, uid](const ClientIDCallbackData& data) {
             if (!self) return;
@@ -391,9 +395,6 @@ void WhisperHistoryWidget::onContextMenu(const QPoint& pos) {
             self->showContextMenu(entry);
         },
         true, this);
-    if (error != 0 && error != 0x0702)
-        uilog::write(LogLevel_ERROR, QStringLiteral("Error requesting client IDs"), QStringLiteral("getclientidcallback"),
-                     m_serverConnectionHandlerID);
 }
 
 QList<QAction*> WhisperHistoryWidget::menuActions(QListWidgetItem* item) {

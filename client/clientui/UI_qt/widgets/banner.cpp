@@ -56,7 +56,10 @@ void Banner::setBanner(const QString& text, unsigned reloadInterval) {
     setMinimumHeight(0);
 
     if (BannerMovie* movie = BannerMovie::find(bannerKey(m_bannerUrl))) {
-        // Each banner counts once, however often its address is set again.
+        // Each banner counts once, however often its address is set again:
+        // counted at every setting but released once, the count never
+        // came back to 0, so the movie and its temporary file were never
+        // freed.
         if (!m_counted) {
             movie->addUse();
             m_counted = true;
@@ -91,6 +94,9 @@ void Banner::onBannerAvailable(quint64 handlerId, const QString& file, bool temp
         if (movie->fileName() != file)
             movie->setFileName(file);
         movie->jumpToFrame(0);
+        // A banner that gets another tab's movie here counts too: left
+        // uncounted, it lost its movie (and showed nothing) as soon as the
+        // tab that made it released it.
         if (!m_counted) {
             movie->addUse();
             m_counted = true;

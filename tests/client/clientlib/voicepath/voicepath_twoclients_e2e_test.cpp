@@ -43,6 +43,7 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kFrame = 960;          // 20 ms
 constexpr int kFrames = 75;          // 1.5 s of voice
+constexpr int kMaxPayload = 483;     // the most voice one packet carries
 constexpr int kPlayFrames = kRate * 3;  // what the file device writes
 
 // Voice-like test signal: three partials under a syllable-rate envelope.
@@ -126,10 +127,13 @@ Encoded encodeOpus(int application, int bitrate) {
     EXPECT_EQ(err, OPUS_OK);
     opus_encoder_ctl(enc, OPUS_SET_BITRATE(bitrate));
     for (int f = 0; f < kFrames; ++f) {
-        std::vector<uint8_t> out(483);
-        const int n = opus_encode(enc, e.source.data() + f * kFrame, kFrame, out.data(), 483);
+        std::vector<uint8_t> out(kMaxPayload);
+        const int n = opus_encode(enc, e.source.data() + f * kFrame, kFrame, out.data(), kMaxPayload);
         EXPECT_GT(n, 0);
-        out.resize(static_cast<size_t>(std::max(n, 0)));
+        // Cut to what the encoder wrote without growing: resize() may grow
+        // as far as the compiler can tell, and it warns of a write past the
+        // buffer in the code it inlines.
+        out.erase(out.begin() + std::clamp(n, 0, kMaxPayload), out.end());
         e.frames.push_back(out);
     }
     opus_encoder_destroy(enc);
@@ -149,9 +153,9 @@ Encoded encodeSpeexWideband() {
         for (int i = 0; i < frame; ++i) in[i] = e.source[static_cast<size_t>(f * frame + i)];
         speex_bits_reset(&bits);
         speex_encode(enc, in.data(), &bits);
-        std::vector<uint8_t> out(483);
-        const int n = speex_bits_write(&bits, reinterpret_cast<char*>(out.data()), 483);
-        out.resize(static_cast<size_t>(n));
+        std::vector<uint8_t> out(kMaxPayload);
+        const int n = speex_bits_write(&bits, reinterpret_cast<char*>(out.data()), kMaxPayload);
+        out.erase(out.begin() + std::clamp(n, 0, kMaxPayload), out.end());
         e.frames.push_back(out);
     }
     speex_bits_destroy(&bits);
@@ -171,7 +175,7 @@ Encoded encodeCodec3(int bytesPerFrame) {
         std::vector<uint8_t> out(static_cast<size_t>(bytesPerFrame));
         const int n = vmxcelt_celt_encode(enc, e.source.data() + f * kFrame, kFrame, out.data(), bytesPerFrame);
         EXPECT_GT(n, 0);
-        out.resize(static_cast<size_t>(std::max(n, 0)));
+        out.erase(out.begin() + std::clamp(n, 0, bytesPerFrame), out.end());  // as above
         e.frames.push_back(out);
     }
     if (enc) vmxcelt_celt_encoder_destroy(enc);

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -678,6 +679,9 @@ private slots:
 
     // ---- host functions
 
+    // A text cut to the plug-in's buffer never ends inside a character:
+    // cut there, the plug-in got invalid UTF-8 (a lead byte without the
+    // bytes it announces), which a strict decoder refuses as a whole.
     void textResultIntoABuffer_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("size");
@@ -687,6 +691,8 @@ private slots:
         QTest::newRow("cut before a 2-byte character") << QByteArray("1234567\xc3\xa9") << 9 << QByteArray("1234567");
         QTest::newRow("whole 2-byte character fits") << QByteArray("123456\xc3\xa9x") << 9 << QByteArray("123456\xc3\xa9");
         QTest::newRow("inside a 3-byte character") << QByteArray("ab\xe2\x82\xac") << 4 << QByteArray("ab");
+        QTest::newRow("inside a 4-byte character")
+            << QByteArray("ab\xf0\x9f\x98\x80" "c") << 6 << QByteArray("ab");
         QTest::newRow("size 1 gives an empty text") << QByteArray("abc") << 1 << QByteArray();
     }
     void textResultIntoABuffer() {
@@ -697,6 +703,10 @@ private slots:
         pluginhost::copyTextResult(text, buffer.data(), size_t(size));
         QCOMPARE(QByteArray(buffer.constData()), expected);
         QCOMPARE(buffer.at(size), '#');  // nothing written past the buffer
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = strict.decode(QByteArray(buffer.constData()));
+        QVERIFY2(!strict.hasError(), buffer.constData());
+        QCOMPARE(decoded.toUtf8(), expected);
     }
 
     void pathsThroughTheTable() {

@@ -18,9 +18,11 @@ namespace offlinemessagestext {
 
 namespace {
 
-// Blanks stay plain spaces in the pane: the text is laid out keeping runs
-// of them (and leading ones) instead of turning each into a no-break space,
-// which a copy would carry along and which never lets a long line wrap.
+// Blanks stay plain spaces in the pane, and the layout keeps runs of them
+// (and leading ones). Turning every blank into a no-break space, the other
+// way to keep them, leaves a line no place to break between words: a line
+// longer than the pane then breaks inside its words, wherever the edge
+// falls. A copy would also carry the no-break spaces along.
 const char kKeepBlanksOpen[] = "<div style=\"white-space:pre-wrap\">";
 const char kKeepBlanksClose[] = "</div>";
 

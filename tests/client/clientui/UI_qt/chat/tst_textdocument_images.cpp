@@ -253,7 +253,8 @@ void TestTextDocumentImages::frameMarksOneFragment() {
     QSignalSpy changed(view.document(), &QTextDocument::contentsChange);
     QVERIFY(changed.wait(5000));
     const QTextCharFormat first = view.document()->firstBlock().begin().fragment().charFormat();
-    QVERIFY(first.hasProperty(QTextFormat::UserProperty + 1));
+    // The frame number goes into property 101 of the image format.
+    QVERIFY(first.hasProperty(101));
     QVERIFY(!view.document()->isUndoAvailable());
 }
 

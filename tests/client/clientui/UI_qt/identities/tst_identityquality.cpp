@@ -50,7 +50,8 @@ private slots:
     void resultStoredWhenNobodyTakesIt();
     void resultOfAnotherKeyNotStored_data();
     void resultOfAnotherKeyNotStored();
-    void serverTabOfARenamedIdentityStoresNothing();
+    void serverTabResultGoesToTheRecordHoldingItsKey_data();
+    void serverTabResultGoesToTheRecordHoldingItsKey();
     void resultFollowsARenamedRecord();
 
 private:
@@ -313,32 +314,59 @@ void IdentityQualityTest::resultOfAnotherKeyNotStored() {
     QCOMPARE(IdentityManager::getIdentityList(), QStringList{QStringLiteral("A")});
 }
 
-void IdentityQualityTest::serverTabOfARenamedIdentityStoresNothing() {
-    // A server refused identity B; while its level is raised the user
-    // renames B to C in the identities dialog. The tab still knows B, which
-    // the lookup now takes for the default identity A.
+void IdentityQualityTest::serverTabResultGoesToTheRecordHoldingItsKey_data() {
+    // A server refused the tab's identity; while its level is raised the
+    // user changes the store so that the tab's identity name finds another
+    // record. The result must not be thrown away (hours of work) nor put
+    // over that other record's key: it goes into the record holding its key.
+    QTest::addColumn<QString>("tabName");         // the tab's identity name
+    QTest::addColumn<QString>("secondNameAfter");  // B's name after the change
+    QTest::addColumn<QString>("defaultAfter");
+    QTest::addColumn<QString>("holder");     // record expected to hold the result
+    QTest::addColumn<QString>("untouched");  // record whose key stays
+    // B renamed to C: the tab still knows B, which the lookup takes for
+    // the default identity A.
+    QTest::newRow("identity renamed") << QStringLiteral("B") << QStringLiteral("C") << QStringLiteral("A")
+                                      << QStringLiteral("C") << QStringLiteral("A");
+    // The tab uses the default identity A; the default becomes B.
+    QTest::newRow("default changed") << QString() << QStringLiteral("B") << QStringLiteral("B")
+                                     << QStringLiteral("A") << QStringLiteral("B");
+}
+
+void IdentityQualityTest::serverTabResultGoesToTheRecordHoldingItsKey() {
+    QFETCH(QString, tabName);
+    QFETCH(QString, secondNameAfter);
+    QFETCH(QString, defaultAfter);
+    QFETCH(QString, holder);
+    QFETCH(QString, untouched);
     const QString other = identitytest::newLevel8Identity();
     QString def = QStringLiteral("A");
     IdentityManager::writeStore({{QStringLiteral("A"), m_identity, QStringLiteral("nick"), QString()},
                                  {QStringLiteral("B"), other, QStringLiteral("nick"), QString()}},
                                 &def);
+    const QString improving = IdentityManager::getIdentity(tabName);
     StoreSvIdentities tab;
     int calls = 0;
-    QVERIFY(tab.improveIdentity(QStringLiteral("B"), 9, [&](const QString& name, const QString& identity, bool* handled) {
+    QVERIFY(tab.improveIdentity(tabName, 9, [&](const QString& name, const QString& identity, bool* handled) {
         // What the server tab does with it.
         ++calls;
         tab.setIdentity(name, identity);
         *handled = true;
     }));
     QPointer<IdentityQualityWidget> w = IdentityQualityWidget::instance();
+    def = defaultAfter;
     IdentityManager::writeStore({{QStringLiteral("A"), m_identity, QStringLiteral("nick"), QString()},
-                                 {QStringLiteral("C"), other, QStringLiteral("nick"), QString()}},
+                                 {secondNameAfter, other, QStringLiteral("nick"), QString()}},
                                 &def);
+    const QString untouchedKey = IdentityManager::getIdentity(untouched);
     w->form()->startButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWaitMs);
+    // The tab neither stores it under the name nor connects with it.
     QCOMPARE(calls, 0);
-    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("A")), m_identity);
-    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("C")), other);
+    const QString stored = IdentityManager::getIdentity(holder);
+    QVERIFY(identitytest::levelOf(stored) >= 9);
+    QCOMPARE(identitytest::uidOf(stored), identitytest::uidOf(improving));
+    QCOMPARE(IdentityManager::getIdentity(untouched), untouchedKey);
 }
 
 void IdentityQualityTest::resultFollowsARenamedRecord() {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -96,6 +97,8 @@ private slots:
     void overviewRightChecked();
     void hostileNamesAndEntries();
     void hostileNicknameAndChannelInTheHeader();
+    void secondOverviewNamesTheClientAsItIsNow_data();
+    void secondOverviewNamesTheClientAsItIsNow();
 
 private:
     bool open();
@@ -373,6 +376,62 @@ void TestPermOverviewLive::hostileNicknameAndChannelInTheHeader() {
     QCOMPARE(errno, ENXIO);
     QVERIFY(dialog->exportText().contains(QStringLiteral("\t") + shownNickname + QLatin1Char('\n')));
     QVERIFY(dialog->isVisible());
+}
+
+void TestPermOverviewLive::secondOverviewNamesTheClientAsItIsNow_data() {
+    // Between two overviews of the friend the friend moved to another
+    // channel, or left and came back under a new client ID. The window of
+    // the first is reused; its header must name the second's client and
+    // channel, and its Reload must reload the friend where it is now.
+    QTest::addColumn<bool>("cameBack");
+    QTest::newRow("moved to another channel") << false;
+    QTest::newRow("left and came back") << true;
+}
+
+void TestPermOverviewLive::secondOverviewNamesTheClientAsItIsNow() {
+    QFETCH(bool, cameBack);
+    constexpr anyID kFriendAgain = 12;
+    QVERIFY(open());
+    uint64 friendDbid = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        vmxclient_getClientVariableAsUInt64(handler(), kFriend, client_database_id, &friendDbid) == ERROR_ok &&
+            friendDbid != 0,
+        30000);
+    QVERIFY(!request(friendDbid, kParent).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(overview(friendDbid) != nullptr && overview(friendDbid)->finished(), 30000);
+    QPointer<PermOverviewDialog> dialog = overview(friendDbid);
+    QCOMPARE(dialog->headerLabel()->text(), QStringLiteral("Friend in channel \"Parent\""));
+
+    anyID now = kFriend;
+    if (cameBack) {
+        const QString uid = getClientVariableAsQString(handler(), kFriend, client_unique_identifier);
+        QVERIFY(!uid.isEmpty());
+        QVERIFY(m_lv->server->scriptLeave(kFriend, 8, "gone"));
+        QVERIFY(m_lv->server->scriptJoin({kFriendAgain, kOther, "Friend"},
+                                         {{"client_unique_identifier", uid.toStdString()},
+                                          {"client_database_id", std::to_string(friendDbid)}}));
+        now = kFriendAgain;
+    } else {
+        QVERIFY(m_lv->server->scriptAs(kFriend, "clientmove clid=" + std::to_string(kFriend) +
+                                                    " cid=" + std::to_string(kOther)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            uint64 channel = 0;
+            return vmxclient_getChannelOfClient(handler(), now, &channel) == ERROR_ok && channel == kOther;
+        }(),
+        30000);
+    // The second overview's first entry resets the reused window.
+    QSignalSpy reset(dialog->treeWidget()->model(), &QAbstractItemModel::modelReset);
+    QVERIFY(!request(friendDbid, kOther).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!reset.isEmpty() && dialog->finished(), 30000);
+    QCOMPARE(overview(friendDbid), dialog.data());
+    const QString header = QStringLiteral("Friend in channel \"Other\"");
+    QCOMPARE(dialog->headerLabel()->text(), header);
+    // Reload asks the library where the client stands: the friend as it is.
+    dialog->on_reloadButton_clicked();
+    QCOMPARE(dialog->headerLabel()->text(), header);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->finished(), 30000);
 }
 
 QTEST_MAIN(TestPermOverviewLive)

@@ -8,8 +8,10 @@
 // channel client tabs write their values; the window follows the advanced
 // switch, switches tabs by key and closes when the connection goes.
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -113,6 +115,7 @@ private slots:
     void channelGroupTab();
     void singleTargetTabs();
     void windowTabsAndClosing();
+    void dragOverTheWindowReachesIt();
     void channelRenameRefillsTheLists_data();
     void channelRenameRefillsTheLists();
 
@@ -567,6 +570,24 @@ void TestPermWindowLive::channelRenameRefillsTheLists() {
     QVERIFY(barrier());
     QCOMPARE(asked("channelpermlist", kOther), channelLists);
     QCOMPARE(asked("channelclientpermlist", kOther), channelClientLists);
+}
+
+void TestPermWindowLive::dragOverTheWindowReachesIt() {
+    QVERIFY(open());
+    // The drag manager hands a drag to the widget under the pointer or to
+    // its nearest parent that accepts drops. The window raises itself when
+    // a drag enters, so a drag over its own parts (here the info line) must
+    // reach it; before, it reached nothing and the window stayed behind.
+    QWidget* target = m_window->findChild<QLabel*>(QStringLiteral("permissionInfoLabel"));
+    QVERIFY(target);
+    while (target && !target->acceptDrops()) target = target->parentWidget();
+    QCOMPARE(target, m_window.data());
+    // The window itself takes no drop.
+    QMimeData mime;
+    mime.setText(QStringLiteral("x"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.data(), &enter);
+    QVERIFY(!enter.isAccepted());
 }
 
 void TestPermWindowLive::windowTabsAndClosing() {

@@ -468,6 +468,18 @@ private slots:
         m_conn->clients[2].flag.clear();
         QVERIFY(m_manager->onAvatarDownloadFailed(11, status));
         QVERIFY(m_conn->shots.isEmpty());
+        // Nor when it stops within the 500 ms: the queued shot fetches
+        // nothing (with the empty flag it fetched an avatar the client no
+        // longer has, against a digest no file matches).
+        m_conn->clients[2].flag = QString::fromLatin1(md5Hex(bytes));
+        m_manager->getAvatar(2, md5Hex(bytes));
+        QCOMPARE(m_conn->requested.size(), 3);
+        QVERIFY(m_manager->onAvatarDownloadFailed(12, status));
+        QCOMPARE(m_conn->shots.size(), 1);
+        m_conn->clients[2].flag.clear();
+        m_conn->shots.takeFirst()();
+        QCOMPARE(m_conn->requested.size(), 3);
+        QVERIFY(!m_manager->isDownloading(2));
     }
 
     void deleteAvatarRemovesTheCachedFile() {

@@ -27,6 +27,7 @@ private slots:
     void answers_data();
     void answers();
     void strayDatagramFirst();
+    void datagramWhileNoRequestWaits();
     void newsRequestRearmsTimeout();
     void failures_data();
     void failures();
@@ -110,6 +111,31 @@ void TestUpdateChecker::strayDatagramFirst() {
     QVERIFY(available.wait(5000));
     QCOMPARE(available.count(), 1);
     QCOMPARE(available.first().first().toStringList(), (QStringList{"real", "2", "3"}));
+}
+
+// The service's answer arrives a second time (a datagram the network
+// delivered twice) after the first was taken, while no request waits:
+// reported, it reached the updater as a second version answer, which
+// opened a second update question over the first one still open.
+void TestUpdateChecker::datagramWhileNoRequestWaits() {
+    UpdateServiceFixture service;
+    service.script({{QByteArray("1,2,3,4,5")}, {QByteArray("news")}});
+    UpdateChecker* checker = startChecker(service.port());
+    QSignalSpy available(checker, &UpdateChecker::updateCheckAvailable);
+    QVERIFY(available.wait(5000));
+    auto* socket = checker->findChild<QUdpSocket*>();
+    QVERIFY(socket);
+    // Connected after the checker, so it counts a datagram the checker has
+    // already handled.
+    QSignalSpy arrived(socket, &QUdpSocket::readyRead);
+    service.repeatLastAnswer();
+    QTRY_VERIFY_WITH_TIMEOUT(arrived.count() >= 1 && !socket->hasPendingDatagrams(), 5000);
+    QCOMPARE(available.count(), 1);
+    // The next request still gets its own answer.
+    checker->sendRequest("*");
+    QVERIFY(available.wait(5000));
+    QCOMPARE(available.count(), 2);
+    QCOMPARE(available.last().first().toStringList(), QStringList{"news"});
 }
 
 void TestUpdateChecker::newsRequestRearmsTimeout() {

@@ -72,6 +72,8 @@ private slots:
     void sortsByColumn_data();
     void sortsByColumn();
     void deleteSelected();
+    void deleteTakesEveryLetterCaseOfItsRow_data();
+    void deleteTakesEveryLetterCaseOfItsRow();
     void copySelected();
     void contextMenuAndDeleteKey();
     void clearList();
@@ -261,6 +263,47 @@ void TestUrlCatcherViewer::deleteSelected() {
     UrlCatcher::destroyInstance();
     QCOMPARE(UrlCatcher::instance()->urls().size(), 2);
     QVERIFY(!UrlCatcher::instance()->urls().contains(UrlCatcher::keyFor("http://a.example")));
+}
+
+void TestUrlCatcherViewer::deleteTakesEveryLetterCaseOfItsRow_data() {
+    // The table shows links that differ only in letter case as one row,
+    // the catcher keeps each spelling; deleting the row removed one key,
+    // and the link came back at the next start.
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("row shown at once") << false;
+    QTest::newRow("row shown at the end of the turn") << true;
+}
+
+void TestUrlCatcherViewer::deleteTakesEveryLetterCaseOfItsRow() {
+    QFETCH(bool, waiting);
+    mention("http://keep.example", "Ann", 0);
+    UrlCatcherViewer* viewer = makeViewer();
+    UrlCatcherTableView* table = viewer->tableView;
+    // Enough new links in this turn that the next ones wait.
+    if (waiting)
+        for (int i = 0; i < UrlCatcherTableView::kImmediateRowsPerTurn; ++i)
+            mention(QStringLiteral("http://other.example/%1").arg(i), "Eve", 1);
+    mention("www.Example.com", "Bob", 10);
+    mention("www.example.com", "Cid", 20);
+    mention("HTTP://WWW.EXAMPLE.COM/", "Dan", 30);
+    QTRY_COMPARE(table->urlModel()->rowCount(), 2 + (waiting ? UrlCatcherTableView::kImmediateRowsPerTurn : 0));
+    QCOMPARE(UrlCatcher::instance()->urls().size(), table->urlModel()->rowCount() + 2);
+    const QList<QStandardItem*> found = table->urlModel()->findItems("http://www.Example.com");
+    QCOMPARE(found.size(), 1);
+    table->selectionModel()->select(table->filter()->mapFromSource(found.first()->index()),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->deleteAction()->trigger();
+    QVERIFY(table->urlModel()->findItems("http://www.Example.com").isEmpty());
+    const auto keys = UrlCatcher::instance()->urls().keys();
+    for (const QString& key : keys)
+        QVERIFY2(!UrlCatcher::readableLink(key).contains("example.com", Qt::CaseInsensitive), qPrintable(key));
+    QCOMPARE(UrlCatcher::instance()->urls().size(), table->urlModel()->rowCount());
+    // And it stays gone after a restart.
+    delete viewer;
+    UrlCatcher::destroyInstance();
+    QVERIFY(UrlCatcher::instance()->urls().contains(UrlCatcher::keyFor("http://keep.example")));
+    for (const QString& key : UrlCatcher::instance()->urls().keys())
+        QVERIFY2(!UrlCatcher::readableLink(key).contains("example.com", Qt::CaseInsensitive), qPrintable(key));
 }
 
 void TestUrlCatcherViewer::copySelected() {

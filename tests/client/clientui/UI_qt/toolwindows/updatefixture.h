@@ -30,6 +30,9 @@ public:
     quint16 port() const { return m_socket.localPort(); }
     quint16 strayPort() const { return m_stray.localPort(); }
     void script(const QList<Answer>& answers) { m_answers = answers; }
+    // Sends the last answer once more, as a network that delivers a
+    // datagram twice would.
+    void repeatLastAnswer() { m_socket.writeDatagram(m_lastAnswer, m_lastSender, m_lastSenderPort); }
     QList<QByteArray> requests;
 
 private:
@@ -42,11 +45,17 @@ private:
             if (a.silent) continue;
             if (!a.strayFirst.isNull()) m_stray.writeDatagram(a.strayFirst, d.senderAddress(), d.senderPort());
             m_socket.writeDatagram(a.bytes, d.senderAddress(), d.senderPort());
+            m_lastAnswer = a.bytes;
+            m_lastSender = d.senderAddress();
+            m_lastSenderPort = quint16(d.senderPort());
         }
     }
 
     QUdpSocket m_socket;
     QUdpSocket m_stray;
     QList<Answer> m_answers;
+    QByteArray m_lastAnswer;
+    QHostAddress m_lastSender;
+    quint16 m_lastSenderPort = 0;
     bool m_ok = false;
 };

@@ -44,6 +44,22 @@ public:
         return true;
     }
     QHash<QString, WhisperContact> byUid;
+    // A contact's name as the contact list gives it: its custom name, how
+    // it is shown (0 custom name and nickname, 1 only the custom name,
+    // other values the nickname).
+    struct Named {
+        int showType = -1;
+        QString custom;
+    };
+    QHash<QString, Named> names;
+    int contactNickShowType(const QString& uid) const override { return names.value(uid).showType; }
+    QString contactCustomNickname(const QString& uid) const override { return names.value(uid).custom; }
+    QString getDisplayName(const QString& uid, const QString& nickname) const override {
+        const Named n = names.value(uid);
+        if (n.showType == 0) return n.custom + QLatin1Char(' ') + nickname;
+        if (n.showType == 1) return n.custom;
+        return nickname;
+    }
 };
 
 }  // namespace
@@ -56,6 +72,8 @@ private slots:
     void cleanupTestCase();
     void init();
     void titleAndStatusSequences();
+    void entryNamedAsTheContactListNamesIt_data();
+    void entryNamedAsTheContactListNamesIt();
     void hostileNamesAsText_data();
     void hostileNamesAsText();
     void hostileServerNameInTitle();
@@ -183,6 +201,7 @@ void TstWhisperHistory::init() {
     window()->whisperHistoryListWidget->clear();
     window()->m_fadingItems.clear();
     m_contacts->byUid.clear();
+    m_contacts->names.clear();
     m_log.clear();
 }
 
@@ -256,6 +275,30 @@ void TstWhisperHistory::titleAndStatusSequences() {
     // Hostile names are shown as text.
     w->updateWhisperStatus(13, 1, QStringLiteral("h="), QStringLiteral("<script>x</script>\u202e"));
     QVERIFY(list->item(0)->text().contains(QStringLiteral("<script>x</script>")));
+}
+
+void TstWhisperHistory::entryNamedAsTheContactListNamesIt_data() {
+    // The entry shows the contact's display name, as the channel tree does.
+    // In the contact list's default mode (custom name and nickname) the
+    // entry showed the bare nickname.
+    QTest::addColumn<int>("showType");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("custom name and nickname") << 0 << QStringLiteral("Bob Robert");
+    QTest::newRow("only the custom name") << 1 << QStringLiteral("Bob");
+    QTest::newRow("only the nickname") << 2 << QStringLiteral("Robert");
+    QTest::newRow("no contact") << -1 << QStringLiteral("Robert");
+}
+
+void TstWhisperHistory::entryNamedAsTheContactListNamesIt() {
+    QFETCH(int, showType);
+    QFETCH(QString, shown);
+    if (showType >= 0) m_contacts->names.insert(m_bobUid, {showType, QStringLiteral("Bob")});
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Robert"));
+    QCOMPARE(w->list()->count(), 1);
+    const QString text = w->list()->item(0)->text();
+    QVERIFY2(text.endsWith(QLatin1Char(' ') + shown), qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("Bob")), shown.contains(QStringLiteral("Bob")));
 }
 
 void TstWhisperHistory::hostileNamesAsText_data() {

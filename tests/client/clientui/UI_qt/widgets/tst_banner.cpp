@@ -87,6 +87,7 @@ private slots:
         HttpImageServer::Route temporary = png;
         temporary.noCache = true;
         m_http.addRoute(QStringLiteral("/t/nocache.png"), temporary);
+        m_http.addRoute(QStringLiteral("/t/again.png"), temporary);
         HttpImageServer::Route text;
         text.body = "this is no image";
         text.contentType = "text/plain";
@@ -193,9 +194,34 @@ private slots:
         QCOMPARE(first.bannerMovie()->useCount(), quint16(2));
         QCOMPARE(first.bannerMovie()->frameCount(), 2);
         QCOMPARE(first.bannerMovie()->state(), QMovie::Running);
-        // Setting the same address again does not count twice.
+        // Setting the same address again does not count twice: counted
+        // twice and released once, the movie was never freed.
         first.setBanner(url, 0);
         QCOMPARE(first.bannerMovie()->useCount(), quint16(2));
+    }
+
+    void sameAddressAgainStillFreesTheTemporaryFile() {
+        // The server sends its banner settings again (as on every change of
+        // another banner value). The banner counts once, so its release at
+        // disconnection frees the movie and deletes the temporary file;
+        // counted twice, both stayed for the rest of the run.
+        QSignalSpy available(fetcher(), &RemoteImageFetcher::bannerAvailable);
+        const QString url = m_http.url(QStringLiteral("/t/again.png"));
+        const int before = BannerMovie::registeredCount();
+        Banner banner(52);
+        banner.setBanner(url, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner.isHidden(), kWaitMs);
+        QCOMPARE(available.count(), 1);
+        QVERIFY(available.at(0).at(2).toBool());
+        const QString file = available.at(0).at(1).toString();
+        QVERIFY(QFileInfo::exists(file));
+        banner.setBanner(url, 0);
+        // Not kept, the image is fetched again and arrives once more.
+        QTRY_COMPARE_WITH_TIMEOUT(available.count(), 2, kWaitMs);
+        QCOMPARE(banner.bannerMovie()->useCount(), quint16(1));
+        banner.onDisconnected();
+        QCOMPARE(BannerMovie::registeredCount(), before);
+        QVERIFY(!QFileInfo::exists(file));
     }
 
     void reloadDeletesAndFetchesAgain() {
@@ -271,7 +297,9 @@ private slots:
         QVERIFY(first->isHidden());
         QVERIFY(!first->movie());
         QVERIFY(first->bannerUrl().isEmpty());
-        // The other tab keeps its animation.
+        // The other tab keeps its animation. It got the movie the first one
+        // made when the image arrived, and counts itself then: uncounted, it
+        // lost the movie with the first tab's release and showed nothing.
         QVERIFY(second.bannerMovie());
         QCOMPARE(second.bannerMovie()->useCount(), quint16(1));
         delete first;  // a disconnected banner releases nothing twice

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "chat/chatlimits.h"
@@ -49,6 +50,8 @@ private slots:
     void display();
     void paneCopiesPlainBlanks_data();
     void paneCopiesPlainBlanks();
+    void longLineBreaksBetweenWords_data();
+    void longLineBreaksBetweenWords();
     void hostileTargetsStayInTheirAttribute_data();
     void hostileTargetsStayInTheirAttribute();
     void xmlErrorKeepsTextReadBefore();
@@ -163,6 +166,40 @@ void TestOfflineMessagesText::paneCopiesPlainBlanks() {
     QTextDocument pasted;
     pasted.setHtml(data->html());
     QVERIFY2(pasted.toRawText().contains(copied.section(QLatin1Char('\n'), 0, 0)), qPrintable(pasted.toRawText()));
+}
+
+void TestOfflineMessagesText::longLineBreaksBetweenWords_data() {
+    QTest::addColumn<QString>("body");
+    QStringList words;
+    for (int i = 0; i < 60; ++i) words << QStringLiteral("word%1").arg(i, 2, 10, QLatin1Char('0'));
+    QTest::newRow("plain") << words.join(QLatin1Char(' '));
+    QTest::newRow("plain, runs of blanks") << words.join(QStringLiteral("   "));
+    QTest::newRow("xml") << xml(words.join(QLatin1Char(' ')));
+}
+
+// A line longer than the pane wraps at its blanks. With every blank a
+// no-break space the line had no place to break and broke inside words.
+void TestOfflineMessagesText::longLineBreaksBetweenWords() {
+    QFETCH(QString, body);
+    TextBrowser pane;
+    pane.setBBCodeText(offlinemessagestext::displayHtml(body).html);
+    pane.document()->setTextWidth(200);
+    int breaks = 0;
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        QVERIFY(layout);
+        const QString text = block.text();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            if (end <= 0 || end >= text.size()) continue;  // not a break inside the text
+            QVERIFY2(text.at(end - 1).isSpace() || text.at(end).isSpace(),
+                     qPrintable(QStringLiteral("broken inside a word: \"%1|%2\"")
+                                    .arg(text.mid(qMax(0, end - 8), 8), text.mid(end, 8))));
+            ++breaks;
+        }
+    }
+    QVERIFY2(breaks >= 2, "the line should wrap in a pane this narrow");
 }
 
 void TestOfflineMessagesText::hostileTargetsStayInTheirAttribute_data() {
