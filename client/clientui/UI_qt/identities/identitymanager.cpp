@@ -499,10 +499,17 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
     if (!nameAcceptable()) {
         foundationseams::prompts().showToolTip(at, tr("Identity is empty"), m_ui->identityLineEdit);
         m_toolTipShown = true;
-        // The stored name back; the unsaved entry of an empty store has none
-        // and shows empty until a name is typed.
-        item->setText(stored);
+        // The stored name back. The unsaved entry of an empty store has
+        // none: it keeps the name it shows. Emptied, it was written as an
+        // identity without a name once another entry was imported and OK
+        // pressed.
+        if (!stored.isNull()) item->setText(stored);
         m_changedIdentities.insert(stored, stored);
+        // The default follows the name its entry shows again. Left on the
+        // refused rename's text, it named no entry at OK, and the store
+        // made the first entry the default: another identity than the one
+        // the user had, when the default is not in the first row.
+        if (item->font().bold()) m_defaultIdentity = item->text();
         return;
     }
     if (entryNames(item).contains(text, Qt::CaseInsensitive)) {

@@ -58,6 +58,8 @@ private slots:
     void renameRefusals();
     void renamingTheDefaultKeepsItTheDefault_data();
     void renamingTheDefaultKeepsItTheDefault();
+    void refusedNameKeepsEntryAndDefault_data();
+    void refusedNameKeepsEntryAndDefault();
     void removeAnswers_data();
     void removeAnswers();
     void removingTheDefaultMovesIt();
@@ -204,9 +206,9 @@ void IdentityManagerTest::renameRefusals() {
     QCOMPARE(IdentityManager::getIdentityList(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
 }
 
-// A refused empty name gives the entry its stored name back (none for the
-// unsaved entry of an empty store); renaming the default identity keeps it
-// the default. Left on the old name, the default would name no entry at
+// A refused empty name gives the entry its stored name back (the unsaved
+// entry of an empty store has none and keeps the name it shows); renaming
+// the default identity keeps it the default. Left on the old name, the default would name no entry at
 // OK, and the store would make the first entry the default: another
 // identity when the default is not in the first row.
 void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault_data() {
@@ -215,7 +217,7 @@ void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault_data() {
     QTest::addColumn<QString>("before");
     QTest::newRow("stored default") << true << 0 << "Work";
     QTest::newRow("stored default in the second row") << true << 1 << "Home";
-    QTest::newRow("unsaved default of an empty store") << false << 0 << "";
+    QTest::newRow("unsaved default of an empty store") << false << 0 << "Default";
 }
 
 void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault() {
@@ -244,6 +246,55 @@ void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault() {
     m_dialog->accept();
     QVERIFY(IdentityManager::getIdentityList().contains(QStringLiteral("Office")));
     QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("Office"));
+}
+
+// A rename that is then emptied: the entry shows its stored name again,
+// and the default follows it. The default stays the identity the user had
+// (it had moved to the first row's identity at OK), and the unsaved entry
+// of an empty store is never written without a name (an import beside it
+// and OK stored a nameless identity).
+void IdentityManagerTest::refusedNameKeepsEntryAndDefault_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("defaultName");
+    QTest::newRow("stored default in the second row, another entry chosen")
+        << true << 1 << QStringList{QStringLiteral("Work"), QStringLiteral("Home")} << QStringLiteral("Home");
+    QTest::newRow("unsaved default of an empty store, an identity imported")
+        << false << 0 << QStringList{QStringLiteral("Office"), QStringLiteral("Imported")} << QStringLiteral("Office");
+}
+
+void IdentityManagerTest::refusedNameKeepsEntryAndDefault() {
+    QFETCH(bool, stored);
+    QFETCH(int, row);
+    QFETCH(QStringList, names);
+    QFETCH(QString, defaultName);
+    if (stored) {
+        QString def = QStringLiteral("Home");
+        IdentityManager::writeStore({{QStringLiteral("Work"), m_a, QStringLiteral("Worker"), QString()},
+                                     {QStringLiteral("Home"), m_b, QStringLiteral("Homer"), QString()}},
+                                    &def);
+    }
+    open();
+    list()->setCurrentRow(row);
+    QVERIFY(list()->item(row)->font().bold());
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    edit->setText(QStringLiteral("Office"));
+    emit edit->textEdited(QStringLiteral("Office"));
+    edit->setText(QString());
+    emit edit->textEdited(QString());
+    if (stored) {
+        list()->setCurrentRow(0);
+    } else {
+        const QByteArray file = QByteArray("[Identity]\nid=Imported\nidentity=") +
+                                identitytest::newIdentity().toUtf8() + "\nnickname=Imp\n";
+        m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"), file)};
+        child<QToolButton>("idImportButton")->click();
+        QCOMPARE(list()->count(), 2);
+    }
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getIdentityList(), names);
+    QCOMPARE(IdentityManager::getDefaultIdentityName(), defaultName);
 }
 
 void IdentityManagerTest::removeAnswers_data() {
