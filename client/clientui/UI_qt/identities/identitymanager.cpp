@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <vmxclient/vmxclient.h>
 
@@ -806,14 +807,77 @@ void IdentityManager::accept() {
                         item->data(PhoneticNicknameRole).toString()});
     }
     writeStore(records, &m_defaultIdentity);
-    Bookmarks* bookmarks = Bookmarks::instance();
-    for (const QString& name : std::as_const(m_deletedIdentities)) bookmarks->deleteIdentity(name);
-    for (auto it = m_changedIdentities.cbegin(); it != m_changedIdentities.cend(); ++it) {
-        if (m_deletedIdentities.contains(it.key()) || it.key().isEmpty()) continue;
-        bookmarks->changeIdentity(it.key(), it.value());
-    }
+    reportNamesToBookmarks();
     m_modified = false;
     QDialog::accept();
+}
+
+void IdentityManager::reportNamesToBookmarks() const {
+    // Each report moves every bookmark (and server tab) of one name to
+    // another, so one report can take in what an earlier one just moved.
+    // Told in a plain row, renaming Home to Office and Work to Home moved
+    // the Work bookmarks on to Office with the Home ones, swapping two names
+    // left every bookmark on one identity, and the bookmarks of a removed
+    // identity followed a rename of the name the default took: servers were
+    // then joined with another identity than the one the bookmark had. A
+    // report goes out only once no later one starts from its target; where
+    // the names form a ring, one name is first moved aside to a name no
+    // identity can bear.
+    struct Move {
+        QString from;
+        QString to;
+        bool removal;
+    };
+    const QString fallback = getDefaultIdentityName();
+    QList<Move> moves;
+    QStringList sources;
+    auto add = [&](const QString& from, const QString& to, bool removal) {
+        if (from.isEmpty() || sources.contains(from)) return;
+        sources.append(from);
+        moves.append({from, to, removal});
+    };
+    for (const QString& name : std::as_const(m_deletedIdentities)) add(name, fallback, true);
+    for (auto it = m_changedIdentities.cbegin(); it != m_changedIdentities.cend(); ++it)
+        add(it.key(), it.value(), false);
+
+    Bookmarks* bookmarks = Bookmarks::instance();
+    auto report = [&](const Move& m) {
+        if (m.removal)
+            bookmarks->deleteIdentity(m.from);
+        else
+            bookmarks->changeIdentity(m.from, m.to);
+    };
+    // A move onto its own name (a changed nickname) takes in nothing that
+    // matters.
+    auto blocks = [&](const Move& waiting, const Move& other) {
+        return &waiting != &other && other.from != other.to && other.from == waiting.to;
+    };
+    while (!moves.isEmpty()) {
+        qsizetype ready = -1;
+        for (qsizetype i = 0; i < moves.size() && ready < 0; ++i) {
+            const Move& m = moves.at(i);
+            if (m.from == m.to ||
+                std::none_of(moves.cbegin(), moves.cend(), [&](const Move& other) { return blocks(m, other); }))
+                ready = i;
+        }
+        if (ready >= 0) {
+            report(moves.takeAt(ready));
+            continue;
+        }
+        // A ring: every name waits on another. A name that a waiting report
+        // moves onto is moved aside, a rename's where there is one (the
+        // removals all go to the default); the report waiting on it is then
+        // free.
+        auto awaited = [&](const Move& m) {
+            return std::any_of(moves.cbegin(), moves.cend(), [&](const Move& other) { return blocks(other, m); });
+        };
+        auto it = std::find_if(moves.begin(), moves.end(), [&](const Move& m) { return !m.removal && awaited(m); });
+        if (it == moves.end()) it = std::find_if(moves.begin(), moves.end(), awaited);
+        if (it == moves.end()) break;  // cannot happen: something waits on something
+        const QString aside = QStringLiteral("identity being renamed %1").arg(QUuid::createUuid().toString());
+        bookmarks->changeIdentity(it->from, aside);
+        it->from = aside;
+    }
 }
 
 void IdentityManager::reject() {

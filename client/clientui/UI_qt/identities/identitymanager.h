@@ -150,6 +150,9 @@ private:
     bool identityInUse(const QString& storedName) const;
     // A store write while the dialog is open reaches its entries of that name.
     void onStoredIdentityChanged(const QString& storedName, const QString& identity);
+    // Tells the bookmarks (and through them the server tabs) which stored
+    // names went and which now have another name, once the store is written.
+    void reportNamesToBookmarks() const;
 
     Ui::IdentityManager* m_ui;
     QWidget* m_pMainWindow = nullptr;

@@ -76,6 +76,8 @@ private slots:
     void exportThenImportKeepsUniqueIdentifier();
     void secretsNeverLogged();
     void bookmarksFollowRenameAndRemoval();
+    void bookmarksFollowNamesThatChangeHands_data();
+    void bookmarksFollowNamesThatChangeHands();
 
 private:
     IdentityManager* open();
@@ -606,4 +608,79 @@ void IdentityManagerTest::bookmarksFollowRenameAndRemoval() {
 }
 
 QTEST_MAIN(IdentityManagerTest)
+// Names that pass from one identity to another in one session: every
+// bookmark ends on the identity it had (by its new name), or on the default
+// when its identity was removed. Reported one after another in key order,
+// the bookmarks of one name were carried on by the next rename.
+void IdentityManagerTest::bookmarksFollowNamesThatChangeHands_data() {
+    // Steps: "rename <row> <name>" or "remove <row>", on the rows as they
+    // stand at that step. Expected: the identity of the bookmark of each
+    // identity of the store Work (default), Home, Spare.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a chain") << QStringList{"rename 0 Zed", "rename 1 Work"}
+                             << QStringList{"Zed", "Work", "Spare"};
+    QTest::newRow("a swap") << QStringList{"rename 0 Tmp", "rename 1 Work", "rename 0 Home"}
+                            << QStringList{"Home", "Work", "Spare"};
+    QTest::newRow("a ring of three") << QStringList{"rename 0 Tmp", "rename 2 Work", "rename 1 Spare", "rename 0 Home"}
+                                     << QStringList{"Home", "Spare", "Work"};
+    QTest::newRow("the default takes the name of a renamed one, another removed")
+        << QStringList{"remove 2", "rename 1 Away", "rename 0 Home"} << QStringList{"Home", "Away", "Home"};
+    QTest::newRow("a removed name taken") << QStringList{"remove 0", "rename 0 Work"}
+                                          << QStringList{"Work", "Work", "Spare"};
+}
+
+void IdentityManagerTest::bookmarksFollowNamesThatChangeHands() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    MainWindowSeams::current().identities = std::make_shared<StoreIdentitySeam>();
+    const QStringList stored{QStringLiteral("Work"), QStringLiteral("Home"), QStringLiteral("Spare")};
+    QString def = stored.first();
+    IdentityManager::writeStore({{stored[0], m_a, QStringLiteral("Worker"), QString()},
+                                 {stored[1], m_b, QStringLiteral("Homer"), QString()},
+                                 {stored[2], identitytest::newIdentity(), QStringLiteral("Sparer"), QString()}},
+                                &def);
+    QList<BookmarksStorage::Node> tree;
+    for (const QString& identity : stored) {
+        BookmarksStorage::Node node;
+        node.name = identity + QStringLiteral(" server");
+        node.bookmark.uuid = QUuid::createUuid();
+        node.bookmark.name = node.name;
+        node.bookmark.address = QStringLiteral("127.0.0.1");
+        node.bookmark.port = 9987;
+        node.bookmark.identity = identity;
+        tree.append(node);
+    }
+    QVERIFY(BookmarksStorage::save(tree));
+    Bookmarks::instance()->buildMenu();
+
+    open();
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        list()->setCurrentRow(words.at(1).toInt());
+        if (words.at(0) == QLatin1String("rename")) {
+            edit->setText(words.at(2));
+            emit edit->textEdited(words.at(2));
+            QCOMPARE(list()->item(words.at(1).toInt())->text(), words.at(2));
+        } else {
+            m_prompts->buttonAnswers = {PromptSeam::Yes};
+            child<QToolButton>("idRemoveButton")->click();
+        }
+    }
+    m_dialog->accept();
+
+    QStringList identities;
+    for (const QString& identity : stored) {
+        QString found = QStringLiteral("(no bookmark)");
+        for (const QString& key : BookmarksStorage::rowKeys()) {
+            const QHash<QString, QString> row = BookmarksStorage::readRow(key);
+            if (row.values().contains(identity + QStringLiteral(" server"))) found = row.value(QStringLiteral("Identity"));
+        }
+        identities << found;
+    }
+    QCOMPARE(identities, expected);
+    MainWindowSeams::current().identities.reset();
+}
+
 #include "tst_identitymanager.moc"
