@@ -505,7 +505,7 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
         // identity without a name once another entry was imported and OK
         // pressed.
         if (!stored.isNull()) item->setText(stored);
-        m_changedIdentities.insert(stored, stored);
+        m_changedIdentities.insert(changeKey(item), item->text());
         // The default follows the name its entry shows again. Left on the
         // refused rename's text, it named no entry at OK, and the store
         // made the first entry the default: another identity than the one
@@ -518,7 +518,7 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
         m_toolTipShown = true;
         return;
     }
-    m_changedIdentities.insert(stored, text);
+    m_changedIdentities.insert(changeKey(item), text);
     if (m_toolTipShown) {
         foundationseams::prompts().showToolTip(QPoint(), QString(), nullptr);
         m_toolTipShown = false;
@@ -539,14 +539,14 @@ void IdentityManager::on_nicknameLineEdit_textChanged(const QString& text) {
     checkModified();
     QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
     if (item != nullptr && !m_loading && nicknameAcceptable() && text != item->data(NicknameRole).toString())
-        m_changedIdentities.insert(item->data(StoredNameRole).toString(), m_ui->identityLineEdit->text());
+        m_changedIdentities.insert(changeKey(item), m_ui->identityLineEdit->text());
 }
 
 void IdentityManager::on_phoneticNicknameLineEdit_textChanged(const QString& text) {
     checkModified();
     QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
     if (item != nullptr && !m_loading && text != item->data(PhoneticNicknameRole).toString())
-        m_changedIdentities.insert(item->data(StoredNameRole).toString(), m_ui->identityLineEdit->text());
+        m_changedIdentities.insert(changeKey(item), m_ui->identityLineEdit->text());
 }
 
 void IdentityManager::addEntry(const QString& name, const QString& identity, const QString& nickname,
@@ -555,10 +555,16 @@ void IdentityManager::addEntry(const QString& name, const QString& identity, con
     item->setData(IdentityRole, identity);
     item->setData(NicknameRole, nickname);
     item->setData(StoredNameRole, name);
+    // Its changes are kept apart from those of a stored identity that bore
+    // this name before a rename: under the name, adding (or importing)
+    // "Work" after renaming Work to Office took the Office rename's place,
+    // so the old Work bookmarks stayed on the new identity, and removing
+    // the new entry again sent them to the default.
+    item->setData(AddedKeyRole, QStringLiteral("identity added %1").arg(QUuid::createUuid().toString()));
     QFont f = item->font();
     f.setWeight(QFont::Normal);
     item->setFont(f);
-    m_changedIdentities.insert(name, name);
+    m_changedIdentities.insert(changeKey(item), name);
     // The list allows several selected entries; a plain setCurrentItem would
     // add the new one to the selection and a following Remove would take the
     // entries selected before it as well.
@@ -566,6 +572,12 @@ void IdentityManager::addEntry(const QString& name, const QString& identity, con
     m_ui->nicknameLineEdit->setFocus();
     checkModified();
 }
+
+QString IdentityManager::changeKey(const QListWidgetItem* item) {
+    return isAdded(item) ? item->data(AddedKeyRole).toString() : item->data(StoredNameRole).toString();
+}
+
+bool IdentityManager::isAdded(const QListWidgetItem* item) { return item->data(AddedKeyRole).isValid(); }
 
 void IdentityManager::on_idAddButton_clicked() {
     QString nickname = getNickname(QString());
@@ -594,7 +606,8 @@ void IdentityManager::on_idRemoveButton_clicked() {
     });
     const int n = int(selected.size());
     for (QListWidgetItem* item : selected) {
-        if (!identityInUse(item->data(StoredNameRole).toString())) continue;
+        // An entry added in the dialog was never stored: no tab can use it.
+        if (isAdded(item) || !identityInUse(item->data(StoredNameRole).toString())) continue;
         PromptSeam::Message m;
         m.icon = PromptSeam::Question;
         m.title = tr("Information");
@@ -617,7 +630,12 @@ void IdentityManager::on_idRemoveButton_clicked() {
     for (QListWidgetItem* item : selected) {
         if (item->font().bold()) defaultRemoved = true;
         const QString stored = item->data(StoredNameRole).toString();
-        if (!stored.isNull()) m_deletedIdentities.append(stored);
+        // An entry added in the dialog was never stored: nothing refers to
+        // it, and its stored name may be a renamed identity's old one.
+        if (isAdded(item))
+            m_changedIdentities.remove(changeKey(item));
+        else if (!stored.isNull())
+            m_deletedIdentities.append(stored);
         delete item;
     }
     m_loading = false;
@@ -758,7 +776,7 @@ void IdentityManager::onImprovedIdentityAvailable(const QString& name, const QSt
 void IdentityManager::onStoredIdentityChanged(const QString& storedName, const QString& identity) {
     for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
         QListWidgetItem* item = m_ui->identitiesListWidget->item(i);
-        if (item->data(StoredNameRole).toString() != storedName) continue;
+        if (isAdded(item) || item->data(StoredNameRole).toString() != storedName) continue;
         item->setData(IdentityRole, identity);
         if (item == m_ui->identitiesListWidget->currentItem()) {
             const QString nick = m_ui->nicknameLineEdit->text(), phonetic = m_ui->phoneticNicknameLineEdit->text();

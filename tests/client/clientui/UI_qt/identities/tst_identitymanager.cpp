@@ -70,6 +70,7 @@ private slots:
     void closeQuestion();
     void okWritesWholeStore();
     void storeWriteWhileOpenIsKept();
+    void storeWriteReachesTheRenamedEntryNotAnAddedOne();
     void improvedIdentityFollowsARenamedEntry();
     void importFile_data();
     void importFile();
@@ -437,6 +438,34 @@ void IdentityManagerTest::storeWriteWhileOpenIsKept() {
     QCOMPARE(IdentityManager::getNickname(QStringLiteral("Work")), QStringLiteral("Edited"));
 }
 
+// A store write for a name that a renamed entry had and an added entry now
+// bears reaches the renamed one only: the added identity keeps its own key
+// (it took the other's, two entries then held one key, and at OK the new
+// identity was gone).
+void IdentityManagerTest::storeWriteReachesTheRenamedEntryNotAnAddedOne() {
+    storeTwo();
+    open();
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    list()->setCurrentRow(1);
+    edit->setText(QStringLiteral("House"));
+    emit edit->textEdited(QStringLiteral("House"));
+    const QString imported = identitytest::newIdentity();
+    m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"),
+                                        "[Identity]\nid=Home\nidentity=" + imported.toUtf8() + "\nnickname=Imp\n")};
+    child<QToolButton>("idImportButton")->click();
+    QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("House"), QStringLiteral("Home")}));
+    char* improved = nullptr;
+    const QByteArray bytes = m_b.toUtf8();
+    QCOMPARE(vmxclient_improveIdentitySecurityLevel(bytes.constData(), 9, &improved), 0u);
+    const QString better = QString::fromUtf8(improved);
+    vmxclient_freeMemory(improved);
+    IdentityManager::setIdentity(QStringLiteral("Home"), better);
+    m_dialog->accept();
+    // Compared without printing: a failure would put the keys into the log.
+    QVERIFY(IdentityManager::getIdentity(QStringLiteral("House")) == better);
+    QVERIFY(IdentityManager::getIdentity(QStringLiteral("Home")) == imported);
+}
+
 void IdentityManagerTest::improvedIdentityFollowsARenamedEntry() {
     // The user starts raising the level of Work and renames the entry while
     // the search runs: the improved identity still belongs to that entry.
@@ -613,8 +642,8 @@ QTEST_MAIN(IdentityManagerTest)
 // when its identity was removed. Reported one after another in key order,
 // the bookmarks of one name were carried on by the next rename.
 void IdentityManagerTest::bookmarksFollowNamesThatChangeHands_data() {
-    // Steps: "rename <row> <name>" or "remove <row>", on the rows as they
-    // stand at that step. Expected: the identity of the bookmark of each
+    // Steps: "rename <row> <name>", "remove <row>" or "import <name>", on
+    // the rows as they stand at that step. Expected: the identity of the bookmark of each
     // identity of the store Work (default), Home, Spare.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");
@@ -628,6 +657,10 @@ void IdentityManagerTest::bookmarksFollowNamesThatChangeHands_data() {
         << QStringList{"remove 2", "rename 1 Away", "rename 0 Home"} << QStringList{"Home", "Away", "Home"};
     QTest::newRow("a removed name taken") << QStringList{"remove 0", "rename 0 Work"}
                                           << QStringList{"Work", "Work", "Spare"};
+    QTest::newRow("an identity imported under a renamed one's old name")
+        << QStringList{"rename 0 Office", "import Work"} << QStringList{"Office", "Home", "Spare"};
+    QTest::newRow("an identity added under a renamed one's old name, then removed")
+        << QStringList{"rename 1 House", "import Home", "remove 3"} << QStringList{"Work", "House", "Spare"};
 }
 
 void IdentityManagerTest::bookmarksFollowNamesThatChangeHands() {
@@ -658,6 +691,14 @@ void IdentityManagerTest::bookmarksFollowNamesThatChangeHands() {
     auto* edit = child<QLineEdit>("identityLineEdit");
     for (const QString& step : std::as_const(steps)) {
         const QStringList words = step.split(QLatin1Char(' '));
+        if (words.at(0) == QLatin1String("import")) {
+            const QByteArray file = "[Identity]\nid=" + words.at(1).toUtf8() + "\nidentity=" +
+                                    identitytest::newIdentity().toUtf8() + "\nnickname=Imp\n";
+            m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"), file)};
+            child<QToolButton>("idImportButton")->click();
+            QCOMPARE(list()->currentItem()->text(), words.at(1));
+            continue;
+        }
         list()->setCurrentRow(words.at(1).toInt());
         if (words.at(0) == QLatin1String("rename")) {
             edit->setText(words.at(2));
