@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <vmxclient/vmxclient.h>
 
@@ -499,10 +500,17 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
     if (!nameAcceptable()) {
         foundationseams::prompts().showToolTip(at, tr("Identity is empty"), m_ui->identityLineEdit);
         m_toolTipShown = true;
-        // The stored name back; the unsaved entry of an empty store has none
-        // and shows empty until a name is typed.
-        item->setText(stored);
-        m_changedIdentities.insert(stored, stored);
+        // The stored name back. The unsaved entry of an empty store has
+        // none: it keeps the name it shows. Emptied, it was written as an
+        // identity without a name once another entry was imported and OK
+        // pressed.
+        if (!stored.isNull()) item->setText(stored);
+        m_changedIdentities.insert(changeKey(item), item->text());
+        // The default follows the name its entry shows again. Left on the
+        // refused rename's text, it named no entry at OK, and the store
+        // made the first entry the default: another identity than the one
+        // the user had, when the default is not in the first row.
+        if (item->font().bold()) m_defaultIdentity = item->text();
         return;
     }
     if (entryNames(item).contains(text, Qt::CaseInsensitive)) {
@@ -510,7 +518,7 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
         m_toolTipShown = true;
         return;
     }
-    m_changedIdentities.insert(stored, text);
+    m_changedIdentities.insert(changeKey(item), text);
     if (m_toolTipShown) {
         foundationseams::prompts().showToolTip(QPoint(), QString(), nullptr);
         m_toolTipShown = false;
@@ -531,14 +539,14 @@ void IdentityManager::on_nicknameLineEdit_textChanged(const QString& text) {
     checkModified();
     QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
     if (item != nullptr && !m_loading && nicknameAcceptable() && text != item->data(NicknameRole).toString())
-        m_changedIdentities.insert(item->data(StoredNameRole).toString(), m_ui->identityLineEdit->text());
+        m_changedIdentities.insert(changeKey(item), m_ui->identityLineEdit->text());
 }
 
 void IdentityManager::on_phoneticNicknameLineEdit_textChanged(const QString& text) {
     checkModified();
     QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
     if (item != nullptr && !m_loading && text != item->data(PhoneticNicknameRole).toString())
-        m_changedIdentities.insert(item->data(StoredNameRole).toString(), m_ui->identityLineEdit->text());
+        m_changedIdentities.insert(changeKey(item), m_ui->identityLineEdit->text());
 }
 
 void IdentityManager::addEntry(const QString& name, const QString& identity, const QString& nickname,
@@ -547,10 +555,16 @@ void IdentityManager::addEntry(const QString& name, const QString& identity, con
     item->setData(IdentityRole, identity);
     item->setData(NicknameRole, nickname);
     item->setData(StoredNameRole, name);
+    // Its changes are kept apart from those of a stored identity that bore
+    // this name before a rename: under the name, adding (or importing)
+    // "Work" after renaming Work to Office took the Office rename's place,
+    // so the old Work bookmarks stayed on the new identity, and removing
+    // the new entry again sent them to the default.
+    item->setData(AddedKeyRole, QStringLiteral("identity added %1").arg(QUuid::createUuid().toString()));
     QFont f = item->font();
     f.setWeight(QFont::Normal);
     item->setFont(f);
-    m_changedIdentities.insert(name, name);
+    m_changedIdentities.insert(changeKey(item), name);
     // The list allows several selected entries; a plain setCurrentItem would
     // add the new one to the selection and a following Remove would take the
     // entries selected before it as well.
@@ -558,6 +572,12 @@ void IdentityManager::addEntry(const QString& name, const QString& identity, con
     m_ui->nicknameLineEdit->setFocus();
     checkModified();
 }
+
+QString IdentityManager::changeKey(const QListWidgetItem* item) {
+    return isAdded(item) ? item->data(AddedKeyRole).toString() : item->data(StoredNameRole).toString();
+}
+
+bool IdentityManager::isAdded(const QListWidgetItem* item) { return item->data(AddedKeyRole).isValid(); }
 
 void IdentityManager::on_idAddButton_clicked() {
     QString nickname = getNickname(QString());
@@ -586,7 +606,8 @@ void IdentityManager::on_idRemoveButton_clicked() {
     });
     const int n = int(selected.size());
     for (QListWidgetItem* item : selected) {
-        if (!identityInUse(item->data(StoredNameRole).toString())) continue;
+        // An entry added in the dialog was never stored: no tab can use it.
+        if (isAdded(item) || !identityInUse(item->data(StoredNameRole).toString())) continue;
         PromptSeam::Message m;
         m.icon = PromptSeam::Question;
         m.title = tr("Information");
@@ -609,7 +630,12 @@ void IdentityManager::on_idRemoveButton_clicked() {
     for (QListWidgetItem* item : selected) {
         if (item->font().bold()) defaultRemoved = true;
         const QString stored = item->data(StoredNameRole).toString();
-        if (!stored.isNull()) m_deletedIdentities.append(stored);
+        // An entry added in the dialog was never stored: nothing refers to
+        // it, and its stored name may be a renamed identity's old one.
+        if (isAdded(item))
+            m_changedIdentities.remove(changeKey(item));
+        else if (!stored.isNull())
+            m_deletedIdentities.append(stored);
         delete item;
     }
     m_loading = false;
@@ -750,7 +776,7 @@ void IdentityManager::onImprovedIdentityAvailable(const QString& name, const QSt
 void IdentityManager::onStoredIdentityChanged(const QString& storedName, const QString& identity) {
     for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
         QListWidgetItem* item = m_ui->identitiesListWidget->item(i);
-        if (item->data(StoredNameRole).toString() != storedName) continue;
+        if (isAdded(item) || item->data(StoredNameRole).toString() != storedName) continue;
         item->setData(IdentityRole, identity);
         if (item == m_ui->identitiesListWidget->currentItem()) {
             const QString nick = m_ui->nicknameLineEdit->text(), phonetic = m_ui->phoneticNicknameLineEdit->text();
@@ -799,14 +825,77 @@ void IdentityManager::accept() {
                         item->data(PhoneticNicknameRole).toString()});
     }
     writeStore(records, &m_defaultIdentity);
-    Bookmarks* bookmarks = Bookmarks::instance();
-    for (const QString& name : std::as_const(m_deletedIdentities)) bookmarks->deleteIdentity(name);
-    for (auto it = m_changedIdentities.cbegin(); it != m_changedIdentities.cend(); ++it) {
-        if (m_deletedIdentities.contains(it.key()) || it.key().isEmpty()) continue;
-        bookmarks->changeIdentity(it.key(), it.value());
-    }
+    reportNamesToBookmarks();
     m_modified = false;
     QDialog::accept();
+}
+
+void IdentityManager::reportNamesToBookmarks() const {
+    // Each report moves every bookmark (and server tab) of one name to
+    // another, so one report can take in what an earlier one just moved.
+    // Told in a plain row, renaming Home to Office and Work to Home moved
+    // the Work bookmarks on to Office with the Home ones, swapping two names
+    // left every bookmark on one identity, and the bookmarks of a removed
+    // identity followed a rename of the name the default took: servers were
+    // then joined with another identity than the one the bookmark had. A
+    // report goes out only once no later one starts from its target; where
+    // the names form a ring, one name is first moved aside to a name no
+    // identity can bear.
+    struct Move {
+        QString from;
+        QString to;
+        bool removal;
+    };
+    const QString fallback = getDefaultIdentityName();
+    QList<Move> moves;
+    QStringList sources;
+    auto add = [&](const QString& from, const QString& to, bool removal) {
+        if (from.isEmpty() || sources.contains(from)) return;
+        sources.append(from);
+        moves.append({from, to, removal});
+    };
+    for (const QString& name : std::as_const(m_deletedIdentities)) add(name, fallback, true);
+    for (auto it = m_changedIdentities.cbegin(); it != m_changedIdentities.cend(); ++it)
+        add(it.key(), it.value(), false);
+
+    Bookmarks* bookmarks = Bookmarks::instance();
+    auto report = [&](const Move& m) {
+        if (m.removal)
+            bookmarks->deleteIdentity(m.from);
+        else
+            bookmarks->changeIdentity(m.from, m.to);
+    };
+    // A move onto its own name (a changed nickname) takes in nothing that
+    // matters.
+    auto blocks = [&](const Move& waiting, const Move& other) {
+        return &waiting != &other && other.from != other.to && other.from == waiting.to;
+    };
+    while (!moves.isEmpty()) {
+        qsizetype ready = -1;
+        for (qsizetype i = 0; i < moves.size() && ready < 0; ++i) {
+            const Move& m = moves.at(i);
+            if (m.from == m.to ||
+                std::none_of(moves.cbegin(), moves.cend(), [&](const Move& other) { return blocks(m, other); }))
+                ready = i;
+        }
+        if (ready >= 0) {
+            report(moves.takeAt(ready));
+            continue;
+        }
+        // A ring: every name waits on another. A name that a waiting report
+        // moves onto is moved aside, a rename's where there is one (the
+        // removals all go to the default); the report waiting on it is then
+        // free.
+        auto awaited = [&](const Move& m) {
+            return std::any_of(moves.cbegin(), moves.cend(), [&](const Move& other) { return blocks(other, m); });
+        };
+        auto it = std::find_if(moves.begin(), moves.end(), [&](const Move& m) { return !m.removal && awaited(m); });
+        if (it == moves.end()) it = std::find_if(moves.begin(), moves.end(), awaited);
+        if (it == moves.end()) break;  // cannot happen: something waits on something
+        const QString aside = QStringLiteral("identity being renamed %1").arg(QUuid::createUuid().toString());
+        bookmarks->changeIdentity(it->from, aside);
+        it->from = aside;
+    }
 }
 
 void IdentityManager::reject() {

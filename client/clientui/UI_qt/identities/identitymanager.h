@@ -39,8 +39,11 @@ public:
         QList<Record> records;
     };
 
-    // Item data of a list entry, from Qt::UserRole on.
-    enum Role { IdentityRole = 0x0100, NicknameRole, StoredNameRole, PhoneticNicknameRole };
+    // Item data of a list entry, from Qt::UserRole on. AddedKeyRole: for an
+    // entry added in the dialog (never stored), the name no bookmark or tab
+    // can hold under which its changes are kept; its stored name may be a
+    // name a stored identity had before a rename in the same session.
+    enum Role { IdentityRole = 0x0100, NicknameRole, StoredNameRole, PhoneticNicknameRole, AddedKeyRole };
 
     // The nickname of an identity whose stored one is empty.
     static QString fallbackNickname();
@@ -138,6 +141,10 @@ private:
     static void restoreLostCount(QSettings* s);
 
     void addEntry(const QString& name, const QString& identity, const QString& nickname, bool makeCurrent);
+    // The key of an entry's changes: its stored name, or for an entry added
+    // in the dialog its own key.
+    static QString changeKey(const QListWidgetItem* item);
+    static bool isAdded(const QListWidgetItem* item);
     void showEntry(QListWidgetItem* item);
     void storeFieldsInto(QListWidgetItem* item);
     void setDefaultEntry(QListWidgetItem* item);
@@ -150,6 +157,9 @@ private:
     bool identityInUse(const QString& storedName) const;
     // A store write while the dialog is open reaches its entries of that name.
     void onStoredIdentityChanged(const QString& storedName, const QString& identity);
+    // Tells the bookmarks (and through them the server tabs) which stored
+    // names went and which now have another name, once the store is written.
+    void reportNamesToBookmarks() const;
 
     Ui::IdentityManager* m_ui;
     QWidget* m_pMainWindow = nullptr;

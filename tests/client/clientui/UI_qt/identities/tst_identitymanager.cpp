@@ -58,6 +58,8 @@ private slots:
     void renameRefusals();
     void renamingTheDefaultKeepsItTheDefault_data();
     void renamingTheDefaultKeepsItTheDefault();
+    void refusedNameKeepsEntryAndDefault_data();
+    void refusedNameKeepsEntryAndDefault();
     void removeAnswers_data();
     void removeAnswers();
     void removingTheDefaultMovesIt();
@@ -68,12 +70,15 @@ private slots:
     void closeQuestion();
     void okWritesWholeStore();
     void storeWriteWhileOpenIsKept();
+    void storeWriteReachesTheRenamedEntryNotAnAddedOne();
     void improvedIdentityFollowsARenamedEntry();
     void importFile_data();
     void importFile();
     void exportThenImportKeepsUniqueIdentifier();
     void secretsNeverLogged();
     void bookmarksFollowRenameAndRemoval();
+    void bookmarksFollowNamesThatChangeHands_data();
+    void bookmarksFollowNamesThatChangeHands();
 
 private:
     IdentityManager* open();
@@ -204,9 +209,9 @@ void IdentityManagerTest::renameRefusals() {
     QCOMPARE(IdentityManager::getIdentityList(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
 }
 
-// A refused empty name gives the entry its stored name back (none for the
-// unsaved entry of an empty store); renaming the default identity keeps it
-// the default. Left on the old name, the default would name no entry at
+// A refused empty name gives the entry its stored name back (the unsaved
+// entry of an empty store has none and keeps the name it shows); renaming
+// the default identity keeps it the default. Left on the old name, the default would name no entry at
 // OK, and the store would make the first entry the default: another
 // identity when the default is not in the first row.
 void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault_data() {
@@ -215,7 +220,7 @@ void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault_data() {
     QTest::addColumn<QString>("before");
     QTest::newRow("stored default") << true << 0 << "Work";
     QTest::newRow("stored default in the second row") << true << 1 << "Home";
-    QTest::newRow("unsaved default of an empty store") << false << 0 << "";
+    QTest::newRow("unsaved default of an empty store") << false << 0 << "Default";
 }
 
 void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault() {
@@ -244,6 +249,55 @@ void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault() {
     m_dialog->accept();
     QVERIFY(IdentityManager::getIdentityList().contains(QStringLiteral("Office")));
     QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("Office"));
+}
+
+// A rename that is then emptied: the entry shows its stored name again,
+// and the default follows it. The default stays the identity the user had
+// (it had moved to the first row's identity at OK), and the unsaved entry
+// of an empty store is never written without a name (an import beside it
+// and OK stored a nameless identity).
+void IdentityManagerTest::refusedNameKeepsEntryAndDefault_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("defaultName");
+    QTest::newRow("stored default in the second row, another entry chosen")
+        << true << 1 << QStringList{QStringLiteral("Work"), QStringLiteral("Home")} << QStringLiteral("Home");
+    QTest::newRow("unsaved default of an empty store, an identity imported")
+        << false << 0 << QStringList{QStringLiteral("Office"), QStringLiteral("Imported")} << QStringLiteral("Office");
+}
+
+void IdentityManagerTest::refusedNameKeepsEntryAndDefault() {
+    QFETCH(bool, stored);
+    QFETCH(int, row);
+    QFETCH(QStringList, names);
+    QFETCH(QString, defaultName);
+    if (stored) {
+        QString def = QStringLiteral("Home");
+        IdentityManager::writeStore({{QStringLiteral("Work"), m_a, QStringLiteral("Worker"), QString()},
+                                     {QStringLiteral("Home"), m_b, QStringLiteral("Homer"), QString()}},
+                                    &def);
+    }
+    open();
+    list()->setCurrentRow(row);
+    QVERIFY(list()->item(row)->font().bold());
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    edit->setText(QStringLiteral("Office"));
+    emit edit->textEdited(QStringLiteral("Office"));
+    edit->setText(QString());
+    emit edit->textEdited(QString());
+    if (stored) {
+        list()->setCurrentRow(0);
+    } else {
+        const QByteArray file = QByteArray("[Identity]\nid=Imported\nidentity=") +
+                                identitytest::newIdentity().toUtf8() + "\nnickname=Imp\n";
+        m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"), file)};
+        child<QToolButton>("idImportButton")->click();
+        QCOMPARE(list()->count(), 2);
+    }
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getIdentityList(), names);
+    QCOMPARE(IdentityManager::getDefaultIdentityName(), defaultName);
 }
 
 void IdentityManagerTest::removeAnswers_data() {
@@ -382,6 +436,34 @@ void IdentityManagerTest::storeWriteWhileOpenIsKept() {
     m_dialog->accept();
     QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Home")), better);
     QCOMPARE(IdentityManager::getNickname(QStringLiteral("Work")), QStringLiteral("Edited"));
+}
+
+// A store write for a name that a renamed entry had and an added entry now
+// bears reaches the renamed one only: the added identity keeps its own key
+// (it took the other's, two entries then held one key, and at OK the new
+// identity was gone).
+void IdentityManagerTest::storeWriteReachesTheRenamedEntryNotAnAddedOne() {
+    storeTwo();
+    open();
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    list()->setCurrentRow(1);
+    edit->setText(QStringLiteral("House"));
+    emit edit->textEdited(QStringLiteral("House"));
+    const QString imported = identitytest::newIdentity();
+    m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"),
+                                        "[Identity]\nid=Home\nidentity=" + imported.toUtf8() + "\nnickname=Imp\n")};
+    child<QToolButton>("idImportButton")->click();
+    QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("House"), QStringLiteral("Home")}));
+    char* improved = nullptr;
+    const QByteArray bytes = m_b.toUtf8();
+    QCOMPARE(vmxclient_improveIdentitySecurityLevel(bytes.constData(), 9, &improved), 0u);
+    const QString better = QString::fromUtf8(improved);
+    vmxclient_freeMemory(improved);
+    IdentityManager::setIdentity(QStringLiteral("Home"), better);
+    m_dialog->accept();
+    // Compared without printing: a failure would put the keys into the log.
+    QVERIFY(IdentityManager::getIdentity(QStringLiteral("House")) == better);
+    QVERIFY(IdentityManager::getIdentity(QStringLiteral("Home")) == imported);
 }
 
 void IdentityManagerTest::improvedIdentityFollowsARenamedEntry() {
@@ -555,4 +637,91 @@ void IdentityManagerTest::bookmarksFollowRenameAndRemoval() {
 }
 
 QTEST_MAIN(IdentityManagerTest)
+// Names that pass from one identity to another in one session: every
+// bookmark ends on the identity it had (by its new name), or on the default
+// when its identity was removed. Reported one after another in key order,
+// the bookmarks of one name were carried on by the next rename.
+void IdentityManagerTest::bookmarksFollowNamesThatChangeHands_data() {
+    // Steps: "rename <row> <name>", "remove <row>" or "import <name>", on
+    // the rows as they stand at that step. Expected: the identity of the bookmark of each
+    // identity of the store Work (default), Home, Spare.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a chain") << QStringList{"rename 0 Zed", "rename 1 Work"}
+                             << QStringList{"Zed", "Work", "Spare"};
+    QTest::newRow("a swap") << QStringList{"rename 0 Tmp", "rename 1 Work", "rename 0 Home"}
+                            << QStringList{"Home", "Work", "Spare"};
+    QTest::newRow("a ring of three") << QStringList{"rename 0 Tmp", "rename 2 Work", "rename 1 Spare", "rename 0 Home"}
+                                     << QStringList{"Home", "Spare", "Work"};
+    QTest::newRow("the default takes the name of a renamed one, another removed")
+        << QStringList{"remove 2", "rename 1 Away", "rename 0 Home"} << QStringList{"Home", "Away", "Home"};
+    QTest::newRow("a removed name taken") << QStringList{"remove 0", "rename 0 Work"}
+                                          << QStringList{"Work", "Work", "Spare"};
+    QTest::newRow("an identity imported under a renamed one's old name")
+        << QStringList{"rename 0 Office", "import Work"} << QStringList{"Office", "Home", "Spare"};
+    QTest::newRow("an identity added under a renamed one's old name, then removed")
+        << QStringList{"rename 1 House", "import Home", "remove 3"} << QStringList{"Work", "House", "Spare"};
+}
+
+void IdentityManagerTest::bookmarksFollowNamesThatChangeHands() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    MainWindowSeams::current().identities = std::make_shared<StoreIdentitySeam>();
+    const QStringList stored{QStringLiteral("Work"), QStringLiteral("Home"), QStringLiteral("Spare")};
+    QString def = stored.first();
+    IdentityManager::writeStore({{stored[0], m_a, QStringLiteral("Worker"), QString()},
+                                 {stored[1], m_b, QStringLiteral("Homer"), QString()},
+                                 {stored[2], identitytest::newIdentity(), QStringLiteral("Sparer"), QString()}},
+                                &def);
+    QList<BookmarksStorage::Node> tree;
+    for (const QString& identity : stored) {
+        BookmarksStorage::Node node;
+        node.name = identity + QStringLiteral(" server");
+        node.bookmark.uuid = QUuid::createUuid();
+        node.bookmark.name = node.name;
+        node.bookmark.address = QStringLiteral("127.0.0.1");
+        node.bookmark.port = 9987;
+        node.bookmark.identity = identity;
+        tree.append(node);
+    }
+    QVERIFY(BookmarksStorage::save(tree));
+    Bookmarks::instance()->buildMenu();
+
+    open();
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.at(0) == QLatin1String("import")) {
+            const QByteArray file = "[Identity]\nid=" + words.at(1).toUtf8() + "\nidentity=" +
+                                    identitytest::newIdentity().toUtf8() + "\nnickname=Imp\n";
+            m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"), file)};
+            child<QToolButton>("idImportButton")->click();
+            QCOMPARE(list()->currentItem()->text(), words.at(1));
+            continue;
+        }
+        list()->setCurrentRow(words.at(1).toInt());
+        if (words.at(0) == QLatin1String("rename")) {
+            edit->setText(words.at(2));
+            emit edit->textEdited(words.at(2));
+            QCOMPARE(list()->item(words.at(1).toInt())->text(), words.at(2));
+        } else {
+            m_prompts->buttonAnswers = {PromptSeam::Yes};
+            child<QToolButton>("idRemoveButton")->click();
+        }
+    }
+    m_dialog->accept();
+
+    QStringList identities;
+    for (const QString& identity : stored) {
+        QString found = QStringLiteral("(no bookmark)");
+        for (const QString& key : BookmarksStorage::rowKeys()) {
+            const QHash<QString, QString> row = BookmarksStorage::readRow(key);
+            if (row.values().contains(identity + QStringLiteral(" server"))) found = row.value(QStringLiteral("Identity"));
+        }
+        identities << found;
+    }
+    QCOMPARE(identities, expected);
+    MainWindowSeams::current().identities.reset();
+}
+
 #include "tst_identitymanager.moc"
