@@ -115,9 +115,23 @@ void OfflineMessagesNew::buildForm() {
 }
 
 ServerView* OfflineMessagesNew::findServerView() const {
-    ServerView* view = OfflineMessagesDialogManager::instance()->serverView(m_scHandlerID);
-    if (view == nullptr) uilog::assertion(QStringLiteral("serverView"));
-    return view;
+    const OfflineMessagesDialogManager* manager = OfflineMessagesDialogManager::instance();
+    ServerView* view = manager->serverView(m_scHandlerID);
+    if (view != nullptr) return view;
+    // Each piece that cannot be found is named, down to the tab: without a
+    // main window there is no tab manager and no tab either.
+    using Missing = OfflineMessagesDialogManager::Missing;
+    switch (manager->missing(m_scHandlerID)) {
+    case Missing::MainWindow:
+        uilog::assertion(QStringLiteral("mainWindow"));
+        [[fallthrough]];
+    case Missing::ServerViewManager:
+        uilog::assertion(QStringLiteral("serverViewManager"));
+        [[fallthrough]];
+    default:
+        uilog::assertion(QStringLiteral("serverView"));
+    }
+    return nullptr;
 }
 
 void OfflineMessagesNew::setUp(bool newMessage) {
