@@ -96,6 +96,11 @@ OfflineMessagesNew::OfflineMessagesNew(uint64 scHandlerID, const QString& nickna
 }
 
 OfflineMessagesNew::~OfflineMessagesNew() {
+    // A window deleted while it is shown closes only in the widget's own
+    // teardown, after this part is gone: the focused recipient entry then
+    // loses the focus and its signal would run a lookup on freed members.
+    // Nothing of the children reaches this window any more.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     if (m_splitter != nullptr)
         SettingsDatabase::instance()->setValue(kGroup, QStringLiteral("NewSplitter"),
                                                QString::fromLatin1(m_splitter->saveState().toHex()));

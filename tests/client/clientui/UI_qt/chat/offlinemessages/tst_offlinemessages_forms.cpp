@@ -113,6 +113,7 @@ private slots:
     void notices_data();
     void notices();
     void noQuestionWhileQuitting();
+    void deletedWhileAnEntryHasTheFocus();
     void missingPiecesAreNamed_data();
     void missingPiecesAreNamed();
     void screenshots();
@@ -361,6 +362,28 @@ void TestOfflineMessagesForms::noQuestionWhileQuitting() {
     MainWindow::setClosingForTesting(false);
     QVERIFY(closed);
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
+}
+
+// A composer deleted while it is the active window and a recipient entry
+// has the focus: the window closes inside the widget's own teardown, and
+// the entry's focus loss must no longer reach the composer, whose own part
+// is gone by then (its edited marks and recipient table already freed).
+void TestOfflineMessagesForms::deletedWhileAnEntryHasTheFocus() {
+    auto* compose = new OfflineMessagesNew(1);
+    compose->show();
+    compose->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(compose, 10000));
+    EscLineEdit* entry = compose->entries().value(0);
+    QVERIFY(entry);
+    entry->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(entry->hasFocus(), 10000);
+    QTest::keyClicks(entry, QStringLiteral("Zed"));
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    delete compose;
+    uilog::setObserverForTesting({});
+    // No lookup and no line: nothing of the composer ran after it was gone.
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 // The composer names every piece it cannot find on its way to its
