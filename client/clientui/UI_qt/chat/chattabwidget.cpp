@@ -305,6 +305,11 @@ void ChatTabWidget::printMessageFor(uint64 viewConnection, ServerView* view, con
                          kLogChannel);
             return;
         }
+        // Only a private line looks for a tab of the same identifier. A
+        // channel specifier carries an empty name, and so does a private tab
+        // whose partner had no identifier: matched by name, a channel line
+        // that finds no channel tab would land in that private tab (marked
+        // unread) instead of opening the channel tab.
         const QList<ChatTab*> ofUid = getPrivateTabsByUid(specifier.scHandlerID, specifier.name);
         if (isPrivate(specifier) && !ofUid.isEmpty()) {
             tab = ofUid.first();

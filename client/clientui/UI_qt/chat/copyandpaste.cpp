@@ -79,6 +79,10 @@ QString CopyAndPaste::htmlToPlainText(const QString& html, bool& ok) {
             } else if (name == QLatin1String("td")) {
                 if (cells > 1) {
                     --out.index;
+                    // Joining needs two lines. Cells whose text is not
+                    // wrapped in a paragraph leave one line after the
+                    // second cell, and joining "the last two" of one line
+                    // would read before the start of the list.
                     if (out.index < out.lines.size() && out.lines.size() >= 2) {
                         const QString last = out.lines.takeLast();
                         out.lines.last() += last;

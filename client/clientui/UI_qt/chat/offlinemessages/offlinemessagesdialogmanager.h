@@ -38,6 +38,17 @@ public:
     std::function<ServerView*(uint64 scHandlerID)> serverViewOf;
     ServerView* serverView(uint64 scHandlerID) const { return serverViewOf ? serverViewOf(scHandlerID) : nullptr; }
 
+    // The first piece missing on the way to a connection's tab: the main
+    // window, its tab manager, or the tab itself. The composer names it in
+    // its broken-invariant lines. Without an answer of the program's, a
+    // missing tab is all there is to say.
+    enum class Missing { Nothing, MainWindow, ServerViewManager, ServerView };
+    std::function<Missing(uint64 scHandlerID)> missingOf;
+    Missing missing(uint64 scHandlerID) const {
+        if (missingOf) return missingOf(scHandlerID);
+        return serverView(scHandlerID) ? Missing::Nothing : Missing::ServerView;
+    }
+
     // Used by the inbox itself.
     void insert(uint64 scHandlerID, OfflineMessagesDialog* dialog);
     void remove(uint64 scHandlerID, const OfflineMessagesDialog* dialog);

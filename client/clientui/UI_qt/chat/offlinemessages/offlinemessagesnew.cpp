@@ -96,6 +96,11 @@ OfflineMessagesNew::OfflineMessagesNew(uint64 scHandlerID, const QString& nickna
 }
 
 OfflineMessagesNew::~OfflineMessagesNew() {
+    // A window deleted while it is shown closes only in the widget's own
+    // teardown, after this part is gone: the focused recipient entry then
+    // loses the focus and its signal would run a lookup on freed members.
+    // Nothing of the children reaches this window any more.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     if (m_splitter != nullptr)
         SettingsDatabase::instance()->setValue(kGroup, QStringLiteral("NewSplitter"),
                                                QString::fromLatin1(m_splitter->saveState().toHex()));
@@ -115,9 +120,23 @@ void OfflineMessagesNew::buildForm() {
 }
 
 ServerView* OfflineMessagesNew::findServerView() const {
-    ServerView* view = OfflineMessagesDialogManager::instance()->serverView(m_scHandlerID);
-    if (view == nullptr) uilog::assertion(QStringLiteral("serverView"));
-    return view;
+    const OfflineMessagesDialogManager* manager = OfflineMessagesDialogManager::instance();
+    ServerView* view = manager->serverView(m_scHandlerID);
+    if (view != nullptr) return view;
+    // Each piece that cannot be found is named, down to the tab: without a
+    // main window there is no tab manager and no tab either.
+    using Missing = OfflineMessagesDialogManager::Missing;
+    switch (manager->missing(m_scHandlerID)) {
+    case Missing::MainWindow:
+        uilog::assertion(QStringLiteral("mainWindow"));
+        [[fallthrough]];
+    case Missing::ServerViewManager:
+        uilog::assertion(QStringLiteral("serverViewManager"));
+        [[fallthrough]];
+    default:
+        uilog::assertion(QStringLiteral("serverView"));
+    }
+    return nullptr;
 }
 
 void OfflineMessagesNew::setUp(bool newMessage) {

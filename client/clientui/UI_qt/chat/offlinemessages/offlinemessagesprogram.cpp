@@ -26,6 +26,12 @@ public:
     }
 };
 
+MainWindow* mainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
+    return nullptr;
+}
+
 // The tab of a connection in the main window's tab manager.
 ServerView* serverViewOf(uint64 scHandlerID) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -36,12 +42,21 @@ ServerView* serverViewOf(uint64 scHandlerID) {
     return nullptr;
 }
 
+OfflineMessagesDialogManager::Missing missingOf(uint64 scHandlerID) {
+    using Missing = OfflineMessagesDialogManager::Missing;
+    MainWindow* window = mainWindow();
+    if (window == nullptr) return Missing::MainWindow;
+    if (window->serverViewManager() == nullptr) return Missing::ServerViewManager;
+    return serverViewOf(scHandlerID) != nullptr ? Missing::Nothing : Missing::ServerView;
+}
+
 }  // namespace
 
 void install(MainWindowSeams& seams) {
     seams.offlineMessages = std::make_shared<Seam>();
     OfflineMessagesDialogManager* manager = OfflineMessagesDialogManager::instance();
     if (!manager->serverViewOf) manager->serverViewOf = &serverViewOf;
+    if (!manager->missingOf) manager->missingOf = &missingOf;
 }
 
 }  // namespace offlinemessagesprogram

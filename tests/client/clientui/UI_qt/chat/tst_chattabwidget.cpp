@@ -251,6 +251,24 @@ private slots:
         QCOMPARE(t.widget->currentWidget(), server);
         QCOMPARE(t.widget->count(), pages + (landsIn == 1 ? 1 : 0));
     }
+    // A private tab without partner identifier has an empty name, as a
+    // channel specifier has: a channel line without channel tab still
+    // opens the channel tab and leaves that private tab alone.
+    void channelLineNeverTakesAnUnnamedPrivateTab() {
+        WidgetUnderTest t;
+        ChatTab* server = t.server();
+        ChatTab* unnamed = t.privateTab(7, QString());
+        QVERIFY(unnamed);
+        t.widget->setCurrentIndex(t.widget->indexOf(server));
+        unnamed->clearUnreadFlag();
+        t.print(spec(1, TextMessageTarget_CHANNEL, 3), QStringLiteral("to the channel"));
+        ChatTab* channel = t.widget->getChannelTab(1);
+        QVERIFY(channel);
+        QVERIFY(channel != unnamed);
+        QVERIFY(channel->toPlainText().contains(QStringLiteral("to the channel")));
+        QVERIFY(!unnamed->toPlainText().contains(QStringLiteral("to the channel")));
+        QVERIFY(!(unnamed->flags() & ChatTab::ChatTabFlag_Unread));
+    }
     void serverLineBeforeServerTab() {
         WidgetUnderTest t;
         t.print(spec(1, TextMessageTarget_SERVER, 6), QStringLiteral("early"));

@@ -48,6 +48,7 @@ private slots:
     void initTestCase();
     void convertsQtExports_data();
     void convertsQtExports();
+    void cellsWithoutParagraphsJoin();
     void unreadableHtmlKeepsClipboard();
     void emoticonCodeSkipsNoparse();
     void emoticonCodeFollowsTableOrder_data();
@@ -91,6 +92,17 @@ void TestCopyAndPaste::convertsQtExports() {
     bool ok = true;
     QCOMPARE(CopyAndPaste::htmlToPlainText(exported, ok), text);
     QVERIFY2(ok, "Qt's own export is read to its end");
+}
+
+void TestCopyAndPaste::cellsWithoutParagraphsJoin() {
+    // Qt wraps every cell's text in a paragraph; HTML that does not leaves a
+    // single line when the second cell ends, which must not be joined with
+    // a line before it.
+    bool ok = true;
+    const QString text = CopyAndPaste::htmlToPlainText(
+        QStringLiteral("<html><body><table><tr><td>a</td><td>b</td></tr></table></body></html>"), ok);
+    QVERIFY(ok);
+    QCOMPARE(text, QStringLiteral("ab\n"));
 }
 
 void TestCopyAndPaste::unreadableHtmlKeepsClipboard() {

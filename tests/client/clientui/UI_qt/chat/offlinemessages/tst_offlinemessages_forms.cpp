@@ -113,6 +113,9 @@ private slots:
     void notices_data();
     void notices();
     void noQuestionWhileQuitting();
+    void deletedWhileAnEntryHasTheFocus();
+    void missingPiecesAreNamed_data();
+    void missingPiecesAreNamed();
     void screenshots();
 
 private:
@@ -359,6 +362,73 @@ void TestOfflineMessagesForms::noQuestionWhileQuitting() {
     MainWindow::setClosingForTesting(false);
     QVERIFY(closed);
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
+}
+
+// A composer deleted while it is the active window and a recipient entry
+// has the focus: the window closes inside the widget's own teardown, and
+// the entry's focus loss must no longer reach the composer, whose own part
+// is gone by then (its edited marks and recipient table already freed).
+void TestOfflineMessagesForms::deletedWhileAnEntryHasTheFocus() {
+    auto* compose = new OfflineMessagesNew(1);
+    compose->show();
+    compose->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(compose, 10000));
+    EscLineEdit* entry = compose->entries().value(0);
+    QVERIFY(entry);
+    entry->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(entry->hasFocus(), 10000);
+    QTest::keyClicks(entry, QStringLiteral("Zed"));
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    delete compose;
+    uilog::setObserverForTesting({});
+    // No lookup and no line: nothing of the composer ran after it was gone.
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// The composer names every piece it cannot find on its way to its
+// connection's tab, once when it is built and again when it sends: without
+// a main window there is no tab manager and no tab either.
+void TestOfflineMessagesForms::missingPiecesAreNamed_data() {
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<QStringList>("expressions");
+    using Missing = OfflineMessagesDialogManager::Missing;
+    QTest::newRow("no main window") << int(Missing::MainWindow)
+                                    << QStringList{QStringLiteral("mainWindow"), QStringLiteral("serverViewManager"),
+                                                   QStringLiteral("serverView")};
+    QTest::newRow("no tab manager") << int(Missing::ServerViewManager)
+                                    << QStringList{QStringLiteral("serverViewManager"), QStringLiteral("serverView")};
+    QTest::newRow("no tab") << int(Missing::ServerView) << QStringList{QStringLiteral("serverView")};
+}
+
+void TestOfflineMessagesForms::missingPiecesAreNamed() {
+    QFETCH(int, missing);
+    QFETCH(QStringList, expressions);
+    OfflineMessagesDialogManager* manager = OfflineMessagesDialogManager::instance();
+    const auto previous = manager->missingOf;
+    manager->missingOf = [missing](uint64) { return OfflineMessagesDialogManager::Missing(missing); };
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    const auto checkLines = [&lines, &expressions]() -> bool {
+        if (lines.size() != expressions.size()) return false;
+        for (int i = 0; i < lines.size(); ++i)
+            if (!uilog::isAssertionLineOf(lines.at(i), expressions.at(i))) return false;
+        return true;
+    };
+    auto* compose = new OfflineMessagesNew(1);
+    const bool built = checkLines();
+    const QStringList builtLines = lines;
+    lines.clear();
+    compose->textEdit()->setPlainText(QStringLiteral("text"));
+    compose->onClickedSend();
+    const QStringList sentLines = lines.filter(QStringLiteral("Assertion"));
+    lines = sentLines;
+    const bool sent = checkLines();
+    uilog::setObserverForTesting({});
+    manager->missingOf = previous;
+    delete compose;
+    QVERIFY2(built, qPrintable(builtLines.join(QLatin1Char('\n'))));
+    QVERIFY2(sent, qPrintable(sentLines.join(QLatin1Char('\n'))));
 }
 
 void TestOfflineMessagesForms::screenshots() {
