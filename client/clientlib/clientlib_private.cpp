@@ -78,7 +78,12 @@ void ClientLibPrivate::createLogSinks(uint32_t logTypes, const char* logFolder) 
         }
         m_pLogFile = std::make_unique<LogFile>();
         m_logFilePath = folder;
-        if (m_logFilePath.empty() || m_logFilePath.back() != getPathSeparator()) m_logFilePath += getPathSeparator();
+        // The separator follows the folder even when the folder already ends
+        // in one. An empty folder gets none: the file would otherwise be
+        // placed at the root of the file system, where a user may not write,
+        // and every line of the run would be lost; it goes to the current
+        // directory instead.
+        if (!m_logFilePath.empty()) m_logFilePath += getPathSeparator();
         m_logFilePath += logFileNameForDateTime(currentDateTimeString());
         CommandBuilder options;
         options.add("filename", m_logFilePath);

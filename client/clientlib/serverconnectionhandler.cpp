@@ -148,8 +148,8 @@ ServerConnectionHandler::ServerConnectionHandler(
     // The connection's own transfer limits start unlimited; the engine keeps
     // them by handler id and asks for them in every bandwidth pass.
     if (m_pFileManager != nullptr) {
-        m_pFileManager->setBandwidthLimitVirtualServerUp(serverConnectionHandlerID, ~uint64_t(0));
         m_pFileManager->setBandwidthLimitVirtualServerDown(serverConnectionHandlerID, ~uint64_t(0));
+        m_pFileManager->setBandwidthLimitVirtualServerUp(serverConnectionHandlerID, ~uint64_t(0));
     }
     m_pcurServerVariables = std::make_unique<Variables>(getVirtualServerPrototype());
     m_pServerConnectionVariables = std::make_unique<Variables>(getConnectionPrototype());

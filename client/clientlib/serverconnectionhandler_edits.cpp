@@ -180,7 +180,11 @@ uint32_t ServerConnectionHandler::setClientSelfVariableAsString(uint64_t propert
     Lock model(m_modelLock);
     if (!validProperty(*m_pOwnClientVariables, property)) return ERROR_invalid_parameter;
     const std::string before = m_pOwnClientVariables->getVariableAsString(property);
-    // A text that does not convert leaves the value as it was.
+    // A text that does not convert leaves the value as it was. Stored as the
+    // table's setter stores it, the slot would take 0 while the caller is
+    // told the call failed, and the next flush would send that 0: a refused
+    // "maybe" for the away flag would bring an away user back, a refused
+    // text for the input mute would open the microphone.
     Variables probe(getClientPrototype());
     const uint32_t error = probe.setVariableAsString(property, value);
     if (error == ERROR_ok) m_pOwnClientVariables->setVariableAsString(property, value);

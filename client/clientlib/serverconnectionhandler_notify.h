@@ -64,7 +64,9 @@ void logBrokenExpectation(const char* condition, uint64_t handlerId, const char*
 // Whether a notification that changes the model may run: the connection must
 // be far enough along for the model to exist, and the model must be there.
 // 0, or ERROR_not_connected.
-// A missing model is logged at the notification handler that asked.
+// A missing model is logged at the notification handler that asked, and the
+// notification then ends there: going on, as if the model were there, would
+// read and change a model that does not exist and end the process.
 inline uint32_t modelReady(int32_t connectStatus, const void* model, uint64_t handlerId,
                            const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;

@@ -116,6 +116,8 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
             m_serverConnectionHandlerID);
     }
     if (!m_pChanClients) {
+        // Going on would look the clients up in a model that does not exist
+        // and end the process; the notification ends here instead.
         notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
         return ERROR_not_connected;
     }

@@ -310,16 +310,14 @@ bool ServerConnectionHandler::isVoiceSendAllowed(bool transmitting, bool& talkSe
         return false;
     }
     if (m_localTestMode) return true;
-    if (!m_pChanClients) {
-        logBrokenInvariant(m_serverConnectionHandlerID, "m_pChanClients");
-        return false;
-    }
-    Channel* channel = m_pChanClients->getChannel(m_ownChannelID);
-    if (!channel) {
-        logBrokenInvariant(m_serverConnectionHandlerID, "channel");
-        return false;
-    }
+    if (!m_pChanClients) logBrokenInvariant(m_serverConnectionHandlerID, "m_pChanClients");
+    Channel* channel = m_pChanClients ? m_pChanClients->getChannel(m_ownChannelID) : nullptr;
+    if (!channel) logBrokenInvariant(m_serverConnectionHandlerID, "channel");
     if (own.getVariableAsBool(client_is_talker)) return true;
+    // Without the own channel there is no needed talk power to compare with
+    // (reading it would end the process): the voice is held back until the
+    // own channel is known.
+    if (!channel) return false;
     return own.getVariableAsInt(client_talk_power) >= channel->getVariableAsInt(channel_needed_talk_power);
 }
 

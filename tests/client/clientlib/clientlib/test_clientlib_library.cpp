@@ -221,6 +221,37 @@ TEST_F(LibraryTest, LogFileWithoutAFolderGoesToLogsBelowTheCurrentDirectory) {
     EXPECT_EQ(filesIn(dir + "/logs").size(), 1u);
 }
 
+// The folder is used as given and the separator always follows it, also
+// after one the folder ends in; an empty folder puts the file into the
+// current directory (not at the root of the file system).
+TEST_F(LibraryTest, LogFilePathIsTheFolderAsGivenThenOneSeparator) {
+    const std::string dir = makeTempDir();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    struct Row {
+        const char* folder;
+        const char* pathStart;
+        const char* createdFolder;
+    };
+    const Row rows[] = {{"plain", "plain/vmxclient_", "plain"},
+                        {"trailing/", "trailing//vmxclient_", "trailing"},
+                        {"", "vmxclient_", "."}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("folder \"") + row.folder + "\"");
+        ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, LogType_FILE, row.folder, "./"), 0u);
+        const std::string path = smile->getLogFilePath();
+        vmxclient_destroyClientLib();
+        EXPECT_EQ(path.rfind(row.pathStart, 0), 0u) << path;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(vmxclient_\d{4}-\d\d-\d\d__\d\d_\d\d_\d\d\.\d{6}\.log)")))
+            << name;
+        const auto names = filesIn(dir + "/" + row.createdFolder);
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << "the file was written";
+    }
+    EXPECT_EQ(chdir(previous), 0);
+}
+
 TEST_F(LibraryTest, LogFileNameFromTheDateTime) {
     EXPECT_EQ(ClientLibPrivate::logFileNameForDateTime("2013-05-04 17:03:22.123456"),
               "vmxclient_2013-05-04__17_03_22.123456.log");

@@ -273,6 +273,26 @@ TEST(OwnClient, LocalOnlyPropertiesReportButAreNotSent) {
     EXPECT_EQ(rec.events().size(), 1u);
 }
 
+// A refused text keeps the value that was there, so nothing changes on the
+// server either: the away flag and the input mute stay on.
+TEST(OwnClient, ARefusedTextKeepsTheValueAndSendsNothing) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.establish();
+    for (const uint64_t property : {uint64_t(client_away), uint64_t(client_input_muted)}) {
+        SCOPED_TRACE(property);
+        ASSERT_EQ(f.handler->setClientSelfVariableAsInt(property, 1), 0u);
+        ASSERT_EQ(f.handler->flushClientSelfUpdates(nullptr), 0u);
+        f.clearSent();
+        EXPECT_EQ(f.handler->setClientSelfVariableAsString(property, "maybe"), 0x0604u);
+        int32_t value = -1;
+        EXPECT_EQ(f.handler->getClientSelfVariableAsInt(property, value), 0u);
+        EXPECT_EQ(value, 1);
+        EXPECT_EQ(f.handler->flushClientSelfUpdates(nullptr), 0x0003u);
+        EXPECT_TRUE(f.sent().empty());
+    }
+}
+
 TEST(OwnClient, AStagedNicknameIsSentEvenWhenUnchanged) {
     EventRecorder rec;
     HandlerFixture f(rec);

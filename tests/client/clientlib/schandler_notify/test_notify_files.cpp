@@ -270,8 +270,9 @@ TEST(TransferNotificationsWithoutSlots, RunWithoutCallbackTable) {
 }
 
 // The handler hands the start to the engine the library gave it, after
-// giving its own connection unlimited transfer limits there (without them
-// every bandwidth pass of the engine found the connection missing).
+// giving its own connection unlimited transfer limits there, the download
+// limit first (without them every bandwidth pass of the engine found the
+// connection missing).
 TEST(TransferThroughDispatcher, UsesTheHandlersEngine) {
     schtest::EventRecorder recorder;
     addNotificationSlots(recorder);
@@ -290,7 +291,7 @@ TEST(TransferThroughDispatcher, UsesTheHandlersEngine) {
     // Not connected: there is no server connection whose address could stand in.
     inject("notifystartdownload clientftfid=4 serverftfid=8 ftkey=L port=2 size=7");
     inject("notifystatusfiletransfer clientftfid=3 status=2065 msg=done size=100");
-    EXPECT_EQ(engine.calls, (Lines{"limit up 1 18446744073709551615", "limit down 1 18446744073709551615", "seek 3 100", "serverid 3 9", "start 3 K 1.2.3.4 30033", "size 4 7", "serverid 4 8",
+    EXPECT_EQ(engine.calls, (Lines{"limit down 1 18446744073709551615", "limit up 1 18446744073709551615", "seek 3 100", "serverid 3 9", "start 3 K 1.2.3.4 30033", "size 4 7", "serverid 4 8",
                                    "stop 3 0 0"}));
     EXPECT_EQ(recorder.events(), (Lines{"onFileTransferStatusEvent 4 2059 could not open file transfer connection 0 1",
                                         "onFileTransferStatusEvent 3 2065 done 100 1"}));

@@ -335,6 +335,20 @@ TEST(SendPath, SendAllowedNeedsAnEstablishedConnectionUnlessTesting) {
     EXPECT_TRUE(h.isVoiceSendAllowed(false, changed, muteOnly));
 }
 
+// Before the own client has entered a channel there is no needed talk power
+// to compare with: only a talker may send.
+TEST(SendPath, SendAllowedWithoutTheOwnChannelOnlyForATalker) {
+    EventRecorder recorder;
+    HandlerFixture fixture(recorder);
+    fixture.establish();
+    ServerConnectionHandler& h = *fixture.handler;
+    h.setClientSelfVariableAsInt(client_input_hardware, 1);
+    bool changed = false, muteOnly = false;
+    EXPECT_FALSE(h.isVoiceSendAllowed(false, changed, muteOnly));
+    h.setClientSelfVariableAsInt(client_is_talker, 1);
+    EXPECT_TRUE(h.isVoiceSendAllowed(false, changed, muteOnly));
+}
+
 TEST(SendPath, LocalTestModeWithoutPlaybackDropsTheFrame) {
     VoiceSender s(1);
     s.fixture.handler->setLocalTestMode(true);
