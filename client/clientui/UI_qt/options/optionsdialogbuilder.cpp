@@ -58,7 +58,6 @@ OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeys
     pages << sound.createPlaybackPage(dialog, window);
     pages << sound.createCapturePage(dialog, window);
     pages << new ChatSetupDialog(dialog, window->findChild<ChatTabWidget*>(QStringLiteral("ChatTabWidget")));
-    // Whisper page (WhisperSetup) goes here.
     pages << new WhisperSetup(dialog);
     auto* hotkeys = new HotkeysSetup(dialog, tabs, window);
     pages << hotkeys;
@@ -66,10 +65,9 @@ OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeys
         serverTabs != nullptr && hotkeys->getProfileManager() != nullptr)
         QObject::connect(hotkeys->getProfileManager(), &ProfileManager::itemRenamed, serverTabs,
                          &servertabs::ServerViewManager::onHotkeyProfileRenamed);
-    // Messages page (MessagesSetup) goes here.
     pages << new MessagesSetup(dialog);
-    // Notifications page (NotificationsSetup, with the dialog's rejected()
-    // connected to its onRejected()) goes here.
+    // Cancel reloads the current sound pack: the tree's edits reached the
+    // notifications service before apply.
     auto* notifications = new NotificationsSetup(dialog);
     QObject::connect(dialog, &QDialog::rejected, notifications, &NotificationsSetup::onRejected);
     pages << notifications;

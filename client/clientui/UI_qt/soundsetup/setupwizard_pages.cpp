@@ -146,6 +146,9 @@ PttOrVadPage::PttOrVadPage(QWidget* parent) : QWizardPage(parent) {
     const bool vad = record.value(QStringLiteral("vad"), false).toBool();
     m_vadRadioButton->setChecked(vad);
     m_pttRadioButton->setChecked(!vad);
+    // With "-nohotkeys" no key is ever captured: an enabled button would
+    // open a recorder that waits for Escape and records nothing. The button
+    // stays off then, as it does on the Capture page and on page 4.
     m_hotkeyButton->setEnabled(!vad && !KeyBindingsManager::hotkeysDisabled());
     emit completeChanged();
     registerField(QStringLiteral("ptt*"), m_pttRadioButton);

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QSet>
 #include <QSlider>
@@ -74,6 +75,7 @@ private slots:
     void microphoneSwitchActsAtOnce();
     void resetConfirmations();
     void subscriptionsLink();
+    void subscriptionsButtonRowKeepsItsButtonsAtTheirSize();
     void designNothingStored();
     void styleSheetList();
     void iconPackList();
@@ -369,6 +371,20 @@ void GeneralPagesTest::subscriptionsLink() {
     emit page->manageSubscriptionsLabel->linkActivated(QStringLiteral("jumpTo:Subscriptions"));
     QCOMPARE(SubscriptionsDialog::instance(), shown.data());
     delete shown.data();
+}
+
+// The spacer before the Close button takes the room a wider window gives
+// the row: the buttons keep their natural width, Close sits at the right.
+void GeneralPagesTest::subscriptionsButtonRowKeepsItsButtonsAtTheirSize() {
+    SubscriptionsDialog::showDialog(nullptr, nullptr);
+    QPointer<SubscriptionsDialog> dialog = SubscriptionsDialog::instance();
+    QVERIFY(dialog != nullptr);
+    auto closeDialog = qScopeGuard([&dialog] { delete dialog.data(); });
+    dialog->resize(900, 300);
+    dialog->layout()->activate();
+    QCOMPARE(dialog->buttonBox->width(), dialog->buttonBox->sizeHint().width());
+    QCOMPARE(dialog->reloadButton->width(), dialog->reloadButton->sizeHint().width());
+    QCOMPARE(dialog->buttonBox->geometry().right(), dialog->serversTreeView->geometry().right());
 }
 
 void GeneralPagesTest::designNothingStored() {

@@ -175,6 +175,19 @@ private slots:
         QVERIFY(!cell(page, 0xB007, 2)->isEditable());
     }
 
+    // The bottom row gives its room to the message line: the play button
+    // and the add-ons link keep their natural width, the link at the right.
+    void bottomRowGivesTheRoomToTheMessageLine() {
+        twoPacks();
+        NotificationsSetup page(nullptr, m_service);
+        page.resize(900, 400);
+        page.layout()->activate();
+        QCOMPARE(page.label_3->width(), page.label_3->sizeHint().width());
+        QCOMPARE(page.testPlayButton->width(), page.testPlayButton->sizeHint().width());
+        QVERIFY(page.actionLabel->width() > page.actionLabel->sizeHint().width());
+        QCOMPARE(page.label_3->geometry().right(), page.eventsTreeView->geometry().right());
+    }
+
     void currentRowTexts_data() {
         QTest::addColumn<quint32>("id");
         QTest::addColumn<QString>("label");
