@@ -19,6 +19,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,7 @@ class ChatLineEdit;
 class ChatTabWidget;
 class CopyAndPaste;
 class QDialog;
+class QMessageBox;
 class EmoticonsDisplay;
 class ImprovedMenuBar;
 class SessionWatcher;
@@ -151,6 +153,8 @@ public:
     void bringToTop(bool stayOnTop) override;  // tray, close and quit
     void hideToTray(bool fromMinimize) override;  // tray, close and quit
     void quit() override { onQuit(); }
+    // The quit of SIGTERM and SIGINT (mainwindow_tray.cpp).
+    void quitWithoutAsking() override;
     bool hasClosed() const override { return m_closeAccepted; }
 
     // ---- MainWindowHost: what start-up asks of the window (mainwindow_slots.cpp) ----
@@ -673,6 +677,10 @@ private:
     bool m_disconnectWaitOver = false;
     class BoundedCloseWait* m_pPlaybackWait = nullptr;
     bool m_playbackWaitOver = false;
+    // The quit asks nothing from now on (a signal came); the running
+    // transfers' question while it is open.
+    bool m_quitWithoutAsking = false;
+    QPointer<QMessageBox> m_pQuitQuestion;
     // ---- status and event slots (members) ----
     // ---- per-server state files (members) ----
 };

@@ -5,6 +5,7 @@
 
 #include "shell/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -136,7 +137,22 @@ void MainWindow::closeWithoutHiding() {
     close();
 }
 
+void MainWindow::quitWithoutAsking() {
+    m_quitWithoutAsking = true;
+    // The menu's quit is asking about the running transfers: the signal
+    // answers it Save, and the quit that asked goes on from there.
+    if (m_pQuitQuestion) {
+        if (QAbstractButton* save = m_pQuitQuestion->button(QMessageBox::Save)) save->click();
+        return;
+    }
+    onQuit();
+}
+
 QuitConfirmation::Answer MainWindow::askQuitWithTransfers(int activeTransfers) {
+    // Quit by SIGTERM or SIGINT: the question would hold the quit until the
+    // desktop kills the program, and then nothing is stored. Save keeps the
+    // unfinished transfers for the next start; nothing is lost.
+    if (m_quitWithoutAsking) return QuitConfirmation::Answer::Save;
     int answer = 1;
     if (m_seams.askQuitWithTransfers) {
         answer = m_seams.askQuitWithTransfers(this, activeTransfers);
@@ -147,7 +163,9 @@ QuitConfirmation::Answer MainWindow::askQuitWithTransfers(int activeTransfers) {
                             QStringLiteral("<br>") + tr("Do you really want to quit?") + QStringLiteral("</p>"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Save, this);
         box.setDefaultButton(QMessageBox::No);
+        m_pQuitQuestion = &box;
         const int button = box.exec();
+        m_pQuitQuestion = nullptr;
         answer = button == QMessageBox::Yes ? 0 : button == QMessageBox::Save ? 2 : 1;
     }
     if (answer == 0) return QuitConfirmation::Answer::Yes;

@@ -6,16 +6,23 @@
 
 #include "foundation/settings/settingsdatabase.h"
 #include "pluginsupport_hostfunctions.h"
+#include "shell/quitsequence.h"
 #include "shell/serverstatuswidget.h"
+#include "shell/startup.h"
+#include "shell/startupsignalbridge.h"
 #include "shell/trayicon.h"
 #include "shell/vmxapplication.h"
 #include "widgets/improvedtoolbar.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QLabel>
@@ -23,8 +30,11 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
+
+#include <csignal>
 
 namespace {
 
@@ -96,6 +106,20 @@ private:
     Journal* m_journal;
 };
 
+// One download running at the quit; what the quit's answer does to it.
+class RunningTransfers : public TransfersSeam {
+public:
+    int activeTransferCount() const override { return done ? 0 : 1; }
+    void markWaitingForUser() override { calls << QStringLiteral("wait"); }
+    void saveForResume() override { calls << QStringLiteral("save"); }
+    void stopAll() override {
+        calls << QStringLiteral("stop");
+        done = true;
+    }
+    QStringList calls;
+    bool done = false;
+};
+
 // Two installed sound packs, the second one current.
 class TwoSoundPacks : public NotificationsSeam {
 public:
@@ -133,6 +157,8 @@ private slots:
     void trayToolTip();
     void actionsAtStart();
     void quitClosesInsteadOfHiding();
+    void signalQuitsWithoutAsking_data();
+    void signalQuitsWithoutAsking();
     void pluginMenuHoldsGlobalItemsOnly();
     void pluginMenuGoneWithoutGlobalItems();
     void pluginDialogThroughToolWindows();
@@ -475,6 +501,62 @@ void MainWindowTest::quitClosesInsteadOfHiding() {
     QVERIFY(!w->isHideOnClose());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_window.isNull());
+}
+
+void MainWindowTest::signalQuitsWithoutAsking_data() {
+    QTest::addColumn<bool>("overTheMenusQuestion");
+    QTest::newRow("signal alone") << false;
+    QTest::newRow("signal while the menu's quit asks") << true;
+}
+
+// SIGTERM (as a logout sends it) with a download running: the program ends
+// without waiting for an answer, and the download is stored for the next
+// start as Save stores it. A signal that comes while the menu's quit asks
+// about the transfers answers that question Save.
+void MainWindowTest::signalQuitsWithoutAsking() {
+    QFETCH(bool, overTheMenusQuestion);
+    QuitConfirmation::resetForTesting();
+    auto transfers = std::make_shared<RunningTransfers>();
+    MainWindowSeams::current().transfers = transfers;
+    MainWindow* w = makeWindow();
+    StartupSignalBridge bridge(startup::signalQuit(w, [] {}));
+    QVERIFY(bridge.isInstalled());
+
+    // Every box of the question, by the order it came. Were the signal to
+    // ask again, a later one is answered Yes and the first, left waiting,
+    // No after a while: the test then ends and fails instead of hanging.
+    QList<QPointer<QMessageBox>> boxes;
+    QElapsedTimer sinceSignal;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (box == nullptr || !box->isVisible() || boxes.contains(box)) continue;
+            boxes << box;
+            if (boxes.size() == 1 && overTheMenusQuestion) {
+                QVERIFY(::raise(SIGTERM) == 0);
+                sinceSignal.start();
+            } else {
+                box->button(QMessageBox::Yes)->click();
+            }
+        }
+        if (!boxes.isEmpty() && boxes.first() && boxes.first()->isVisible() && sinceSignal.isValid() &&
+            sinceSignal.elapsed() > 15000)
+            boxes.first()->button(QMessageBox::No)->click();
+    });
+    poll.start();
+    if (overTheMenusQuestion) {
+        w->quit();
+    } else {
+        QVERIFY(::raise(SIGTERM) == 0);
+        sinceSignal.start();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull() || m_window->hasClosed(), 30000);
+    poll.stop();
+    QCOMPARE(boxes.size(), overTheMenusQuestion ? 1 : 0);
+    QCOMPARE(transfers->calls, QStringList({QStringLiteral("wait"), QStringLiteral("save"), QStringLiteral("stop")}));
+    QuitConfirmation::resetForTesting();
 }
 
 void MainWindowTest::pluginMenuHoldsGlobalItemsOnly() {
