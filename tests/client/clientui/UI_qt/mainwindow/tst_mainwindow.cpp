@@ -7,6 +7,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "pluginsupport_hostfunctions.h"
 #include "shell/quitsequence.h"
+#include "shell/seams/connectionhooks.h"
 #include "shell/serverstatuswidget.h"
 #include "shell/startup.h"
 #include "shell/startupsignalbridge.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QLabel>
 #include <QSplitter>
@@ -91,7 +93,47 @@ public:
 class JournalToolWindows : public ToolWindowsSeam {
 public:
     explicit JournalToolWindows(Journal* journal) : m_journal(journal) {}
+    void createOverlayMonitor() override { m_journal->events << QStringLiteral("overlay created"); }
     void destroyOverlayMonitor() override { m_journal->events << QStringLiteral("overlay destroyed"); }
+
+private:
+    Journal* m_journal;
+};
+
+// The other services the window makes and ends, in the same journal.
+class JournalWhispers : public WhisperSeam {
+public:
+    explicit JournalWhispers(Journal* journal) : m_journal(journal) {}
+    void createManagers() override { m_journal->events << QStringLiteral("whispers created"); }
+    void destroyManagers() override { m_journal->events << QStringLiteral("whispers destroyed"); }
+
+private:
+    Journal* m_journal;
+};
+
+class JournalTransfers : public TransfersSeam {
+public:
+    explicit JournalTransfers(Journal* journal) : m_journal(journal) {}
+    void detachMainWindow() override { m_journal->events << QStringLiteral("transfers detached"); }
+
+private:
+    Journal* m_journal;
+};
+
+class JournalPermissionNames : public PermissionsSeam {
+public:
+    explicit JournalPermissionNames(Journal* journal) : m_journal(journal) {}
+    void releaseNames() override { m_journal->events << QStringLiteral("permission names released"); }
+
+private:
+    Journal* m_journal;
+};
+
+class JournalClientLog : public ClientLogSeam {
+public:
+    explicit JournalClientLog(Journal* journal) : m_journal(journal) {}
+    void begin() override { m_journal->events << QStringLiteral("client log begun"); }
+    void end() override { m_journal->events << QStringLiteral("client log ended"); }
 
 private:
     Journal* m_journal;
@@ -342,23 +384,39 @@ void MainWindowTest::storedGeometryIsRestored() {
 }
 
 void MainWindowTest::startupAndTeardownOrder() {
-    MainWindowSeams::current().toolWindows = std::make_shared<JournalToolWindows>(&m_journal);
-    MainWindowSeams::current().sound3D = std::make_shared<JournalSound3D>(&m_journal);
+    MainWindowSeams& seams = MainWindowSeams::current();
+    seams.toolWindows = std::make_shared<JournalToolWindows>(&m_journal);
+    seams.sound3D = std::make_shared<JournalSound3D>(&m_journal);
+    seams.whispers = std::make_shared<JournalWhispers>(&m_journal);
+    seams.transfers = std::make_shared<JournalTransfers>(&m_journal);
+    seams.permissions = std::make_shared<JournalPermissionNames>(&m_journal);
+    seams.clientLog = std::make_shared<JournalClientLog>(&m_journal);
+    connectionhooks::endLookups() = [this] { m_journal.events << QStringLiteral("lookups ended"); };
+    const auto restoreLookups = qScopeGuard([] { connectionhooks::endLookups() = {}; });
     MainWindow* w = makeWindow();
+    // The client log before the library that logs to it; the overlay
+    // monitor once the plug-ins are there; the whisper managers at their
+    // stage, before the hotkeys that start whispers.
     QCOMPARE(m_journal.events,
-             QStringList({QStringLiteral("library created"), QStringLiteral("plugins loaded"),
-                          QStringLiteral("hotkeys started")}));
+             QStringList({QStringLiteral("client log begun"), QStringLiteral("library created"),
+                          QStringLiteral("plugins loaded"), QStringLiteral("overlay created"),
+                          QStringLiteral("whispers created"), QStringLiteral("hotkeys started")}));
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(w));
     m_journal.events.clear();
     delete w;
     // The overlay monitor goes first, once the layout is saved; the hotkey
     // thread reads the tabs' hotkeys: it goes before them; the library goes
-    // after the tabs and before the plug-ins; the 3D sound manager, which
-    // the tabs' placements ask, goes last.
+    // after the tabs and before the transfer manager and the plug-ins, the
+    // permission names with the plug-ins; the whisper managers and the 3D
+    // sound manager, which the tabs used, after them; the address look-ups
+    // and the client log last.
     QCOMPARE(m_journal.events,
              QStringList({QStringLiteral("overlay destroyed"), QStringLiteral("hotkeys stopped"),
                           QStringLiteral("tabs removed"), QStringLiteral("library destroyed"),
-                          QStringLiteral("plugins unloaded"), QStringLiteral("3D sound destroyed")}));
+                          QStringLiteral("transfers detached"), QStringLiteral("plugins unloaded"),
+                          QStringLiteral("permission names released"), QStringLiteral("whispers destroyed"),
+                          QStringLiteral("3D sound destroyed"), QStringLiteral("lookups ended"),
+                          QStringLiteral("client log ended")}));
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(nullptr));
     QVERIFY(!MainWindowSeams::current().evtConverter->isStarted());
     // A second window starts it again.

@@ -4,9 +4,9 @@
 // main()'s order. The other whole-program tests never run the loop and
 // never see that end. What the end leaves:
 // - the main window is gone before the services end (its teardown uses
-//   them);
-// - the whisper managers are gone, and the whisper history window they
-//   held stored its place, as every window does when it goes;
+//   them), and the whisper managers went with it;
+// - the whisper history window the managers held stored its place, as
+//   every window does when it goes; the client log data is ended;
 // - the cache folder is emptied, as the user asked ("ClearCacheOnClose");
 // - the notifications service is gone.
 
@@ -27,6 +27,7 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
+#include "toolwindows/clientlogdata.h"
 #include "whisper/whisperhistorywidget.h"
 #include "whisper/whispermanager.h"
 #include "whisper/whisperreceivemanager.h"
@@ -76,13 +77,16 @@ void TstProgramExit::menuQuitEndsTheLoopAndTheServices() {
     const QString historyKey = ImprovedWidget::geometryKey(QStringLiteral("WhisperHistoryWidget"));
     SettingsDatabase::instance()->remove(ImprovedWidget::settingsGroup(), historyKey);
 
-    // Whether the window had gone when the services' end began.
+    // Whether the window, and with it the whisper managers it ends, had
+    // gone when the services' end began.
     bool chainRan = false;
     bool windowGoneFirst = false;
+    bool whispersGoneFirst = false;
     const std::function<void()> chain = VMXApplication::beforeSingletonsDestroyed();
     VMXApplication::setBeforeSingletonsDestroyed([&, chain] {
         chainRan = true;
         windowGoneFirst = window.isNull();
+        whispersGoneFirst = WhisperManager::m_instance == nullptr && WhisperReceiveManager::instance() == nullptr;
         if (chain) chain();
     });
 
@@ -108,7 +112,10 @@ void TstProgramExit::menuQuitEndsTheLoopAndTheServices() {
 
     QVERIFY(chainRan);
     QVERIFY(windowGoneFirst);
+    QVERIFY(whispersGoneFirst);
     QVERIFY(window.isNull());
+    // The client log data ended with the window, after the library.
+    QVERIFY(ClientLogData::instance() == nullptr);
     QVERIFY(WhisperManager::m_instance == nullptr);
     QVERIFY(WhisperReceiveManager::instance() == nullptr);
     QVERIFY(history.isNull());
