@@ -1185,11 +1185,17 @@ void BookmarksManager::closeEvent(QCloseEvent* event) {
         m_closing = true;
         m_pPendingConfirmation->reject();
     }
-    // Closed by the program's quit (a SIGTERM at logout, or Quit with the
-    // window open), nobody is left to answer: the edits are dropped, as
-    // Discard would. Asking held the quit for good and left this window
-    // behind the closed main window.
-    if (!hasUnsavedChanges() || MainWindow::isClosing()) {
+    // Closed by the program's quit (Quit with the window open), the edits
+    // are dropped, as Discard would: asking held the quit for good and left
+    // this window behind the closed main window. A quit by SIGTERM or SIGINT
+    // (a logout) asks nobody and loses nothing: valid edits are saved, as
+    // Save would.
+    if (!hasUnsavedChanges()) {
+        event->accept();
+        return;
+    }
+    if (MainWindow::isClosing()) {
+        if (MainWindow::quitAsksNothing() && checkNicknames()) (void)saveBookmarks();
         event->accept();
         return;
     }

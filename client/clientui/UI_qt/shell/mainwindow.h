@@ -244,7 +244,11 @@ public:
     // into hiding, past the running-transfers question); never cleared.
     // Windows closed by the quit from then on close without asking.
     static bool isClosing();
-    // Tests of windows that read the flag without a main window.
+    // The quit came by SIGTERM or SIGINT: nobody answers, and a window the
+    // quit closes keeps what it holds the way that loses nothing.
+    static bool quitAsksNothing();
+    // Tests of windows that read the flags without a main window (false
+    // clears both).
     static void setClosingForTesting(bool closing);
     // The program's main window once the start-up has built it; null before,
     // and in tests without an application object.

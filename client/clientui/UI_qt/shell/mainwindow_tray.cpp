@@ -29,6 +29,7 @@
 namespace {
 
 bool s_mainWindowClosing = false;
+bool s_quitAsksNothing = false;
 
 // After standby the network needs a moment before reconnecting.
 constexpr int kReconnectAfterStandbyMs = 8000;
@@ -41,7 +42,12 @@ bool trayUsable(TrayIcon* tray) { return tray != nullptr && TrayIcon::canHideToT
 
 bool MainWindow::isClosing() { return s_mainWindowClosing; }
 
-void MainWindow::setClosingForTesting(bool closing) { s_mainWindowClosing = closing; }
+bool MainWindow::quitAsksNothing() { return s_quitAsksNothing; }
+
+void MainWindow::setClosingForTesting(bool closing) {
+    s_mainWindowClosing = closing;
+    if (!closing) s_quitAsksNothing = false;
+}
 
 MainWindow* MainWindow::running() {
     VMXApplication* app = VMXApplication::instance();
@@ -139,6 +145,7 @@ void MainWindow::closeWithoutHiding() {
 
 void MainWindow::quitWithoutAsking() {
     m_quitWithoutAsking = true;
+    s_quitAsksNothing = true;
     // The menu's quit is asking about the running transfers: the signal
     // answers it Save, and the quit that asked goes on from there.
     if (m_pQuitQuestion) {

@@ -614,7 +614,9 @@ void MainWindowTest::signalQuitsWithoutAsking() {
     poll.stop();
     QCOMPARE(boxes.size(), overTheMenusQuestion ? 1 : 0);
     QCOMPARE(transfers->calls, QStringList({QStringLiteral("wait"), QStringLiteral("save"), QStringLiteral("stop")}));
+    QVERIFY(MainWindow::quitAsksNothing());
     QuitConfirmation::resetForTesting();
+    MainWindow::setClosingForTesting(false);
 }
 
 void MainWindowTest::pluginMenuHoldsGlobalItemsOnly() {

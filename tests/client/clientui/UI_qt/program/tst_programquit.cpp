@@ -16,6 +16,8 @@
 //   the running download is answered Yes), once through SIGTERM, as a
 //   desktop session ends its programs at logout (VMX_QUIT_BY_SIGTERM):
 //   nothing is asked then, and the download is stored for the next start;
+//   a new bookmark unsaved in the Bookmarks Manager is dropped by the
+//   menu's quit and saved by SIGTERM's;
 // - the application's quit ends the notifications service before the
 //   process-wide singletons.
 
@@ -43,6 +45,7 @@
 #include "audio/notifications.h"
 #include "audio/sound3Dwidget.h"
 #include "bookmarks/bookmarksmanager.h"
+#include "bookmarks/bookmarksstorage.h"
 #include "channelfilestore.h"
 #include "chat/offlinemessages/offlinemessagesnew.h"
 #include "composedprogram.h"
@@ -383,6 +386,20 @@ void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
     QVERIFY(composer);
     QVERIFY(QTest::qWaitForWindowExposed(composer));
 
+    // A new bookmark not saved yet in the Bookmarks Manager: the menu's
+    // quit drops it, as Discard would; SIGTERM asks nobody and saves it.
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    const int storedBookmarks = int(settings->getKeys(BookmarksStorage::table()).size());
+    m_window->onBookmarksManagerRequest();
+    QPointer<BookmarksManager> manager;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<BookmarksManager*>(window); found != nullptr && found->isVisible()) manager = found;
+    QVERIFY(manager);
+    auto* add = manager->findChild<QAbstractButton*>(QStringLiteral("newBookmarkButton"));
+    QVERIFY(add != nullptr);
+    add->click();
+    QVERIFY(manager->hasUnsavedChanges());
+
     // A refused upload is asked about over the channel's file browser.
     {
         QSignalSpy listed(tab.data(), &ServerView::filebrowserListFinished);
@@ -470,13 +487,17 @@ void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
             if (entry.source == QLatin1String("/big.bin") && !entry.upload &&
                 entry.targetFolder == downloads.path() + QLatin1Char('/'))
                 downloadStored = true;
+    const int bookmarksAfter = int(settings->getKeys(BookmarksStorage::table()).size());
 #ifdef VMX_QUIT_BY_SIGTERM
     QVERIFY(!m_boxes.seen(QStringLiteral("Filetransfer in progress")));
     QVERIFY(downloadStored);
+    QCOMPARE(bookmarksAfter, storedBookmarks + 1);
 #else
     QVERIFY(m_boxes.seen(QStringLiteral("Filetransfer in progress")));
     QVERIFY(!downloadStored);
+    QCOMPARE(bookmarksAfter, storedBookmarks);
 #endif
+    QVERIFY(!m_boxes.seen(QStringLiteral("Confirmation")));
     QTRY_VERIFY_WITH_TIMEOUT(looked, kWaitMs);
     QVERIFY(!uploadGone);
     QVERIFY(!resentWithOverwrite);
