@@ -13,9 +13,21 @@
 namespace {
 
 const QString kChannel = QStringLiteral("ClientUI");
-// The library's answer for a client that left or a connection that ended:
-// the window stays open then, and its calls are refused without a log line.
-constexpr unsigned int kInvalidClientId = 0x200;
+// The window stays open when its client leaves or its connection ends (a
+// quit ends every connection before it closes the windows), and the
+// library then refuses the calls: "invalid client id" for a client that
+// left, "not connected" for a connection that ended, "invalid handler id"
+// for a tab that was closed. None of them is an error of the window: logged
+// as one, every quit with the window open wrote an ERROR line.
+bool clientOrConnectionGone(unsigned int error) {
+    return error == ERROR_invalid_clientid || error == ERROR_not_connected ||
+           error == ERROR_invalid_server_connection_handler_id;
+}
+
+bool connectionEnded(uint64 scHandlerID) {
+    int status = STATUS_DISCONNECTED;
+    return vmxclient_getConnectionStatus(scHandlerID, &status) != ERROR_ok || status == STATUS_DISCONNECTED;
+}
 
 const UserVolumeContacts g_standIn;
 const UserVolumeContacts* g_contacts = &g_standIn;
@@ -62,6 +74,8 @@ UserVolumeWidget::UserVolumeWidget(uint64 scHandlerID, float masterVolume, anyID
         return;
     }
     setWindowTitle(tr("Volume - %1").arg(nickname));
+    m_openedNickname = nickname;
+    m_openedUid = uid;
     float stored = 0.0f;
     if (g_contacts->storedModifier(uid, &stored)) m_storedModifier = stored;
     // Moving the slider here re-applies the modifier to the library at once.
@@ -133,7 +147,7 @@ void UserVolumeWidget::setClientVolumeModifier(float sliderDecibel) {
                        QLatin1Char(' ') + QString::number(double(modifier)),
                    m_scHandlerID);
     const unsigned int error = vmxclient_setClientVolumeModifier(m_scHandlerID, m_clientID, modifier);
-    if (error != ERROR_ok && error != kInvalidClientId)
+    if (error != ERROR_ok && !clientOrConnectionGone(error))
         logWithHandler(LogLevel_ERROR, QStringLiteral("Failed setting client volume modifier: ") + QString::number(error),
                        m_scHandlerID);
 }
@@ -181,9 +195,16 @@ void UserVolumeWidget::closeEvent(QCloseEvent* event) {
     if (!m_handled) {
         if (m_masterVolume + m_storedModifier > kTotalCeiling) {
             m_storedModifier = kTotalCeiling - m_masterVolume;
-            QString nickname;
-            QString uid;
-            if (getClientNameAndUid(&nickname, &uid)) g_contacts->setModifier(nickname, uid, m_storedModifier);
+            // After the connection ended (the quit's disconnect comes before
+            // the windows close) the library cannot name the client: asked,
+            // it wrote an ERROR line and the cap was lost.
+            if (connectionEnded(m_scHandlerID)) {
+                g_contacts->setModifier(m_openedNickname, m_openedUid, m_storedModifier);
+            } else {
+                QString nickname;
+                QString uid;
+                if (getClientNameAndUid(&nickname, &uid)) g_contacts->setModifier(nickname, uid, m_storedModifier);
+            }
         }
         setClientVolumeModifier(m_masterVolume + m_storedModifier);
     }

@@ -84,4 +84,9 @@ private:
     float m_masterVolume = 0.0f;
     float m_storedModifier = 0.0f;
     bool m_handled = false;
+    // The client as the window read it when it opened: the closing's cap is
+    // stored under it once the connection has ended and the library can
+    // no longer name the client.
+    QString m_openedNickname;
+    QString m_openedUid;
 };

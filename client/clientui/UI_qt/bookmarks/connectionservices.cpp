@@ -23,6 +23,7 @@ void install(MainWindowSeams& seams) {
         return dialog;
     };
     connectionhooks::lookupHousekeeping() = [] { VMDNSWrapper::cleanup(); };
+    connectionhooks::endLookups() = [] { VMDNSWrapper::destroy(); };
     // What the server tabs learn about their servers reaches the bookmarks.
     ServerViewSeams::current().bookmarks = std::make_shared<BookmarksServerViewSeam>();
 }

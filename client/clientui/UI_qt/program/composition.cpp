@@ -16,7 +16,8 @@ Composition::Composition(Options options)
     : m_options(options), m_startUp(std::make_unique<startup::StartUp>()) {}
 
 Composition::~Composition() {
-    // The look-ups end after the application object, as the last step.
+    // The main window's teardown ends the look-ups; where it never ran (a
+    // start-up that ended before the window), they end here, last.
     m_startUp.reset();
     if (m_installed) shutDownBookmarks();
 }

@@ -75,6 +75,7 @@ public:
 
 class WindowPermissions : public PermissionsSeam {
 public:
+    void releaseNames() override { PermI18n::release(); }
     bool advancedPermissions() const override { return PermissionsManager::advancedPermissions(); }
     void setAdvancedPermissions(bool on) override { PermissionsManager::setAdvancedPermissions(on); }
     void showPermissionsWindow(ServerViewBase* view, int tab) override {
@@ -114,8 +115,9 @@ void installPermissions() {
     ServerViewSeams::current().permissions = std::make_shared<Permissions>();
     MainWindowSeams::current().permissions = std::make_shared<WindowPermissions>();
     InfoFrameServices::install(std::make_shared<InfoFramePermissions>());
-    // The texts are built once per process; they go before the
-    // application's singletons do, after whatever else runs there.
+    // The main window's teardown releases the texts; what was built again
+    // after it goes before the application's singletons do, after whatever
+    // else runs there.
     std::function<void()> earlier = VMXApplication::beforeSingletonsDestroyed();
     VMXApplication::setBeforeSingletonsDestroyed([earlier] {
         if (earlier) earlier();

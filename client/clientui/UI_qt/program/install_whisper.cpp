@@ -29,8 +29,9 @@ ServerView* findServerView(uint64 scHandlerID) {
     return nullptr;
 }
 
-// Made on first use, once the settings are open; gone when the application
-// quits, which saves the lists.
+// Made by the main window at its WHISPER stage (or on first use where no
+// window is made), once the settings are open; gone with the window's
+// teardown, which saves the lists, else when the application quits.
 WhisperManager* manager() {
     if (!WhisperManager::m_instance) {
         WhisperManager::createInstance(nullptr, &findServerView);
@@ -127,6 +128,16 @@ public:
 
 class WindowWhisper : public WhisperSeam {
 public:
+    void createManagers() override {
+        manager();
+        receiver();
+    }
+    // The received whispers' manager first: its history windows ask the
+    // lists' manager nothing, the lists' manager stores its lists.
+    void destroyManagers() override {
+        WhisperReceiveManager::destroyInstance();
+        WhisperManager::destroyInstance();
+    }
     bool isWhispering(uint64 scHandlerID) const override { return manager()->isWhispering(scHandlerID); }
     void startWhisperList(uint64 scHandlerID, const QUuid& list) override {
         manager()->startWhisperList(scHandlerID, list);

@@ -90,3 +90,11 @@ void LinkOpener::resetToDefaults() {
     prompt() = askInMessageBox;
     desktopOpener() = openOnDesktop;
 }
+
+LinkOpener::Handlers LinkOpener::current() { return {serverLinkHandler(), prompt(), desktopOpener()}; }
+
+void LinkOpener::restore(Handlers handlers) {
+    serverLinkHandler() = std::move(handlers.serverLinks);
+    prompt() = std::move(handlers.prompt);
+    desktopOpener() = std::move(handlers.desktop);
+}

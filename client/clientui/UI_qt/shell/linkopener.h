@@ -43,6 +43,17 @@ public:
     // Restores the three defaults (no server-link handler).
     static void resetToDefaults();
 
+    // The three as they are set now, and putting them back: a test that
+    // sets its own in a running program restores the program's (its
+    // server-link handler among them) instead of the defaults.
+    struct Handlers {
+        ServerLinkHandler serverLinks;
+        Prompt prompt;
+        DesktopOpener desktop;
+    };
+    static Handlers current();
+    static void restore(Handlers handlers);
+
     // The scheme of the program's own server links.
     static QString serverLinkScheme() { return QStringLiteral("vmxserver"); }
 };

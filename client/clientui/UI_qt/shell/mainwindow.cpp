@@ -10,6 +10,7 @@
 #include "platform/sessionwatcher.h"
 #include "quitsequence.h"
 #include "searchframe.h"
+#include "seams/connectionhooks.h"
 #include "seams/evtconverterseam.h"
 #include "seams/serverviewmanager.h"
 #include "seams/serverviewstatussource.h"
@@ -83,13 +84,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     MainWindowSeams::current().fillStandIns();
     m_seams = MainWindowSeams::current();
     m_multipleConnectionOnlyActions = new QList<QAction*>();
-    m_seams.toolWindows->createOverlayMonitor();
 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QApplication::applicationName());
 
     // Log entries arrive from any thread; the indicators change on ours.
     {
+        m_seams.clientLog->begin();
         QPointer<MainWindow> self(this);
         m_seams.clientLog->setNewMessageListener([self](int level) {
             if (self) QMetaObject::invokeMethod(self, [self, level] { if (self) self->onNewLogMessage(level); }, Qt::QueuedConnection);
@@ -139,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         settings()->setValue(QStringLiteral("Application"), QStringLiteral("DisplayNicknameNeutral"),
                              QStringLiteral("OnlyConnected"));
     }
+    m_seams.toolWindows->createOverlayMonitor();
 
     bool showMaximized = false;
     placeWindow(&showMaximized);
@@ -166,6 +168,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     {
         ScopedTimer stage(QStringLiteral("WHISPER"));
+        m_seams.whispers->createManagers();
         m_previousAllowedWhisperMode =
             settings()->getValue(QStringLiteral("WhisperReceive"), QStringLiteral("PreviousAllowedWhisperMode"), -1)
                 .toInt();
@@ -574,17 +577,17 @@ MainWindow::~MainWindow() {
     // The hotkey thread reads the tabs' hotkey sets: it ends before they go.
     m_seams.keyBindings->stopAndWait();
     m_pServerViewManager->removeAllServerViews();
-    // With the tabs gone no transfer has a place to report to.
-    m_seams.transfers->detachMainWindow();
-    // After the tabs, whose banners and info frames ask it for images.
-    RemoteImageFetcher::destroyInstance();
 
     // The library (and its bridge) goes with the tabs, before the plug-ins
     // are unloaded: nothing of it calls into a plug-in that is gone. A later
     // window of the process starts it again.
     m_seams.evtConverter->shutDown();
+    // With the tabs and the library gone no transfer has a place to report
+    // to, and no status of the library reaches the transfer manager.
+    m_seams.transfers->detachMainWindow();
     if (pluginUiServices() == this) setPluginUiServices(nullptr);
     m_seams.plugins->unloadAllPlugins();
+    m_seams.permissions->releaseNames();
 
     delete m_pFileTransferView;
     delete m_pBookmarksManager;
@@ -598,10 +601,16 @@ MainWindow::~MainWindow() {
     delete m_pSessionWatcher;
     m_pSessionWatcher = nullptr;
 
-    // With the whisper managers and the remote image fetcher: nothing of
-    // the tabs' 3D placement is asked for any more.
+    // The whisper managers, the 3D sound manager and the remote image
+    // fetcher, after the tabs, whose whispers, 3D placements, banners and
+    // info frames used them: nothing asks for them any more.
+    m_seams.whispers->destroyManagers();
     m_seams.sound3D->destroy();
+    RemoteImageFetcher::destroyInstance();
 
     delete m_multipleConnectionOnlyActions;
     m_multipleConnectionOnlyActions = nullptr;
+    // Last, after the library that logged and looked up addresses.
+    if (connectionhooks::endLookups()) connectionhooks::endLookups()();
+    m_seams.clientLog->end();
 }

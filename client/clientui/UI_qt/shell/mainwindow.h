@@ -19,6 +19,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,7 @@ class ChatLineEdit;
 class ChatTabWidget;
 class CopyAndPaste;
 class QDialog;
+class QMessageBox;
 class EmoticonsDisplay;
 class ImprovedMenuBar;
 class SessionWatcher;
@@ -151,6 +153,8 @@ public:
     void bringToTop(bool stayOnTop) override;  // tray, close and quit
     void hideToTray(bool fromMinimize) override;  // tray, close and quit
     void quit() override { onQuit(); }
+    // The quit of SIGTERM and SIGINT (mainwindow_tray.cpp).
+    void quitWithoutAsking() override;
     bool hasClosed() const override { return m_closeAccepted; }
 
     // ---- MainWindowHost: what start-up asks of the window (mainwindow_slots.cpp) ----
@@ -240,7 +244,11 @@ public:
     // into hiding, past the running-transfers question); never cleared.
     // Windows closed by the quit from then on close without asking.
     static bool isClosing();
-    // Tests of windows that read the flag without a main window.
+    // The quit came by SIGTERM or SIGINT: nobody answers, and a window the
+    // quit closes keeps what it holds the way that loses nothing.
+    static bool quitAsksNothing();
+    // Tests of windows that read the flags without a main window (false
+    // clears both).
     static void setClosingForTesting(bool closing);
     // The program's main window once the start-up has built it; null before,
     // and in tests without an application object.
@@ -673,6 +681,10 @@ private:
     bool m_disconnectWaitOver = false;
     class BoundedCloseWait* m_pPlaybackWait = nullptr;
     bool m_playbackWaitOver = false;
+    // The quit asks nothing from now on (a signal came); the running
+    // transfers' question while it is open.
+    bool m_quitWithoutAsking = false;
+    QPointer<QMessageBox> m_pQuitQuestion;
     // ---- status and event slots (members) ----
     // ---- per-server state files (members) ----
 };

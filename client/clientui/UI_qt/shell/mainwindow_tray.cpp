@@ -5,6 +5,7 @@
 
 #include "shell/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -28,6 +29,7 @@
 namespace {
 
 bool s_mainWindowClosing = false;
+bool s_quitAsksNothing = false;
 
 // After standby the network needs a moment before reconnecting.
 constexpr int kReconnectAfterStandbyMs = 8000;
@@ -40,7 +42,12 @@ bool trayUsable(TrayIcon* tray) { return tray != nullptr && TrayIcon::canHideToT
 
 bool MainWindow::isClosing() { return s_mainWindowClosing; }
 
-void MainWindow::setClosingForTesting(bool closing) { s_mainWindowClosing = closing; }
+bool MainWindow::quitAsksNothing() { return s_quitAsksNothing; }
+
+void MainWindow::setClosingForTesting(bool closing) {
+    s_mainWindowClosing = closing;
+    if (!closing) s_quitAsksNothing = false;
+}
 
 MainWindow* MainWindow::running() {
     VMXApplication* app = VMXApplication::instance();
@@ -136,7 +143,23 @@ void MainWindow::closeWithoutHiding() {
     close();
 }
 
+void MainWindow::quitWithoutAsking() {
+    m_quitWithoutAsking = true;
+    s_quitAsksNothing = true;
+    // The menu's quit is asking about the running transfers: the signal
+    // answers it Save, and the quit that asked goes on from there.
+    if (m_pQuitQuestion) {
+        if (QAbstractButton* save = m_pQuitQuestion->button(QMessageBox::Save)) save->click();
+        return;
+    }
+    onQuit();
+}
+
 QuitConfirmation::Answer MainWindow::askQuitWithTransfers(int activeTransfers) {
+    // Quit by SIGTERM or SIGINT: the question would hold the quit until the
+    // desktop kills the program, and then nothing is stored. Save keeps the
+    // unfinished transfers for the next start; nothing is lost.
+    if (m_quitWithoutAsking) return QuitConfirmation::Answer::Save;
     int answer = 1;
     if (m_seams.askQuitWithTransfers) {
         answer = m_seams.askQuitWithTransfers(this, activeTransfers);
@@ -147,7 +170,9 @@ QuitConfirmation::Answer MainWindow::askQuitWithTransfers(int activeTransfers) {
                             QStringLiteral("<br>") + tr("Do you really want to quit?") + QStringLiteral("</p>"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Save, this);
         box.setDefaultButton(QMessageBox::No);
+        m_pQuitQuestion = &box;
         const int button = box.exec();
+        m_pQuitQuestion = nullptr;
         answer = button == QMessageBox::Yes ? 0 : button == QMessageBox::Save ? 2 : 1;
     }
     if (answer == 0) return QuitConfirmation::Answer::Yes;

@@ -127,7 +127,7 @@ std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> n
     QPointer<QWidget> alive(window ? window->widget() : nullptr);
     return [window, alive, noWindow = std::move(noWindow)] {
         if (window && alive)
-            window->quit();
+            window->quitWithoutAsking();
         else if (noWindow)
             noWindow();
     };

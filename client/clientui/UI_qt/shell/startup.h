@@ -37,10 +37,10 @@ bool checkSettingsVersion(const QString& configPath);
 
 // Settings that cannot be written: asks Ignore/Abort. False on Abort.
 bool checkSettingsWritable();
-// What SIGTERM and SIGINT do once the main window exists: its orderly quit,
-// or `noWindow` when there is none or it is gone already (the window
-// deletes itself when its close is accepted, and a second signal may come
-// after that).
+// What SIGTERM and SIGINT do once the main window exists: its orderly quit
+// that asks nothing (quitWithoutAsking), or `noWindow` when there is none
+// or it is gone already (the window deletes itself when its close is
+// accepted, and a second signal may come after that).
 std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> noWindow);
 
 // Loads and installs one translation: the program's own file

@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM and SIGINT (how a desktop session ends its programs at logout)
 // end the program in order: the handler only writes a byte into a pipe, and
-// the event loop reads it and calls the quit action, so aboutToQuit runs.
+// the event loop reads it and runs the quit that asks nothing, so
+// aboutToQuit runs.
 #include <QObject>
 
 #include <functional>

@@ -37,8 +37,13 @@ public:
     virtual QString currentSoundPack() const { return {}; }
     // Back from the tray (the window was hidden there).
     virtual void bringToTop() = 0;
-    // Ends the program in order (SIGTERM, SIGINT and the tray's quit).
+    // Ends the program in order, asking what the quit asks (the tray's and
+    // the menu's quit).
     virtual void quit() = 0;
+    // Ends the program in order without a question (SIGTERM, SIGINT: at a
+    // logout nobody is there to answer, and the desktop kills a program
+    // that waits): every question is answered the way that loses nothing.
+    virtual void quitWithoutAsking() { quit(); }
     // The window accepted its close: the program is over.
     virtual bool hasClosed() const { return false; }
 };

@@ -9,7 +9,6 @@ namespace voicedatahooks {
 namespace {
 
 std::atomic<VoiceHookRecorder*> g_recorder{nullptr};
-std::atomic<VoiceHookWindow*> g_window{nullptr};
 
 // A pass on the playback paths longer than this is worth a log line.
 constexpr int kPlaybackPassLimitMs = 10;
@@ -20,11 +19,8 @@ constexpr int kCaptureEditedBit = 2;
 }  // namespace
 
 void setRecorder(VoiceHookRecorder* recorder) { g_recorder.store(recorder); }
-void setWindow(VoiceHookWindow* window) { g_window.store(window); }
 
 void onSoundDeviceListChangedEvent(const char* modeID, int playOrCap) {
-    if (VoiceHookWindow* window = g_window.load())
-        window->emitSoundDeviceListChanged(QString::fromUtf8(modeID != nullptr ? modeID : ""), playOrCap);
     PluginSupport::sharedWalk<PluginExport_onSoundDeviceListChangedEvent>(
         [&](auto call) { call(modeID, playOrCap); });
 }

@@ -21,21 +21,14 @@ public:
                                   int channels, bool edited) = 0;
 };
 
-// The main window's side of the sound-device hook: emits its signal, which
-// Qt queues to the UI thread.
-class VoiceHookWindow {
-public:
-    virtual ~VoiceHookWindow() = default;
-    virtual void emitSoundDeviceListChanged(const QString& modeID, int playOrCap) = 0;
-};
-
 namespace voicedatahooks {
 
-// Both may be null; set on the UI thread before the library can call, and
+// May be null; set on the UI thread before the library can call, and
 // cleared only after the library is gone.
 void setRecorder(VoiceHookRecorder* recorder);
-void setWindow(VoiceHookWindow* window);
 
+// The plug-ins' side only: the main window emits its own signal for a
+// changed device list before it calls this (mainwindow_voicehooks.cpp).
 void onSoundDeviceListChangedEvent(const char* modeID, int playOrCap);
 void onEditPlaybackVoiceDataEvent(uint64 serverConnectionHandlerID, anyID clientID, short* samples, int sampleCount,
                                   int channels);

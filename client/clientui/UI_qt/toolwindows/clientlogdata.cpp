@@ -32,6 +32,8 @@ void ClientLogData::destroyInstance() {
 
 ClientLogData* ClientLogData::instance() { return s_instance.load(); }
 
+void ClientLogData::begin() { s_instance = this; }
+
 void ClientLogData::append(ClientLogRecord* record) {
     ClientLogData* data = instance();
     if (data == nullptr) {

@@ -36,6 +36,10 @@ public:
     // ClientLogSeam
     void append(const ClientLogEntry& entry) override;
     void setNewMessageListener(std::function<void(int level)> listener) override;
+    // The main window's start makes this the instance again (a window
+    // before it may have ended it); its teardown's last step ends it.
+    void begin() override;
+    void end() override { destroyInstance(); }
 
     // A copy of a record still held; false when it was dropped. Counts as a
     // use, so a record the window reads is kept over older unread ones.

@@ -75,3 +75,19 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_quit_tests)
+
+# The composed program quit through the menu while its event loop runs, so
+# that the loop returns and the application's end runs as in main().
+function(_vmx_add_program_exit_test)
+if(TARGET vmx_program)
+  vmx_add_qtest(NAME tst_programexit
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programexit.cpp
+    LIBS vmx_program
+    XVFB
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET tst_programexit)
+    add_dependencies(tst_programexit vmxclient_program)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_program_exit_test)

@@ -25,6 +25,14 @@ inline std::function<void()>& lookupHousekeeping() {
     return housekeeping;
 }
 
+// Run by the window's teardown, as its last step: ends the address
+// lookups (their finished connectors go with the deferred deletions the
+// application's event loop still makes as it ends).
+inline std::function<void()>& endLookups() {
+    static std::function<void()> end;
+    return end;
+}
+
 // Opens (or raises) the toolbar customization window for the window.
 inline std::function<void(QWidget* window)>& customizeToolbar() {
     static std::function<void(QWidget* window)> open;

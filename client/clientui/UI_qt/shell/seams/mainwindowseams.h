@@ -251,6 +251,11 @@ public:
 class WhisperSeam {
 public:
     virtual ~WhisperSeam() = default;
+    // The whisper lists' manager and the received whispers' manager: made
+    // at the window's WHISPER stage, ended (which stores what they hold)
+    // with the 3D sound manager in its teardown, after the library.
+    virtual void createManagers() {}
+    virtual void destroyManagers() {}
     virtual bool isWhispering(uint64 /*serverConnectionHandlerID*/) const { return false; }
     virtual void startWhisperList(uint64 /*serverConnectionHandlerID*/, const QUuid& /*list*/) {}
     virtual void startWhisperReply(uint64 /*serverConnectionHandlerID*/, const QString& /*clientUid*/) {}
@@ -441,6 +446,11 @@ public:
     // Replacing the listener (the window clears it at teardown) returns only
     // once no call of the old one runs any more.
     virtual void setNewMessageListener(std::function<void(int level)> /*listener*/) {}
+    // The window's start registers the client log data as the process's
+    // one, the window's last teardown step ends that (records handed over
+    // afterwards are dropped), after the library.
+    virtual void begin() {}
+    virtual void end() {}
 };
 
 // Server images fetched by URL (file transfer UI and remote icons
@@ -567,6 +577,9 @@ public:
 class PermissionsSeam {
 public:
     virtual ~PermissionsSeam() = default;
+    // The permission name table goes with the plug-ins in the window's
+    // teardown (it is built again on its next use).
+    virtual void releaseNames() {}
     virtual bool advancedPermissions() const { return m_advancedPermissions; }
     // The editor's own switch; until it exists only the value is kept.
     virtual void setAdvancedPermissions(bool on) { m_advancedPermissions = on; }

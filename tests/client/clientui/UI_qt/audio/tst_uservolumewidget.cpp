@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <vmxclient/vmxclient.h>
@@ -108,6 +109,8 @@ private slots:
     void registryPerConnectionAndClient();
     void unreadableClient();
     void screenshot();
+    void connectionEndedIsQuiet_data();
+    void connectionEndedIsQuiet();
     void clientGoneIsQuiet();
 
 private:
@@ -342,6 +345,51 @@ void TstUserVolumeWidget::clientGoneIsQuiet() {
              0);
     QCOMPARE(log.count(QStringLiteral("Failed to get nickname"), LogLevel_ERROR, QStringLiteral("ClientUI")), 1);
     QVERIFY(m_contacts.calls.isEmpty());
+}
+
+void TstUserVolumeWidget::connectionEndedIsQuiet_data() {
+    QTest::addColumn<float>("stored");
+    QTest::addColumn<float>("master");
+    QTest::addColumn<QStringList>("contactCalls");
+    QTest::newRow("within the ceiling") << 3.0f << 0.0f << QStringList();
+    // Total +25: the closing stores +25 (total +20) under the client the
+    // window opened for.
+    QTest::newRow("over the ceiling") << 30.0f << -5.0f << QStringList{QStringLiteral("set Alice %1 25")};
+}
+
+// The quit ends every connection and then closes the windows: a volume
+// window open then closes without an ERROR line, and over the ceiling its
+// cap is still stored. Carol's own connection, ended here, looks at Alice.
+void TstUserVolumeWidget::connectionEndedIsQuiet() {
+    QFETCH(float, stored);
+    QFETCH(float, master);
+    QFETCH(QStringList, contactCalls);
+    const uint64 carol = connectAs(m_server->port(), "Carol");
+    QVERIFY(carol != 0);
+    const auto release = qScopeGuard([carol] { vmxclient_destroyServerConnectionHandler(carol); });
+    anyID alice = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((alice = findClient(carol, QStringLiteral("Alice"))) != 0, 60000);
+    const QString aliceUid = clientText(carol, alice, client_unique_identifier);
+    QVERIFY(!aliceUid.isEmpty());
+    m_contacts.modifiers.insert(aliceUid, stored);
+    QPointer<UserVolumeWidget> w = new UserVolumeWidget(carol, master, alice);
+    w->show();
+    m_contacts.calls.clear();
+    QCOMPARE(vmxclient_stopConnection(carol, ""), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [carol] {
+            int status = -1;
+            return vmxclient_getConnectionStatus(carol, &status) == 0 && status == STATUS_DISCONNECTED;
+        }(),
+        60000);
+    playbacktest::Log log;
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20000);
+    int errors = 0;
+    for (const auto& line : log.lines) errors += line.level == LogLevel_ERROR;
+    QCOMPARE(errors, 0);
+    for (QString& call : contactCalls) call = call.arg(aliceUid);
+    QCOMPARE(m_contacts.calls, contactCalls);
 }
 
 QTEST_MAIN(TstUserVolumeWidget)

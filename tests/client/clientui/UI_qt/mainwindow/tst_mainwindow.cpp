@@ -6,25 +6,37 @@
 
 #include "foundation/settings/settingsdatabase.h"
 #include "pluginsupport_hostfunctions.h"
+#include "shell/quitsequence.h"
+#include "shell/seams/connectionhooks.h"
 #include "shell/serverstatuswidget.h"
+#include "shell/startup.h"
+#include "shell/startupsignalbridge.h"
 #include "shell/trayicon.h"
 #include "shell/vmxapplication.h"
 #include "widgets/improvedtoolbar.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
+
+#include <csignal>
 
 namespace {
 
@@ -81,7 +93,47 @@ public:
 class JournalToolWindows : public ToolWindowsSeam {
 public:
     explicit JournalToolWindows(Journal* journal) : m_journal(journal) {}
+    void createOverlayMonitor() override { m_journal->events << QStringLiteral("overlay created"); }
     void destroyOverlayMonitor() override { m_journal->events << QStringLiteral("overlay destroyed"); }
+
+private:
+    Journal* m_journal;
+};
+
+// The other services the window makes and ends, in the same journal.
+class JournalWhispers : public WhisperSeam {
+public:
+    explicit JournalWhispers(Journal* journal) : m_journal(journal) {}
+    void createManagers() override { m_journal->events << QStringLiteral("whispers created"); }
+    void destroyManagers() override { m_journal->events << QStringLiteral("whispers destroyed"); }
+
+private:
+    Journal* m_journal;
+};
+
+class JournalTransfers : public TransfersSeam {
+public:
+    explicit JournalTransfers(Journal* journal) : m_journal(journal) {}
+    void detachMainWindow() override { m_journal->events << QStringLiteral("transfers detached"); }
+
+private:
+    Journal* m_journal;
+};
+
+class JournalPermissionNames : public PermissionsSeam {
+public:
+    explicit JournalPermissionNames(Journal* journal) : m_journal(journal) {}
+    void releaseNames() override { m_journal->events << QStringLiteral("permission names released"); }
+
+private:
+    Journal* m_journal;
+};
+
+class JournalClientLog : public ClientLogSeam {
+public:
+    explicit JournalClientLog(Journal* journal) : m_journal(journal) {}
+    void begin() override { m_journal->events << QStringLiteral("client log begun"); }
+    void end() override { m_journal->events << QStringLiteral("client log ended"); }
 
 private:
     Journal* m_journal;
@@ -94,6 +146,20 @@ public:
 
 private:
     Journal* m_journal;
+};
+
+// One download running at the quit; what the quit's answer does to it.
+class RunningTransfers : public TransfersSeam {
+public:
+    int activeTransferCount() const override { return done ? 0 : 1; }
+    void markWaitingForUser() override { calls << QStringLiteral("wait"); }
+    void saveForResume() override { calls << QStringLiteral("save"); }
+    void stopAll() override {
+        calls << QStringLiteral("stop");
+        done = true;
+    }
+    QStringList calls;
+    bool done = false;
 };
 
 // Two installed sound packs, the second one current.
@@ -133,6 +199,8 @@ private slots:
     void trayToolTip();
     void actionsAtStart();
     void quitClosesInsteadOfHiding();
+    void signalQuitsWithoutAsking_data();
+    void signalQuitsWithoutAsking();
     void pluginMenuHoldsGlobalItemsOnly();
     void pluginMenuGoneWithoutGlobalItems();
     void pluginDialogThroughToolWindows();
@@ -319,23 +387,39 @@ void MainWindowTest::storedGeometryIsRestored() {
 }
 
 void MainWindowTest::startupAndTeardownOrder() {
-    MainWindowSeams::current().toolWindows = std::make_shared<JournalToolWindows>(&m_journal);
-    MainWindowSeams::current().sound3D = std::make_shared<JournalSound3D>(&m_journal);
+    MainWindowSeams& seams = MainWindowSeams::current();
+    seams.toolWindows = std::make_shared<JournalToolWindows>(&m_journal);
+    seams.sound3D = std::make_shared<JournalSound3D>(&m_journal);
+    seams.whispers = std::make_shared<JournalWhispers>(&m_journal);
+    seams.transfers = std::make_shared<JournalTransfers>(&m_journal);
+    seams.permissions = std::make_shared<JournalPermissionNames>(&m_journal);
+    seams.clientLog = std::make_shared<JournalClientLog>(&m_journal);
+    connectionhooks::endLookups() = [this] { m_journal.events << QStringLiteral("lookups ended"); };
+    const auto restoreLookups = qScopeGuard([] { connectionhooks::endLookups() = {}; });
     MainWindow* w = makeWindow();
+    // The client log before the library that logs to it; the overlay
+    // monitor once the plug-ins are there; the whisper managers at their
+    // stage, before the hotkeys that start whispers.
     QCOMPARE(m_journal.events,
-             QStringList({QStringLiteral("library created"), QStringLiteral("plugins loaded"),
-                          QStringLiteral("hotkeys started")}));
+             QStringList({QStringLiteral("client log begun"), QStringLiteral("library created"),
+                          QStringLiteral("plugins loaded"), QStringLiteral("overlay created"),
+                          QStringLiteral("whispers created"), QStringLiteral("hotkeys started")}));
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(w));
     m_journal.events.clear();
     delete w;
     // The overlay monitor goes first, once the layout is saved; the hotkey
     // thread reads the tabs' hotkeys: it goes before them; the library goes
-    // after the tabs and before the plug-ins; the 3D sound manager, which
-    // the tabs' placements ask, goes last.
+    // after the tabs and before the transfer manager and the plug-ins, the
+    // permission names with the plug-ins; the whisper managers and the 3D
+    // sound manager, which the tabs used, after them; the address look-ups
+    // and the client log last.
     QCOMPARE(m_journal.events,
              QStringList({QStringLiteral("overlay destroyed"), QStringLiteral("hotkeys stopped"),
                           QStringLiteral("tabs removed"), QStringLiteral("library destroyed"),
-                          QStringLiteral("plugins unloaded"), QStringLiteral("3D sound destroyed")}));
+                          QStringLiteral("transfers detached"), QStringLiteral("plugins unloaded"),
+                          QStringLiteral("permission names released"), QStringLiteral("whispers destroyed"),
+                          QStringLiteral("3D sound destroyed"), QStringLiteral("lookups ended"),
+                          QStringLiteral("client log ended")}));
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(nullptr));
     QVERIFY(!MainWindowSeams::current().evtConverter->isStarted());
     // A second window starts it again.
@@ -478,6 +562,64 @@ void MainWindowTest::quitClosesInsteadOfHiding() {
     QVERIFY(!w->isHideOnClose());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_window.isNull());
+}
+
+void MainWindowTest::signalQuitsWithoutAsking_data() {
+    QTest::addColumn<bool>("overTheMenusQuestion");
+    QTest::newRow("signal alone") << false;
+    QTest::newRow("signal while the menu's quit asks") << true;
+}
+
+// SIGTERM (as a logout sends it) with a download running: the program ends
+// without waiting for an answer, and the download is stored for the next
+// start as Save stores it. A signal that comes while the menu's quit asks
+// about the transfers answers that question Save.
+void MainWindowTest::signalQuitsWithoutAsking() {
+    QFETCH(bool, overTheMenusQuestion);
+    QuitConfirmation::resetForTesting();
+    auto transfers = std::make_shared<RunningTransfers>();
+    MainWindowSeams::current().transfers = transfers;
+    MainWindow* w = makeWindow();
+    StartupSignalBridge bridge(startup::signalQuit(w, [] {}));
+    QVERIFY(bridge.isInstalled());
+
+    // Every box of the question, by the order it came. Were the signal to
+    // ask again, a later one is answered Yes and the first, left waiting,
+    // No after a while: the test then ends and fails instead of hanging.
+    QList<QPointer<QMessageBox>> boxes;
+    QElapsedTimer sinceSignal;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (box == nullptr || !box->isVisible() || boxes.contains(box)) continue;
+            boxes << box;
+            if (boxes.size() == 1 && overTheMenusQuestion) {
+                QVERIFY(::raise(SIGTERM) == 0);
+                sinceSignal.start();
+            } else {
+                box->button(QMessageBox::Yes)->click();
+            }
+        }
+        if (!boxes.isEmpty() && boxes.first() && boxes.first()->isVisible() && sinceSignal.isValid() &&
+            sinceSignal.elapsed() > 15000)
+            boxes.first()->button(QMessageBox::No)->click();
+    });
+    poll.start();
+    if (overTheMenusQuestion) {
+        w->quit();
+    } else {
+        QVERIFY(::raise(SIGTERM) == 0);
+        sinceSignal.start();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull() || m_window->hasClosed(), 30000);
+    poll.stop();
+    QCOMPARE(boxes.size(), overTheMenusQuestion ? 1 : 0);
+    QCOMPARE(transfers->calls, QStringList({QStringLiteral("wait"), QStringLiteral("save"), QStringLiteral("stop")}));
+    QVERIFY(MainWindow::quitAsksNothing());
+    QuitConfirmation::resetForTesting();
+    MainWindow::setClosingForTesting(false);
 }
 
 void MainWindowTest::pluginMenuHoldsGlobalItemsOnly() {

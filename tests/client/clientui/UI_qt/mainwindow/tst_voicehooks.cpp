@@ -39,14 +39,6 @@ public:
     }
 };
 
-class RecordingWindow : public VoiceHookWindow {
-public:
-    QStringList changes;
-    void emitSoundDeviceListChanged(const QString& modeID, int playOrCap) override {
-        changes.append(modeID + QLatin1Char(':') + QString::number(playOrCap));
-    }
-};
-
 PluginInfo* pluginNumber(int index) {
     if (g_pluginSupport == nullptr) return nullptr;
     for (PluginInfo* plugin : g_pluginSupport->plugins())
@@ -109,14 +101,12 @@ private slots:
     void cleanupTestCase() {
         PluginSupport::unloadAllPlugins();
         voicedatahooks::setRecorder(nullptr);
-        voicedatahooks::setWindow(nullptr);
         vmxclient_destroyClientLib();
         SettingsDatabase::destroy();
     }
 
     // Before the plug-ins are loaded the playback hooks return at once and
-    // the recorder is still fed; a device change without a main window
-    // reaches nobody.
+    // the recorder is still fed; a device change reaches nobody.
     void withoutHostOnlyTheRecorderHears() {
         QVERIFY(g_pluginSupport == nullptr);
         short samples[2] = {5, 0};
@@ -135,9 +125,6 @@ private slots:
         PluginSupport::loadAllPlugins();
         QVERIFY(pluginNumber(1) != nullptr && pluginNumber(1)->m_activated);
         QVERIFY(pluginNumber(2) != nullptr && pluginNumber(2)->m_activated);
-        RecordingWindow window;
-        voicedatahooks::setWindow(&window);
-
         short samples[2] = {10, 0};
         voicedatahooks::onEditPlaybackVoiceDataEvent(1, 2, samples, 1, 2);
         QCOMPARE(samples[0], short(13));  // both plug-ins edited the buffer in place
@@ -163,8 +150,6 @@ private slots:
         QCOMPARE(volume, 0.02f);
 
         voicedatahooks::onSoundDeviceListChangedEvent("pulse", 1);
-        QCOMPARE(window.changes, QStringList{"pulse:1"});
-        voicedatahooks::setWindow(nullptr);
 
         // A deactivated plug-in is skipped.
         pluginNumber(2)->deactivate();

@@ -61,6 +61,9 @@ public:
     bool started() const { return m_started; }
     int exitCode() const { return m_program ? m_program->exitCode() : -1; }
     MainWindow* window() const { return m_program ? m_program->window() : nullptr; }
+    // The event loop, as main() runs it after the start; its exit code. The
+    // test functions otherwise run without it (QTest::qExec).
+    int exec() { return m_program ? m_program->exec() : -1; }
     QString configPath() const { return m_config.path(); }
 
 private:

@@ -190,6 +190,7 @@ class TstProgramPrompts : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void cleanupTestCase();
     void hostMessageLinks();
@@ -214,11 +215,14 @@ private:
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
     QPointer<MainWindow> m_window;
     QPointer<ServerView> m_view;
+    // The link opener's handlers as main() set them.
+    LinkOpener::Handlers m_programLinks;
 };
 
 void TstProgramPrompts::initTestCase() {
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
+    m_programLinks = LinkOpener::current();
 
     m_window = composedprogram::current()->window();
     QVERIFY(m_window != nullptr);
@@ -285,9 +289,16 @@ void TstProgramPrompts::cleanup() {
     }
     if (m_server) m_server->stop();
     m_server.reset();
-    LinkOpener::resetToDefaults();
+    // The program's own handlers, not the defaults: those have no place for
+    // server links, and every later function would run without the one
+    // main() keeps.
+    LinkOpener::restore(m_programLinks);
     QTRY_VERIFY_WITH_TIMEOUT(messageDialogs().isEmpty(), 20000);
 }
+
+// Every function starts with the link opener as main() left it: server
+// links go to the application's queue.
+void TstProgramPrompts::init() { QVERIFY(LinkOpener::current().serverLinks); }
 
 void TstProgramPrompts::cleanupTestCase() {
     if (m_window) {

@@ -10,11 +10,14 @@
 //   connection is reconnected;
 // - the quit with an offline message composer open (a recipient typed)
 //   closes the composer without its "Please Confirm" question and the
-//   program ends; a download runs (the quit's question is answered Yes) and
-//   a refused upload's question is open, which the quit closes without
-//   sending the upload again. The same source runs twice: once quitting through the
-//   menu's Quit, once through SIGTERM, as a desktop session ends its
-//   programs at logout (VMX_QUIT_BY_SIGTERM);
+//   program ends; a download runs and a refused upload's question is open,
+//   which the quit closes without sending the upload again. The same source
+//   runs twice: once quitting through the menu's Quit (its question about
+//   the running download is answered Yes), once through SIGTERM, as a
+//   desktop session ends its programs at logout (VMX_QUIT_BY_SIGTERM):
+//   nothing is asked then, and the download is stored for the next start;
+//   a new bookmark unsaved in the Bookmarks Manager is saved by either
+//   quit, as Save would (nobody can answer its question then);
 // - the application's quit ends the notifications service before the
 //   process-wide singletons.
 
@@ -42,6 +45,7 @@
 #include "audio/notifications.h"
 #include "audio/sound3Dwidget.h"
 #include "bookmarks/bookmarksmanager.h"
+#include "bookmarks/bookmarksstorage.h"
 #include "channelfilestore.h"
 #include "chat/offlinemessages/offlinemessagesnew.h"
 #include "composedprogram.h"
@@ -50,6 +54,7 @@
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
 #include "files/uifiletransfer.h"
+#include "files/unfinishedtransfer.h"
 #include "foundation/configlocation.h"
 #include "foundation/singleton.h"
 #include "loopbackserver.h"
@@ -232,9 +237,10 @@ void TstProgramQuit::messageBoxLinkGoesToTheOpener() {
         openerDesktop << url.toString();
         return true;
     });
-    auto restore = qScopeGuard([] {
+    // Put back as main() set it (the defaults have no server-link handler).
+    auto restore = qScopeGuard([programLinks = LinkOpener::current()] {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        LinkOpener::resetToDefaults();
+        LinkOpener::restore(programLinks);
     });
 
     bool externalLinks = true;
@@ -267,6 +273,8 @@ void TstProgramQuit::messageBoxLinkGoesToTheOpener() {
 // Quit with a download running, answer No, go on working: everything
 // behaves as it does without the declined quit.
 void TstProgramQuit::declinedQuitLeavesNothingMarked() {
+    // The link opener as main() left it: server links go to the queue.
+    QVERIFY(LinkOpener::current().serverLinks);
     QPointer<ServerView> tab = view();
     QVERIFY(tab);
     auto* item = new TransferItem;
@@ -360,8 +368,10 @@ void TstProgramQuit::declinedQuitLeavesNothingMarked() {
 
 // The quit with an offline message composer open and a recipient typed:
 // the composer closes without asking and the main window's close goes
-// through. A download runs, so the quit asks about the transfers (Yes),
-// and an upload the server refused because it holds the file has its
+// through. A download runs, so the menu's quit asks about the transfers
+// (Yes); SIGTERM asks nothing (the desktop kills a program that waits at
+// a logout) and stores the download for the next start, as Save does.
+// An upload the server refused because it holds the file has its
 // question open: the quit closes that question unanswered, and nothing is
 // sent again (sent again, it would go with overwrite, onto the server's
 // file).
@@ -375,6 +385,20 @@ void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
             composer = found;
     QVERIFY(composer);
     QVERIFY(QTest::qWaitForWindowExposed(composer));
+
+    // A new bookmark not saved yet in the Bookmarks Manager: neither quit can
+    // ask about it, and both save it, as Save would.
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    const int storedBookmarks = int(settings->getKeys(BookmarksStorage::table()).size());
+    m_window->onBookmarksManagerRequest();
+    QPointer<BookmarksManager> manager;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<BookmarksManager*>(window); found != nullptr && found->isVisible()) manager = found;
+    QVERIFY(manager);
+    auto* add = manager->findChild<QAbstractButton*>(QStringLiteral("newBookmarkButton"));
+    QVERIFY(add != nullptr);
+    add->click();
+    QVERIFY(manager->hasUnsavedChanges());
 
     // A refused upload is asked about over the channel's file browser.
     {
@@ -392,6 +416,8 @@ void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
         tab->getServerConnectionHandlerID(), kLobby, {item}, QString());
     QVERIFY(download);
     QTRY_VERIFY_WITH_TIMEOUT(download->getTransferredBytes() > 50000, kWaitMs);
+    const QString serverKey = TransferThreadManager::serverKeyOf(tab->getServerConnectionHandlerID());
+    QVERIFY(!serverKey.isEmpty());
     const std::string serverCopy = pattern(40000);
     m_store->put(kLobby, "/kept.bin", serverCopy, 1700000000);
     const QString local = downloads.path() + QStringLiteral("/kept.bin");
@@ -453,7 +479,24 @@ void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull() || m_window->hasClosed(), kWaitMs);
     QCOMPARE(questions, 1);
     QVERIFY(closedByQuit);
+    UnfinishedTransferTable stored;
+    (void)stored.readFile(unfinishedTransfersFilePath());
+    bool downloadStored = false;
+    for (const UnfinishedTransferList& list : stored.listsOf(serverKey))
+        for (const UnfinishedTransfer& entry : list.entries)
+            if (entry.source == QLatin1String("/big.bin") && !entry.upload &&
+                entry.targetFolder == downloads.path() + QLatin1Char('/'))
+                downloadStored = true;
+    const int bookmarksAfter = int(settings->getKeys(BookmarksStorage::table()).size());
+#ifdef VMX_QUIT_BY_SIGTERM
+    QVERIFY(!m_boxes.seen(QStringLiteral("Filetransfer in progress")));
+    QVERIFY(downloadStored);
+#else
     QVERIFY(m_boxes.seen(QStringLiteral("Filetransfer in progress")));
+    QVERIFY(!downloadStored);
+#endif
+    QCOMPARE(bookmarksAfter, storedBookmarks + 1);
+    QVERIFY(!m_boxes.seen(QStringLiteral("Confirmation")));
     QTRY_VERIFY_WITH_TIMEOUT(looked, kWaitMs);
     QVERIFY(!uploadGone);
     QVERIFY(!resentWithOverwrite);

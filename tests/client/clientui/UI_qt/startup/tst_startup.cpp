@@ -170,25 +170,31 @@ private slots:
         settings()->setValue("General", "DatabaseVersion", startup::kSettingsVersion);
     }
 
-    // The window deletes itself once its close is accepted; a second
-    // SIGTERM that comes after that must not reach it.
+    // A signal takes the quit that asks nothing, never the asking one (at a
+    // logout nobody answers). The window deletes itself once its close is
+    // accepted; a second SIGTERM that comes after that must not reach it.
     void signalAfterTheWindowIsGone() {
         struct WidgetHost : QWidget, MainWindowHost {
             int* quits = nullptr;
+            int* askingQuits = nullptr;
             QWidget* widget() override { return this; }
             bool readyForRequests() const override { return true; }
             void connectWithInfo(const ConnectInfo&, bool) override {}
             void connectToBookmark(const QString&) override {}
             void bringToTop() override {}
-            void quit() override { ++*quits; }
+            void quit() override { ++*askingQuits; }
+            void quitWithoutAsking() override { ++*quits; }
         };
         int quits = 0;
+        int askingQuits = 0;
         int fallbacks = 0;
         auto* host = new WidgetHost;
         host->quits = &quits;
+        host->askingQuits = &askingQuits;
         const std::function<void()> onSignal = startup::signalQuit(host, [&] { ++fallbacks; });
         onSignal();
         QCOMPARE(quits, 1);
+        QCOMPARE(askingQuits, 0);
         delete host;
         onSignal();
         QCOMPARE(quits, 1);
