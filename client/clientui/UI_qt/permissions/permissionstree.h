@@ -159,6 +159,9 @@ protected:
     QStandardItem* grantRow(unsigned int grantID) const;
     bool isGrantID(unsigned int id) const;
     void setSkipWarningVisible(bool visible);
+    // One of the tree's lines on the "PermissionsTree" channel, carrying the
+    // handler id of its connection.
+    void logInfo(const QString& text) const;
 
     std::unique_ptr<Ui::PermissionsTree> m_ui;
     QStandardItemModel* m_model = nullptr;
