@@ -617,12 +617,16 @@ PermChunkClient::PermChunkClient(QWidget* parent) : QWidget(parent) {
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
     layout->addSpacing(10);
-    layout->addWidget(new QLabel(tr("Nickname:")));
+    auto* nicknameLabel = new QLabel(tr("Nickname:"));
+    nicknameLabel->setObjectName(QStringLiteral("label_2"));
+    layout->addWidget(nicknameLabel);
     m_clientNameLineEdit = new QLineEdit(tr("Invalid"));
     m_clientNameLineEdit->setObjectName(QStringLiteral("clientNameLineEdit"));
     m_clientNameLineEdit->setReadOnly(true);
     layout->addWidget(m_clientNameLineEdit);
-    layout->addWidget(new QLabel(tr("Unique ID:")));
+    auto* uniqueIdLabel = new QLabel(tr("Unique ID:"));
+    uniqueIdLabel->setObjectName(QStringLiteral("label_4"));
+    layout->addWidget(uniqueIdLabel);
     m_clientUniqueIdLineEdit = new QLineEdit(tr("Invalid"));
     m_clientUniqueIdLineEdit->setObjectName(QStringLiteral("clientUniqueIdLineEdit"));
     m_clientUniqueIdLineEdit->setReadOnly(true);

@@ -44,6 +44,7 @@ PermGroupCopyDialog::PermGroupCopyDialog(bool serverGroups, uint64 sourceGroupID
     setWindowTitle(serverGroups ? tr("Copy Server Group") : tr("Copy Channel Group"));
 
     auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_copyFromLabel = new QLabel;
     m_copyFromLabel->setObjectName(QStringLiteral("copyFromLabel"));
@@ -56,16 +57,20 @@ PermGroupCopyDialog::PermGroupCopyDialog(bool serverGroups, uint64 sourceGroupID
     layout->addSpacing(12);
 
     auto* grid = new QGridLayout;
+    grid->setObjectName(QStringLiteral("gridLayout"));
     auto* nameLabel = new QLabel(tr("Target &Name:"));
+    nameLabel->setObjectName(QStringLiteral("label"));
     m_groupNameLineEdit = new QLineEdit;
     m_groupNameLineEdit->setObjectName(QStringLiteral("groupNameLineEdit"));
     m_groupNameLineEdit->setMaxLength(kMaxGroupName);
     nameLabel->setBuddy(m_groupNameLineEdit);
     m_targetGroupLabel = new QLabel(tr("Target &group:"));
+    m_targetGroupLabel->setObjectName(QStringLiteral("targetGroupLabel"));
     m_targetGroupComboBox = new QComboBox;
     m_targetGroupComboBox->setObjectName(QStringLiteral("targetGroupComboBox"));
     m_targetGroupLabel->setBuddy(m_targetGroupComboBox);
     m_targetTypeLabel = new QLabel(tr("Target &type:"));
+    m_targetTypeLabel->setObjectName(QStringLiteral("targetTypeLabel"));
     m_targetTypeComboBox = new QComboBox;
     m_targetTypeComboBox->setObjectName(QStringLiteral("targetTypeComboBox"));
     m_targetTypeLabel->setBuddy(m_targetTypeComboBox);
@@ -78,8 +83,10 @@ PermGroupCopyDialog::PermGroupCopyDialog(bool serverGroups, uint64 sourceGroupID
     layout->addLayout(grid);
     layout->addSpacing(12);
     auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout"));
     row->addStretch();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
     row->addWidget(buttons);
     layout->addLayout(row);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -566,13 +566,16 @@ PermServerGroupWidget::PermServerGroupWidget(ServerView* serverView, QWidget* pa
     : PermGroupTab(serverView, true, parent) {
     setObjectName(QStringLiteral("PermServerGroupWidget"));
     resize(284, 266);
+    layout()->setObjectName(QStringLiteral("verticalLayout_3"));
 
     m_clientsPane = new QWidget;
     m_clientsPane->setObjectName(QStringLiteral("serverGroupClientsWidget"));
     auto* paneLayout = new QVBoxLayout(m_clientsPane);
     paneLayout->setObjectName(QStringLiteral("verticalLayout"));
     auto* searchRow = new QHBoxLayout;
+    searchRow->setObjectName(QStringLiteral("horizontalLayout_2"));
     auto* label = new QLabel(tr("&Search:"));
+    label->setObjectName(QStringLiteral("label"));
     m_searchLineEdit = new EscLineEdit;
     m_searchLineEdit->setObjectName(QStringLiteral("searchLineEdit"));
     label->setBuddy(m_searchLineEdit);
@@ -583,6 +586,7 @@ PermServerGroupWidget::PermServerGroupWidget(ServerView* serverView, QWidget* pa
     m_clientsList->view()->setObjectName(QStringLiteral("clientsListView"));
     paneLayout->addWidget(m_clientsList->view());
     auto* buttonRow = new QHBoxLayout;
+    buttonRow->setObjectName(QStringLiteral("horizontalLayout"));
     m_addClientButton = new QToolButton;
     m_addClientButton->setObjectName(QStringLiteral("addClientButton"));
     m_addClientButton->setText(tr("Add"));

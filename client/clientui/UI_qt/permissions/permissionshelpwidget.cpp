@@ -24,10 +24,18 @@ PermissionsHelpWidget* PermissionsHelpWidget::showPermissionsHelpWidget(const Pe
 {
     if (manager == nullptr) return nullptr;
     PermissionsHelpWidget* pane = instance(manager);
-    if (pane == nullptr) {
-        pane = new PermissionsHelpWidget(manager, opener);
-        if (opener != nullptr && opener->metaObject()->indexOfSlot("onSelectPermission(QString)") >= 0)
-            connect(pane, SIGNAL(selectPermission(QString)), opener, SLOT(onSelectPermission(QString)));
+    if (pane == nullptr) pane = new PermissionsHelpWidget(manager, opener);
+    // The pane is one per connection, but every tab's tree opens it. Its
+    // choice goes to the tree that asked for it last: bound to the first
+    // opener only, "Select this permission" chose the permission in a tree
+    // of another tab, out of sight, while the tree in view showed nothing.
+    if (opener != nullptr && opener->metaObject()->indexOfSlot("onSelectPermission(QString)") >= 0 &&
+        pane->m_selectionReceiver != opener) {
+        if (pane->m_selectionReceiver)
+            disconnect(pane, SIGNAL(selectPermission(QString)), pane->m_selectionReceiver,
+                       SLOT(onSelectPermission(QString)));
+        connect(pane, SIGNAL(selectPermission(QString)), opener, SLOT(onSelectPermission(QString)));
+        pane->m_selectionReceiver = opener;
     }
     pane->show();
     pane->activateWindow();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -24,8 +25,8 @@ class PermissionsHelpWidget : public QWidget {
 public:
     // Shows (creating on first use) the pane of the manager's connection,
     // activated with the search field focused. A new pane is a child of
-    // `opener` and its selectPermission reaches the opener's
-    // onSelectPermission(QString) slot when it has one.
+    // `opener`. Its selectPermission reaches the onSelectPermission(QString)
+    // slot of the opener that asked for it last, when that has one.
     static PermissionsHelpWidget* showPermissionsHelpWidget(const PermissionsManager* manager, QWidget* opener);
     // The open pane of that manager's connection, or null.
     static PermissionsHelpWidget* instance(const PermissionsManager* manager);
@@ -54,6 +55,8 @@ private:
     std::unique_ptr<Ui::PermissionsHelpWidget> m_ui;
     uint64 m_scHandlerID = 0;
     bool m_inAdjust = false;
+    // The opener that hears selectPermission.
+    QPointer<QWidget> m_selectionReceiver;
     // Name to (short, long) description, in name order.
     QMap<QString, QPair<QString, QString>> m_permissions;
 };

@@ -25,7 +25,11 @@ const QString kCacheFileName = QStringLiteral("perm.dat");
 constexpr int kDefaultServerGroupVariable = 25;
 constexpr int kDefaultChannelGroupVariable = 26;
 
+// The default groups' read errors are written with handler id 0.
 void logLine(int level, const QString& text) { uilog::write(level, text, kChannel); }
+// Every other line of the cache is one of its connection and carries its
+// handler id, as the connection's own lines do.
+void logLine(int level, const QString& text, uint64 scHandlerID) { uilog::write(level, text, kChannel, scHandlerID); }
 
 }  // namespace
 
@@ -425,7 +429,7 @@ uint64 PermissionsManager::getClientDBIDFromUID(const QString& uid)
         returnCode = callbacks->add([this, uid](const ECBData& data) { onClientDBIDAnswer(data, uid); }, false, this);
     const unsigned int error =
         m_connection->requestClientDBIDfromUID(m_scHandlerID, uid.toUtf8(), returnCode.toUtf8());
-    if (error != ERROR_ok) logLine(LogLevel_ERROR, QStringLiteral("Error requesting clientDatabaseID from UID"));
+    if (error != ERROR_ok) logLine(LogLevel_ERROR, QStringLiteral("Error requesting clientDatabaseID from UID"), m_scHandlerID);
     return 0;
 }
 
@@ -598,14 +602,14 @@ void PermissionsManager::requestPermissions()
 {
     if (!m_permissionNames.isEmpty()) return;
     if (loadCache()) {
-        logLine(LogLevel_INFO, QStringLiteral("Loading permissions from cache"));
+        logLine(LogLevel_INFO, QStringLiteral("Loading permissions from cache"), m_scHandlerID);
         emit permissionsReceived();
         return;
     }
-    logLine(LogLevel_INFO, QStringLiteral("Requesting permissions from server"));
+    logLine(LogLevel_INFO, QStringLiteral("Requesting permissions from server"), m_scHandlerID);
     const unsigned int error = m_connection->requestPermissionList(m_scHandlerID);
     if (error != ERROR_ok && error != ERROR_not_connected)
-        logLine(LogLevel_ERROR, QStringLiteral("Error requesting permissions: %1").arg(error));
+        logLine(LogLevel_ERROR, QStringLiteral("Error requesting permissions: %1").arg(error), m_scHandlerID);
 }
 
 QString PermissionsManager::cacheFilePath() const
@@ -633,7 +637,7 @@ bool PermissionsManager::loadCache()
     QByteArray bytes;
     QString error;
     if (!permissionscachefile::readFile(path, &bytes, &error)) {
-        logLine(LogLevel_INFO, QStringLiteral("Failed to open permissions cache file for reading"));
+        logLine(LogLevel_INFO, QStringLiteral("Failed to open permissions cache file for reading"), m_scHandlerID);
         return false;
     }
     PermissionsCacheContents contents;
@@ -641,7 +645,7 @@ bool PermissionsManager::loadCache()
     // A rejected file leaves nothing behind: the server's list then comes
     // into empty tables, so no name of the file outlives it.
     if (!permissionscachefile::decode(bytes, v2, &contents, &error)) {
-        logLine(LogLevel_INFO, QStringLiteral("Permissions cache file not used: %1").arg(error));
+        logLine(LogLevel_INFO, QStringLiteral("Permissions cache file not used: %1").arg(error), m_scHandlerID);
         return false;
     }
     if (contents.key != m_cacheVersion) return false;
@@ -668,7 +672,7 @@ void PermissionsManager::saveCache()
     if (path.isEmpty() ||
         !permissionscachefile::writeFile(path, permissionscachefile::encode(contents, isPermissionsIDFormatV2()),
                                          &error))
-        logLine(LogLevel_WARNING, QStringLiteral("Failed to open permissions cache file for writing"));
+        logLine(LogLevel_WARNING, QStringLiteral("Failed to open permissions cache file for writing"), m_scHandlerID);
 }
 
 void PermissionsManager::onPermissionList(unsigned int permissionID, const QString& name)

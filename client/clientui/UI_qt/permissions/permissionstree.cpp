@@ -178,6 +178,11 @@ void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObj
     if (map.value(kGrantedOnly).toString() == QLatin1String("true")) m_ui->grantedOnlyCheckBox->click();
 }
 
+void PermissionsTree::logInfo(const QString& text) const
+{
+    uilog::write(LogLevel_INFO, text, kChannel, m_permissionsManager != nullptr ? m_permissionsManager->m_scHandlerID : 0);
+}
+
 void PermissionsTree::setSkipWarningVisible(bool visible)
 {
     m_ui->skipWarningLabel1->setVisible(visible);
@@ -213,7 +218,7 @@ void PermissionsTree::buildTree()
         byCode.insert(c.code, item);
     }
     const bool grouped = m_permissionsManager->isPermissionsIDFormatV2();
-    uilog::write(4, QStringLiteral("Is new permID server: %1").arg(grouped ? 1 : 0), kChannel);
+    logInfo(QStringLiteral("Is new permID server: %1").arg(grouped ? 1 : 0));
     // Ascending IDs: the hash's own order changes from one process to the next.
     QList<quint32> ids = m_permissionsManager->m_permissionNames.keys();
     std::sort(ids.begin(), ids.end());

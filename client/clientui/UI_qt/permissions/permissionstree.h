@@ -159,6 +159,9 @@ protected:
     QStandardItem* grantRow(unsigned int grantID) const;
     bool isGrantID(unsigned int id) const;
     void setSkipWarningVisible(bool visible);
+    // One of the tree's lines on the "PermissionsTree" channel, carrying the
+    // handler id of its connection.
+    void logInfo(const QString& text) const;
 
     std::unique_ptr<Ui::PermissionsTree> m_ui;
     QStandardItemModel* m_model = nullptr;
@@ -175,6 +178,10 @@ protected:
     QString m_settingsKey;
     QList<unsigned int> m_disabledPermissions;
     QList<QStandardItem*> m_categoryItems;
+    // Rows by their full permission ID. Keyed by the ID's low byte alone,
+    // two permissions sharing it (on servers numbering by groups, 0x105 and
+    // 5, or 0x1005 and 0x2005) would share one row: the later row hides the
+    // earlier one, and an entry of either shows in the later one's row.
     QHash<unsigned int, QStandardItem*> m_items;
     // Old servers only: the low byte of a permission ID to its row, which
     // is how their grants name the permission they belong to.

@@ -19,14 +19,11 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("PermissionsTree");
 const QString kSkipChannelGroup = QStringLiteral("b_client_skip_channelgroup_permissions");
 const QString kIconID = QStringLiteral("i_icon_id");
 const QString kGroupModifyPower = QStringLiteral("i_group_modify_power");
 const QString kPermissionModifyPower = QStringLiteral("i_permission_modify_power");
 const QString kGrantQuestionKey = QStringLiteral("RemoveGrantPermissions");
-
-constexpr int kInfo = 4;
 
 // A cell's text as the value it stands for: "i_icon_id" carries an unsigned
 // icon ID in the same 32 bits; anything that is not a number is 0.
@@ -209,7 +206,7 @@ void PermissionsTree::addPermission(QStandardItem* row)
     if (!isColumn0(row) || row->data(ROLE_IS_CATEGORY).toBool()) return;
     const unsigned int id = row->data(ROLE_PERMISSION_ID).toUInt();
     if (m_disabledPermissions.contains(id)) {
-        uilog::write(kInfo, QStringLiteral("Editing permission forbidden for this permission type"), kChannel);
+        logInfo(QStringLiteral("Editing permission forbidden for this permission type"));
         return;
     }
     if (!row->data(ROLE_IS_BOOLEAN).toBool()) {
@@ -400,11 +397,11 @@ void PermissionsTree::onEditGroupFinished(const QPersistentModelIndex& index, ui
                                           const PermGroupValues* values)
 {
     if (!index.isValid()) {
-        uilog::write(kInfo, QStringLiteral("No valid index after perm group edit dialog was accepted"), kChannel);
+        logInfo(QStringLiteral("No valid index after perm group edit dialog was accepted"));
         return;
     }
     if (m_currentID == nullptr || targetID != *m_currentID) {
-        uilog::write(kInfo, QStringLiteral("Group ID changed, aborting perm group edit dialog result"), kChannel);
+        logInfo(QStringLiteral("Group ID changed, aborting perm group edit dialog result"));
         return;
     }
     addPermissionGroup(m_model->itemFromIndex(index), values);

@@ -53,6 +53,7 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
     setWindowTitle(title);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
     m_tabWidget = new QTabWidget;
     m_tabWidget->setObjectName(QStringLiteral("permTabWidget"));
     m_tabWidget->setMovable(true);
@@ -67,6 +68,7 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
     // The only texts shown are the tabs' own fixed lines.
     m_infoLabel->setTextFormat(Qt::RichText);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
     row->addWidget(m_reloadButton);
     row->addStretch(1);
     row->addWidget(m_infoLabel);

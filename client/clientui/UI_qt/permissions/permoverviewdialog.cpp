@@ -114,7 +114,9 @@ PermOverviewDialog::PermOverviewDialog(ServerView* serverView, uint64 clientData
     resize(650, 500);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
     auto* top = new QHBoxLayout;
+    top->setObjectName(QStringLiteral("horizontalLayout_2"));
     m_label = new QLabel;
     m_label->setObjectName(QStringLiteral("label"));
     // The header carries the server's names: plain text only.
@@ -124,6 +126,7 @@ PermOverviewDialog::PermOverviewDialog(ServerView* serverView, uint64 clientData
     m_filterClearButton->setAutoRaise(true);
     m_filterClearButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_error.png")));
     auto* filterLabel = new QLabel(tr("&Filter:"));
+    filterLabel->setObjectName(QStringLiteral("label_2"));
     auto* filter = new EscLineEdit;
     m_filterLineEdit = filter;
     m_filterLineEdit->setObjectName(QStringLiteral("filterLineEdit"));
@@ -140,6 +143,7 @@ PermOverviewDialog::PermOverviewDialog(ServerView* serverView, uint64 clientData
     m_tree->setHeaderLabels({tr("Permission"), tr("Value"), tr("Skip"), tr("Negated"), tr("Grant")});
     layout->addWidget(m_tree);
     auto* bottom = new QHBoxLayout;
+    bottom->setObjectName(QStringLiteral("horizontalLayout"));
     m_reloadButton = new QPushButton(tr("Reload"));
     m_reloadButton->setObjectName(QStringLiteral("reloadButton"));
     m_reloadButton->setAutoDefault(false);
@@ -150,6 +154,7 @@ PermOverviewDialog::PermOverviewDialog(ServerView* serverView, uint64 clientData
     m_descNameComboBox->setObjectName(QStringLiteral("descNameComboBox"));
     m_descNameComboBox->addItems({tr("Show descriptions"), tr("Show names")});
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
     bottom->addWidget(m_reloadButton);
     bottom->addWidget(m_exportTextButton);
     bottom->addStretch(1);

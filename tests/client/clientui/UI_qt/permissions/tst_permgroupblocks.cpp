@@ -134,6 +134,8 @@ private slots:
     void deleteDialogPerParentAndGroup();
     void addClientDialog();
     void questionsArePlainText();
+    void formObjectNames_data();
+    void formObjectNames();
 
 private:
     void feed(PermChunkGroups& block, const QList<Group>& groups, uint64 defaultID = 0);
@@ -723,6 +725,35 @@ void TestPermGroupBlocks::questionsArePlainText() {
     QCOMPARE(label->text(), text);
     AreYouSureDialog rich(QStringLiteral("Confirmation"), QStringLiteral("<a href=\"x\">x</a>"), true, nullptr);
     QCOMPARE(rich.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->textFormat(), Qt::AutoText);
+}
+
+// The forms' object names, which layouts and style sheets find them by.
+void TestPermGroupBlocks::formObjectNames_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("client nickname label") << "client" << "label_2" << "QLabel";
+    QTest::newRow("client unique id label") << "client" << "label_4" << "QLabel";
+    QTest::newRow("client layout") << "client" << "verticalLayout" << "QVBoxLayout";
+    QTest::newRow("copy layout") << "copy" << "verticalLayout" << "QVBoxLayout";
+    QTest::newRow("copy grid") << "copy" << "gridLayout" << "QGridLayout";
+    QTest::newRow("copy name label") << "copy" << "label" << "QLabel";
+    QTest::newRow("copy target group label") << "copy" << "targetGroupLabel" << "QLabel";
+    QTest::newRow("copy target type label") << "copy" << "targetTypeLabel" << "QLabel";
+    QTest::newRow("copy button row") << "copy" << "horizontalLayout" << "QHBoxLayout";
+    QTest::newRow("copy buttons") << "copy" << "buttonBox" << "QDialogButtonBox";
+}
+
+void TestPermGroupBlocks::formObjectNames() {
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    PermChunkClient client;
+    PermGroupCopyDialog copy(true, 1, {{1, {QStringLiteral("Admin"), 1}}}, nullptr);
+    QObject* root = form == QLatin1String("client") ? static_cast<QObject*>(&client) : &copy;
+    QObject* found = root->findChild<QObject*>(name);
+    QVERIFY2(found != nullptr, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(found->metaObject()->className()), className);
 }
 
 QTEST_MAIN(TestPermGroupBlocks)

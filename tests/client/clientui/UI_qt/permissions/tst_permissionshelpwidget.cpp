@@ -118,10 +118,18 @@ void TestPermissionsHelpWidget::onePanePerConnection()
     QCOMPARE(PermissionsHelpWidget::showPermissionsHelpWidget(m, &second), pane);
     QVERIFY(pane->isVisible());
     QCOMPARE(pane->parentWidget(), &first);
-    // Only the first opener hears the selection.
+    // The pane stays the first opener's child, but its choice goes to the
+    // opener that asked for it last: the tree in view, not one of a tab out
+    // of sight.
     emit pane->selectPermission(QStringLiteral("b_client_info_view"));
-    QCOMPARE(first.selected, QStringList{"b_client_info_view"});
-    QVERIFY(second.selected.isEmpty());
+    QCOMPARE(second.selected, QStringList{"b_client_info_view"});
+    QVERIFY(first.selected.isEmpty());
+    // Asked for again by the first, the first hears it, once.
+    QCOMPARE(PermissionsHelpWidget::showPermissionsHelpWidget(m, &first), pane);
+    QCOMPARE(PermissionsHelpWidget::showPermissionsHelpWidget(m, &first), pane);
+    emit pane->selectPermission(QStringLiteral("i_client_talk_power"));
+    QCOMPARE(first.selected, QStringList{"i_client_talk_power"});
+    QCOMPARE(second.selected, QStringList{"b_client_info_view"});
     delete pane;
     QCOMPARE(PermissionsHelpWidget::instance(m), nullptr);
     delete m;

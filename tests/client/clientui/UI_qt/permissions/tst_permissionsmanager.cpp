@@ -39,6 +39,8 @@ public:
     unsigned int variableError = ERROR_ok;
     QHash<int, quint64> variables;
     int permissionListRequests = 0;
+    unsigned int permissionListError = ERROR_ok;
+    unsigned int dbidError = ERROR_ok;
     QList<QByteArray> dbidRequests;
     QList<QByteArray> dbidReturnCodes;
     ErrorCallbackList answers{QStringLiteral("t:")};
@@ -58,13 +60,13 @@ public:
     unsigned int requestPermissionList(uint64) override
     {
         ++permissionListRequests;
-        return ERROR_ok;
+        return permissionListError;
     }
     unsigned int requestClientDBIDfromUID(uint64, const QByteArray& u, const QByteArray& rc) override
     {
         dbidRequests.append(u);
         dbidReturnCodes.append(rc);
-        return ERROR_ok;
+        return dbidError;
     }
     ErrorCallbackList* callbacks() const override { return const_cast<ErrorCallbackList*>(&answers); }
     QString cacheFolder(const QString& serverUID) const override
@@ -114,6 +116,7 @@ private slots:
     void noFolderNoFile();
     void groupEndFromOldServer();
     void duplicateNamesKeepTablesInverse();
+    void connectionLinesCarryTheHandlerID();
 
 private:
     PermissionsManager* make(std::shared_ptr<FakeConnection> c);
@@ -635,6 +638,52 @@ void TestPermissionsManager::duplicateNamesKeepTablesInverse()
     n->requestPermissions();
     QCOMPARE(next->permissionListRequests, 0);
     QCOMPARE(n->getPermissionIDByName(QStringLiteral("b_d")), 3u);
+}
+
+// The cache's lines are lines of its connection and carry its handler id;
+// only the default groups' read errors are written with 0.
+void TestPermissionsManager::connectionLinesCarryTheHandlerID()
+{
+    QHash<QString, unsigned long long> handlers;
+    uilog::setHandlerObserverForTesting([&handlers](int, const QString& text, const QString& channel,
+                                                    unsigned long long handler) {
+        if (channel == QLatin1String("PermManager")) handlers.insert(text, handler);
+    });
+    auto c = std::make_shared<FakeConnection>();
+    c->permissionListError = ERROR_undefined_error;
+    c->dbidError = ERROR_undefined_error;
+    PermissionsManager* m = make(c);
+    m->onConnected();
+    m->requestPermissions();
+    m->getClientDBIDFromUID(QStringLiteral("uid="));
+    feedList(m, true);
+    delete m;
+    PermissionsManager* again = make(sameServer(*c));
+    again->requestPermissions();
+    delete again;
+    auto noFolder = std::make_shared<FakeConnection>();
+    noFolder->noFolder = true;
+    noFolder->variableError = ERROR_undefined_error;
+    PermissionsManager* unwritable = make(noFolder);
+    unwritable->onConnected();
+    unwritable->requestPermissions();
+    feedList(unwritable, true);
+    delete unwritable;
+    uilog::setHandlerObserverForTesting({});
+
+    const QStringList ofTheConnection{
+        QStringLiteral("Requesting permissions from server"),
+        QStringLiteral("Error requesting permissions: %1").arg(ERROR_undefined_error),
+        QStringLiteral("Error requesting clientDatabaseID from UID"),
+        QStringLiteral("Loading permissions from cache"),
+        QStringLiteral("Failed to open permissions cache file for writing")};
+    for (const QString& text : ofTheConnection) {
+        QVERIFY2(handlers.contains(text), qPrintable(text));
+        QCOMPARE(handlers.value(text), (unsigned long long)kHandler);
+    }
+    const QString defaultGroup = QStringLiteral("Error querying default server group: %1").arg(ERROR_undefined_error);
+    QVERIFY(handlers.contains(defaultGroup));
+    QCOMPARE(handlers.value(defaultGroup), 0ULL);
 }
 
 QTEST_GUILESS_MAIN(TestPermissionsManager)

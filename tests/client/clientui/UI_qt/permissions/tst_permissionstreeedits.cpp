@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "foundation/uilog.h"
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionsprompts.h"
 #include "permissions/permissionstree.h"
@@ -209,6 +212,7 @@ private slots:
     void iconEditor();
     void iconChoice_data();
     void iconChoice();
+    void linesCarryTheHandlerID();
 
 private:
     QTemporaryDir m_config;
@@ -872,6 +876,41 @@ void TestPermissionsTreeEdits::iconChoice()
     }
     QVERIFY(!x.f->tree.isBusy());
     QVERIFY(!x.f->tree.delegate()->iconChoiceOpen());
+}
+
+// The tree's lines on its channel are lines of its connection: each
+// carries the connection's handler id.
+void TestPermissionsTreeEdits::linesCarryTheHandlerID()
+{
+    struct Line {
+        QString text;
+        QString channel;
+        unsigned long long handler;
+    };
+    QList<Line> lines;
+    uilog::setHandlerObserverForTesting(
+        [&lines](int, const QString& text, const QString& channel, unsigned long long handler) {
+            lines.append({text, channel, handler});
+        });
+    {
+        Fixture f;
+        f.setup({kDisabled});
+        f.tree.onDoubleClicked(f.viewIndex(f.cell(kDisabled, PermissionsTree::ColValue)));
+        PermGroupValues values{};
+        f.tree.onEditGroupFinished(QPersistentModelIndex(), f.current, &values);
+        f.tree.onEditGroupFinished(QPersistentModelIndex(f.globalCategory()->index()), f.current + 1, &values);
+    }
+    uilog::setHandlerObserverForTesting({});
+    const QStringList expected{QStringLiteral("Is new permID server: 1"),
+                               QStringLiteral("Editing permission forbidden for this permission type"),
+                               QStringLiteral("No valid index after perm group edit dialog was accepted"),
+                               QStringLiteral("Group ID changed, aborting perm group edit dialog result")};
+    for (const QString& text : expected) {
+        const auto it = std::find_if(lines.cbegin(), lines.cend(), [&text](const Line& l) { return l.text == text; });
+        QVERIFY2(it != lines.cend(), qPrintable(text));
+        QCOMPARE(it->channel, QStringLiteral("PermissionsTree"));
+        QCOMPARE(it->handler, 41ULL);
+    }
 }
 
 QTEST_MAIN(TestPermissionsTreeEdits)

@@ -89,6 +89,7 @@ private slots:
     void mergedGrantMark_data();
     void mergedGrantMark();
     void busyCursorOverTheWindowOnly();
+    void formObjectNames();
 
 private:
     PermOverviewDialog* fill(const QList<E>& entries, bool finish = true);
@@ -408,6 +409,25 @@ void TestPermOverview::busyCursorOverTheWindowOnly() {
     QCOMPARE(again->cursor().shape(), Qt::BusyCursor);
     delete again;
     QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+// The form's object names, which layouts and style sheets find them by.
+void TestPermOverview::formObjectNames() {
+    PermOverviewDialog* dialog = fill({});
+    const QList<QPair<QString, QString>> names{{"verticalLayout", "QVBoxLayout"},
+                                               {"horizontalLayout_2", "QHBoxLayout"},
+                                               {"label", "QLabel"},
+                                               {"label_2", "QLabel"},
+                                               {"horizontalLayout", "QHBoxLayout"},
+                                               {"buttonBox", "QDialogButtonBox"}};
+    for (const auto& [name, className] : names) {
+        QObject* found = dialog->findChild<QObject*>(name);
+        QVERIFY2(found != nullptr, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(found->metaObject()->className()), className);
+    }
+    auto* filterLabel = dialog->findChild<QLabel*>(QStringLiteral("label_2"));
+    QCOMPARE(filterLabel->text(), QStringLiteral("&Filter:"));
+    QCOMPARE(filterLabel->buddy(), dialog->filterLineEdit());
 }
 
 QTEST_MAIN(TestPermOverview)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
@@ -593,6 +594,28 @@ void TestPermWindowLive::dragOverTheWindowReachesIt() {
 void TestPermWindowLive::windowTabsAndClosing() {
     QVERIFY(open());
     QCOMPARE(m_window->tabWidget()->count(), 5);
+    // The forms' object names, which layouts and style sheets find them by.
+    // Names that several forms of the window use are looked up directly
+    // below their own form.
+    QWidget* membersPane =
+        m_window->serverGroupWidget()->findChild<QWidget*>(QStringLiteral("serverGroupClientsWidget"));
+    QVERIFY(membersPane != nullptr);
+    struct FormName {
+        QObject* root;
+        const char* name;
+        const char* className;
+    };
+    const FormName names[] = {{m_window.data(), "verticalLayout", "QVBoxLayout"},
+                              {m_window.data(), "buttonBox", "QDialogButtonBox"},
+                              {m_window->serverGroupWidget(), "verticalLayout_3", "QVBoxLayout"},
+                              {membersPane->layout(), "horizontalLayout_2", "QHBoxLayout"},
+                              {membersPane->layout(), "horizontalLayout", "QHBoxLayout"},
+                              {membersPane, "label", "QLabel"}};
+    for (const FormName& n : names) {
+        QObject* found = n.root->findChild<QObject*>(QLatin1String(n.name), Qt::FindDirectChildrenOnly);
+        QVERIFY2(found != nullptr, n.name);
+        QCOMPARE(QString::fromLatin1(found->metaObject()->className()), QString::fromLatin1(n.className));
+    }
     // A second call raises the same window on the asked tab.
     QCOMPARE(PermissionsWidget::showPermissionsWidget(m_lv->view, 3, 0, QString(), 0), m_window.data());
     QCOMPARE(m_window->tabWidget()->currentWidget(), m_window->channelGroupWidget());
