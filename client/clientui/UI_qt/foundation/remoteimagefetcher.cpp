@@ -23,6 +23,10 @@ const QString kTemporaryFolder = QStringLiteral("temp/");
 // Item kind of the info frame's channel page.
 constexpr short kChannelItemKind = 1;
 
+// The fetcher's lines carry no channel word: they are the image cache's,
+// not the interface's in general.
+void fetcherLog(int level, const QString& text) { uilog::write(level, text, QString()); }
+
 bool isConfinedRelative(const QString& relative) {
     return checkConfinedFolderPart(relative.toUtf8().toStdString()) == 0;
 }
@@ -128,19 +132,19 @@ QString RemoteImageFetcher::requestImage(const QUrl& url, quint64 handlerId, qui
     if (url.isEmpty())
         return QString();
     if (!url.isValid()) {
-        uilog::info(QStringLiteral("Invalid URL: ") + url.toString());
+        fetcherLog(LogLevel_INFO, QStringLiteral("Invalid URL: ") + url.toString());
         return QString();
     }
     // Only web addresses: the network access would also read local files
     // and other schemes a server could name.
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        uilog::info(QStringLiteral("Refused remote image of scheme \"%1\"").arg(url.scheme()));
+        fetcherLog(LogLevel_INFO, QStringLiteral("Refused remote image of scheme \"%1\"").arg(url.scheme()));
         return QString();
     }
     const QString localPath = localPathForUrl(url);
     if (localPath.isEmpty()) {
-        uilog::info(QStringLiteral("Refused remote image address outside the cache: ") + url.toString());
+        fetcherLog(LogLevel_INFO, QStringLiteral("Refused remote image address outside the cache: ") + url.toString());
         return QString();
     }
     if (auto it = m_pending.find(localPath); it != m_pending.end()) {
@@ -156,7 +160,7 @@ QString RemoteImageFetcher::requestImage(const QUrl& url, quint64 handlerId, qui
     }
     const QString targetDir = QFileInfo(localPath).path();
     if (!QDir().mkpath(targetDir)) {
-        uilog::info(QStringLiteral("Failed to create remote image targetDir: ") + targetDir);
+        fetcherLog(LogLevel_INFO, QStringLiteral("Failed to create remote image targetDir: ") + targetDir);
         return QString();
     }
     auto* file = new QFile(localPath);
@@ -194,10 +198,10 @@ QString RemoteImageFetcher::requestVmxImage(const QString& link, quint64 handler
     case LinkOk:
         break;
     case LinkNoMatch:
-        uilog::warning(QStringLiteral("Regexp failed to match trying to extract vmximage data"));
+        fetcherLog(LogLevel_WARNING, QStringLiteral("Regexp failed to match trying to extract vmximage data"));
         return QString();
     case LinkBadPart:
-        uilog::warning(QStringLiteral("requestVmxImage failed to extract argumens"));
+        fetcherLog(LogLevel_WARNING, QStringLiteral("requestVmxImage failed to extract argumens"));
         return QString();
     default:
         return QString();
@@ -206,7 +210,7 @@ QString RemoteImageFetcher::requestVmxImage(const QString& link, quint64 handler
         parsed.password = ChannelPasswordCache::forServer(handlerId)->password(parsed.channelID);
     const QString localPath = localPathForVmxImage(parsed);
     if (localPath.isEmpty()) {
-        uilog::info(QStringLiteral("Refused server image link outside the cache: ") + link);
+        fetcherLog(LogLevel_INFO, QStringLiteral("Refused server image link outside the cache: ") + link);
         return QString();
     }
     if (auto it = m_pending.find(localPath); it != m_pending.end()) {
@@ -220,7 +224,7 @@ QString RemoteImageFetcher::requestVmxImage(const QString& link, quint64 handler
     }
     const QString targetDir = QFileInfo(localPath).path();
     if (!QDir().mkpath(targetDir)) {
-        uilog::info(QStringLiteral("Failed to create remote image targetDir: ") + targetDir);
+        fetcherLog(LogLevel_INFO, QStringLiteral("Failed to create remote image targetDir: ") + targetDir);
         return QString();
     }
     m_pending.insert(localPath, QSet<Waiter>());
@@ -229,7 +233,7 @@ QString RemoteImageFetcher::requestVmxImage(const QString& link, quint64 handler
         handlerId, parsed.channelID, parsed.password.toUtf8().constData(), remoteFileOf(parsed).toUtf8().constData(),
         1, 0, targetDir.toUtf8().constData(), &transferID, nullptr);
     if (error != 0 || transferID == 0) {
-        uilog::error(QStringLiteral("Error requesting vmximage banner file: %1").arg(error));
+        fetcherLog(LogLevel_ERROR, QStringLiteral("Error requesting vmximage banner file: %1").arg(error));
         m_pending.remove(localPath);
         return QString();
     }
@@ -241,7 +245,7 @@ QString RemoteImageFetcher::transferKey(anyID transferID) {
     char* name = nullptr;
     if (vmxclient_getTransferFileName(transferID, &name) != 0) {
         if (name) vmxclient_freeMemory(name);
-        uilog::warning(QStringLiteral("Error getting transfer filename"));
+        fetcherLog(LogLevel_WARNING, QStringLiteral("Error getting transfer filename"));
         return QString();
     }
     const QString fileName = QString::fromUtf8(name ? name : "");
@@ -249,7 +253,7 @@ QString RemoteImageFetcher::transferKey(anyID transferID) {
     char* path = nullptr;
     if (vmxclient_getTransferFilePath(transferID, &path) != 0) {
         if (path) vmxclient_freeMemory(path);
-        uilog::warning(QStringLiteral("Error getting transfer filenpath"));
+        fetcherLog(LogLevel_WARNING, QStringLiteral("Error getting transfer filenpath"));
         return QString();
     }
     const QString folder = QString::fromUtf8(path ? path : "");
@@ -278,7 +282,7 @@ void RemoteImageFetcher::onBannerTransferFailed(anyID transferID) {
     const QString key = transferKey(transferID);
     if (key.isEmpty()) return;
     m_pending.remove(key);
-    uilog::info(QStringLiteral("Failed to download image: ") + key);
+    fetcherLog(LogLevel_INFO, QStringLiteral("Failed to download image: ") + key);
 }
 
 void RemoteImageFetcher::onDownloadReadyRead() {
@@ -352,7 +356,7 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
     };
 
     if (record->tooLarge) {
-        uilog::info(QStringLiteral("Failed to download remote image: larger than %1 bytes").arg(kMaximumDownloadBytes));
+        fetcherLog(LogLevel_INFO, QStringLiteral("Failed to download remote image: larger than %1 bytes").arg(kMaximumDownloadBytes));
         QFile::remove(localPath);
         if (record->type == CHANNEL_IMAGE)
             createPlaceholder(localPath);
@@ -360,7 +364,7 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        uilog::info(QStringLiteral("Failed to download remote image: %1 %2")
+        fetcherLog(LogLevel_INFO, QStringLiteral("Failed to download remote image: %1 %2")
                         .arg(reply->errorString())
                         .arg(int(reply->error())));
         QFile::remove(localPath);
@@ -370,7 +374,7 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
         return;
     }
     if (!loadsAsImage(localPath)) {
-        uilog::info(QStringLiteral("No banner, refusing to display"));
+        fetcherLog(LogLevel_INFO, QStringLiteral("No banner, refusing to display"));
         QFile::remove(localPath);
         createPlaceholder(localPath);
         release();

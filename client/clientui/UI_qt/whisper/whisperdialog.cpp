@@ -289,6 +289,9 @@ void WhisperDialog::onRenameWhisperList() {
     QString name;
     for (;;) {
         bool ok = false;
+        // The label is rich text: the name goes in as text, or a name such
+        // as "<b>ops" would turn into markup (and one with a lone "<" would
+        // hide the rest of the question).
         name = DialogPrompts::current().getText(
             nullptr, tr("Rename Whisper List"),
             tr("Please enter a new list name for \"<strong>%1</strong>\"").arg(escapeHtml(closeDirectionOverrides(oldName))), QLineEdit::Normal,
@@ -423,7 +426,9 @@ void WhisperDialog::onButtonBoxClicked(QAbstractButton* button) {
         close();
         break;
     default:
-        uilog::assertion(QStringLiteral("More buttons in dialog as expected"));
+        // The form holds only OK, Apply and Cancel: no user, file or server
+        // reaches this line, so it goes out at CRITICAL as it stands.
+        uilog::critical(QStringLiteral("More buttons in dialog as expected"), QString());
         break;
     }
 }
@@ -451,7 +456,9 @@ void WhisperDialog::closeEvent(QCloseEvent* event) {
         event->ignore();
         break;
     default:
-        uilog::assertion(QStringLiteral("More buttons in dialog as expected"));
+        // The question offers only Apply, Discard and Cancel (Escape and the
+        // window frame give Cancel): nothing reaches this line.
+        uilog::critical(QStringLiteral("More buttons in dialog as expected"), QString());
         event->ignore();
         break;
     }

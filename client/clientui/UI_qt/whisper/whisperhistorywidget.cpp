@@ -520,7 +520,7 @@ void WhisperHistoryWidget::onMuteClient() {
     if (id == 0 || id == own || nick.isEmpty() || uid.isEmpty()) return;
     int muted = 0;
     if (vmxclient_getClientVariableAsInt(m_serverConnectionHandlerID, id, client_is_muted, &muted) != 0) {
-        uilog::error(QStringLiteral("Failed to query client muted state"));
+        uilog::write(LogLevel_ERROR, QStringLiteral("Failed to query client muted state"), QString());
         return;
     }
     const auto identities = ServerViewSeams::current().identities;
@@ -571,7 +571,7 @@ void WhisperHistoryWidget::onPokeClient() {
         true, this);
     if (vmxclient_requestClientPoke(m_serverConnectionHandlerID, id, reason.toUtf8().constData(),
                                     code.toUtf8().constData()) != 0)
-        uilog::warning(QStringLiteral("Error poking client"));
+        uilog::write(LogLevel_WARNING, QStringLiteral("Error poking client"), QString());
 }
 
 void WhisperHistoryWidget::ecbClientPokeRequest(const ECBData& answer, anyID clientID, const QString& uid,

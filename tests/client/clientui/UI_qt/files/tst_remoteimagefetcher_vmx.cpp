@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <vmxclient/vmxclient.h>
+
 #include "foundation/configlocation.h"
 #include "foundation/remoteimagefetcher.h"
 #include "foundation/uilog.h"
@@ -145,6 +147,48 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("Error requesting vmximage banner file: ")).size(), 2);
         RemoteImageFetcher::destroyInstance();
         uilog::setObserverForTesting({});
+    }
+
+    // Every line of the fetcher goes out without a channel word, at its
+    // own level, whichever request refused.
+    void linesCarryNoChannelWord_data() {
+        QTest::addColumn<bool>("web");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("line");  // the start of the line
+        QTest::addColumn<int>("level");
+        QTest::newRow("invalid address") << true << "http://[broken" << "Invalid URL: " << int(LogLevel_INFO);
+        QTest::newRow("link without query") << false << "vmximage://x.png"
+                                            << "Regexp failed to match trying to extract vmximage data"
+                                            << int(LogLevel_WARNING);
+        QTest::newRow("part without =") << false << "vmximage://x.png?channel=1&"
+                                        << "requestVmxImage failed to extract argumens" << int(LogLevel_WARNING);
+        QTest::newRow("library refuses") << false << "vmximage://refused.png?channel=9"
+                                         << "Error requesting vmximage banner file: " << int(LogLevel_ERROR);
+    }
+    void linesCarryNoChannelWord() {
+        QFETCH(bool, web);
+        QFETCH(QString, request);
+        QFETCH(QString, line);
+        QFETCH(int, level);
+        struct Line {
+            int level;
+            QString text, channel;
+        };
+        QList<Line> lines;
+        uilog::setObserverForTesting(
+            [&](int l, const QString& text, const QString& channel) { lines.append({l, text, channel}); });
+        RemoteImageFetcher::createInstance(nullptr);
+        RemoteImageFetcher* fetcher = RemoteImageFetcher::m_instance;
+        if (web)
+            QCOMPARE(fetcher->requestImage(QUrl(request), 1, 0, RemoteImageFetcher::BANNER), QString());
+        else
+            QCOMPARE(fetcher->requestVmxImage(request, 1, RemoteImageFetcher::BANNER), QString());
+        RemoteImageFetcher::destroyInstance();
+        uilog::setObserverForTesting({});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.at(0).text.startsWith(line), qPrintable(lines.at(0).text));
+        QCOMPARE(lines.at(0).level, level);
+        QCOMPARE(lines.at(0).channel, QString());
     }
 
     void temporaryFolderCleanedAtStart() {
