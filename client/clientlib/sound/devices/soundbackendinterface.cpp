@@ -25,6 +25,7 @@ SoundBackendInterface::~SoundBackendInterface() { unload(); }
 void SoundBackendInterface::loadLibrary() {
     m_Library = dlopen(m_Name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_Library) {
+        // The dynamic loader gives its reason as text, not as an error number.
         const char* why = dlerror();
         soundlog::write(std::string("Load Library failed with errorno ") + (why ? why : ""), soundlog::INFO,
                         kChannel);

@@ -181,6 +181,10 @@ uint32_t SoundDeviceManagerInfo::acquirePlaybackData(PlaybackManagerInterface* p
     uint32_t mask = 0;
     uint32_t result;
     if (R == soundconst::kVoiceRate && B == 16) {
+        // A count of 0 or less (a backend or the application's custom-device
+        // call can pass one) pulls nothing and leaves the buffer alone: the
+        // mixer counts frames unsigned, so a negative count handed on would
+        // ask it for about four billion frames into the caller's buffer.
         if (N <= 0) {
             mask = allChannelsMask(K);
             result = sounderr::OK;
@@ -391,8 +395,11 @@ uint32_t SoundDeviceManagerInfo::processCaptureData(CaptureManagerInterface* cap
         if (S + T == 0) {
             block->samples.assign(reinterpret_cast<const int16_t*>(P), reinterpret_cast<const int16_t*>(P) + size_t(K) * N);
         } else {
-            // Width conversion lands behind the room for the stereo down-mix,
-            // which is then written at the start of the same buffer.
+            // Width conversion lands behind the room for the stereo down-mix
+            // (T samples per frame, T x N in all), which is then written at
+            // the start of the same buffer. A gap of only T x 2 samples would
+            // put the widened frames of a one-frame block two samples past the
+            // end of this N x (S + T) buffer (a heap overflow).
             block->samples.assign(size_t(N) * (S + T), 0);
             const int16_t* wide = reinterpret_cast<const int16_t*>(P);
             if (state->m_Converter) {

@@ -55,6 +55,22 @@ TEST(PlaybackPull, ForeignContextIsRefusedAndTheBufferUntouched) {
     EXPECT_EQ(SoundDeviceManagerInfo::acquirePlaybackData(&mixer, "m", "d", &block, nullptr, nullptr), 0x903u);
 }
 
+// A backend or the application's custom-device call may ask for no frames or
+// a negative count; the mixer counts frames unsigned, so a negative count
+// that reached it would fill about four billion frames into the buffer.
+TEST(PlaybackPull, CountsOfZeroOrLessPullNothingOnEveryRoute) {
+    for (auto [rate, bits] : {std::pair{48000u, 16u}, {48000u, 24u}, {44100u, 16u}, {44100u, 8u}}) {
+        for (int32_t frames : {0, -1, -480}) {
+            FakePlaybackManager mixer;
+            Stream s(rate, 2, bits);
+            std::vector<uint8_t> out(64, 0xAB);
+            EXPECT_EQ(s.pull(mixer, out.data(), frames), 0u) << rate << "/" << bits << " " << frames;
+            EXPECT_TRUE(mixer.requests.empty()) << rate << "/" << bits << " " << frames;
+            EXPECT_EQ(out, std::vector<uint8_t>(64, 0xAB)) << rate << "/" << bits << " " << frames;
+        }
+    }
+}
+
 TEST(PlaybackPull, ConversionRouteChunksAndKeepsGoingThroughSilence) {
     FakePlaybackManager mixer;
     Stream s(48000, 2, 24);
@@ -325,6 +341,7 @@ TEST(CapturePush, ChannelsAndWidthsReachTheQueueAsSixteenBitMonoOrStereo) {
         {1, 16, 0x40000000, {0x01, 0x02, 0x03, 0x04}, {0x0201, 0x0403}},
         {6, 16, 0x3f, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}, {1, 2}},
         {2, 24, 0x3, {0, 5, 0, 0, 7, 0}, {5, 7}},
+        // One frame: widening and down-mix share a buffer of N x (6 + 2) samples.
         {6, 24, 0x3f, {0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0}, {1, 2}},
         {2, 8, 0x3, {129, 127}, {256, -256}},
     };
