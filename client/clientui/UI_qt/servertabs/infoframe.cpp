@@ -209,6 +209,12 @@ void InfoFrame::onTreeItemDeleted(TreeItem* item) {
 
 void InfoFrame::onIconAvailable(const QString& serverUID, quint32, uint64 itemID, int itemType, const QString&) {
     if (itemID != m_itemID || !(itemType == kClientItem || itemType < 0)) return;
+    // Only a shown client page is drawn again. The item id of an arrival is
+    // the id of whatever asked for the icon (the tree passes client ids, the
+    // group editors group ids), and the server and channel pages keep a
+    // handler or channel id in the same field: taken alone, an icon of
+    // client 4 replaced the page of channel 4 by that client's page.
+    if (m_itemType != kClientItem) return;
     if (m_serverView == nullptr || serverUID != m_serverView->getServerUniqueIdentifier()) return;
     if (m_serverView->treeModel() == nullptr) return;
     showClientInfo(m_scHandlerID, m_serverView->treeModel()->getClientItem(static_cast<anyID>(m_itemID)));

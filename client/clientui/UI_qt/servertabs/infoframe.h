@@ -89,6 +89,8 @@ public:
     void fireRefreshTimerForTesting() { onRefreshTimer(); }
     void fireCountdownTimerForTesting() { onCountdownTimer(); }
     void fireBrokenImageTimerForTesting() { onBrokenImageTimer(); }
+    // Lets a test see whether the next step builds a page at all.
+    void forgetLastHtmlForTesting() { m_lastHtml.clear(); }
     bool isTransferWatchActive() const { return m_transferWatchTimer.isActive(); }
     const QMap<QString, qint64>& imageCache() const { return m_imageCache; }
     QString imageCacheFilePath() const { return m_imageCacheFilePath; }

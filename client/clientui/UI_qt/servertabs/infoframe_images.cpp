@@ -154,12 +154,19 @@ void InfoFrame::resolveChannelImages(QString& description) {
             continue;
         }
         const QFileInfo info(localFile);
-        const bool exists = info.exists();
+        bool exists = info.exists();
         if (exists && (info.size() == 0 || info.size() > infolimits::kMaxImageBytes || !info.isFile())) {
             // Empty or oversized copies are never shown; a non-file is left
             // alone and shown broken.
             if (info.isFile()) QFile::remove(localFile);
             if (info.size() > infolimits::kMaxImageBytes || !info.isFile()) markBroken(localFile, true);
+            // An empty copy (a download cut off before its first byte) is
+            // gone now and fetched again at once. Counted as still there, it
+            // was checked against the server instead: the image vanished
+            // from the page, the answer found no file to compare ("Could not
+            // find local file when checking image"), rebuilt nothing, and
+            // for ten seconds the page pointed at the missing file.
+            if (info.isFile() && info.size() == 0) exists = false;
         }
         QString source;
         if (m_brokenImages.contains(localFile)) {

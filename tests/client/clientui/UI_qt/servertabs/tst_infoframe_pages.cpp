@@ -241,6 +241,8 @@ private slots:
     void clientTemplateGroups_data();
     void clientTemplateGroups();
     void clientAvatarSizes();
+    void iconArrivalRedrawsOnlyAClientPage_data();
+    void iconArrivalRedrawsOnlyAClientPage();
     void clientPagePermissionsAssertion_data();
     void clientPagePermissionsAssertion();
     void hostileImageLinks_data();
@@ -256,6 +258,7 @@ private slots:
     void cacheFileAcrossConnections_data();
     void cacheFileAcrossConnections();
     void imageDownloadedAndShown();
+    void emptyCachedCopyFetchedAgain();
     void changedFileFetchedAgain_data();
     void changedFileFetchedAgain();
     void failedTransferBrokenThenAskedAgain();
@@ -1015,6 +1018,26 @@ void TstInfoFramePages::imageDownloadedAndShown() {
     QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::yellow));
 }
 
+// An empty cached copy (a download cut off before its first byte) is
+// fetched again at once and shown when it is there, not checked against the
+// server as if it were still on disk.
+void TstInfoFramePages::emptyCachedCopyFetchedAgain() {
+    const QByteArray picture = HttpImageServer::png(10, 10, Qt::yellow);
+    files->put(kCodecBase, "/pic.png", bytes(picture), 1000);
+    QString pic;
+    QVERIFY(startWithStore(&pic));
+    QDir().mkpath(QFileInfo(pic).path());
+    QFile empty(pic);
+    QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    empty.close();
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY2(frame->lastHtml().contains("200x200_loading_image.png"), qPrintable(frame->lastHtml()));
+    QVERIFY2(QTest::qWaitFor([&] { return frame->lastHtml().contains("<img src=\"" + pic + "\">"); }, 30000),
+             qPrintable(frame->lastHtml()));
+    QCOMPARE(readAll(pic), picture);
+    QCOMPARE(live->commands("ftinitdownload").size(), 1);
+}
+
 void TstInfoFramePages::changedFileFetchedAgain_data() {
     QTest::addColumn<bool>("newSize");
     QTest::addColumn<qint64>("serverTime");
@@ -1261,6 +1284,54 @@ void TstInfoFramePages::fetcherRedrawsOnlyTheShownPage() {
     emit RemoteImageFetcher::m_instance->imageAvailable(handler, channelID, kind);
     QCOMPARE(services->webImages.size(), redrawn ? 2 : 1);
     QCOMPARE(frame->itemID(), kCodecBase);
+}
+
+// An icon that arrives is drawn again only on the client page it is for.
+// The tree asks with client ids and the group editors with group ids, in
+// the field where the server page keeps the handler id and a channel page
+// the channel id: an equal number must not turn another page into a
+// client page.
+void TstInfoFramePages::iconArrivalRedrawsOnlyAClientPage_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("arrivalType");
+    QTest::addColumn<bool>("otherServer");
+    QTest::newRow("channel page, a client's icon") << 1 << 2 << false;
+    QTest::newRow("channel page, a group editor's icon") << 1 << -1 << false;
+    QTest::newRow("server page, a client's icon") << 0 << 2 << false;
+    QTest::newRow("client page, its own icon") << 2 << 2 << false;
+    QTest::newRow("client page, another server's icon") << 2 << 2 << true;
+}
+
+void TstInfoFramePages::iconArrivalRedrawsOnlyAClientPage() {
+    QFETCH(int, shown);
+    QFETCH(int, arrivalType);
+    QFETCH(bool, otherServer);
+    QVERIFY(start());
+    // A client whose id is the number the shown page keeps.
+    const anyID same = shown == 0 ? static_cast<anyID>(live->handler()) : static_cast<anyID>(kOther);
+    if (client(same) == nullptr) {
+        QVERIFY(live->server->scriptJoin({same, kOther, "Same Number"}));
+        QVERIFY(QTest::qWaitFor([&] { return client(same) != nullptr; }, kLiveWaitMs));
+    }
+    if (shown == 0)
+        frame->showServerInfo(live->handler(), 0);
+    else if (shown == 1)
+        frame->showChannelInfo(live->handler(), channel(kOther));
+    else
+        frame->showClientInfo(live->handler(), client(same));
+    QCOMPARE(frame->itemID(), uint64(same));
+    const QString before = frame->lastHtml();
+    frame->forgetLastHtmlForTesting();
+    const QString serverUid = live->view->getServerUniqueIdentifier();
+    QVERIFY(!serverUid.isEmpty());
+    frame->onIconAvailable(otherServer ? QStringLiteral("another/server=") : serverUid, 77, same, arrivalType,
+                           QString());
+    // Drawn again exactly for the client page of this server.
+    const bool redrawn = shown == 2 && !otherServer;
+    QCOMPARE(frame->lastHtml().isEmpty(), !redrawn);
+    if (redrawn) QCOMPARE(frame->lastHtml(), before);
+    QCOMPARE(frame->itemType(), shown);
+    QCOMPARE(frame->itemID(), uint64(same));
 }
 
 QTEST_MAIN(TstInfoFramePages)
