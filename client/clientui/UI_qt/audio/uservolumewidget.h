@@ -48,6 +48,9 @@ public:
     ~UserVolumeWidget() override;
 
     static void showUserVolumeWidget(ServerView* view, anyID clientID);
+    // Shows, raises and activates a window, unless it could not read its
+    // client and is on its way out.
+    static void showWindow(UserVolumeWidget* window);
     static bool hasInstance(uint64 scHandlerID, anyID clientID);
     static UserVolumeWidget* instance(uint64 scHandlerID, anyID clientID);
 
@@ -83,5 +86,6 @@ private:
     uint64 m_scHandlerID = 0;
     float m_masterVolume = 0.0f;
     float m_storedModifier = 0.0f;
+    bool m_unusable = false;
     bool m_handled = false;
 };
