@@ -19,6 +19,9 @@
 #include "audio/sound3Dwidget.h"
 #include "foundation/iconmanager.h"
 #include "foundation/textformat.h"
+#include "foundation/uilog.h"
+#include "serverview/serverview.h"
+#include "widgets/widgetseams.h"
 
 namespace {
 
@@ -161,9 +164,20 @@ void CustomGraphicsItem::playTestSound(bool pause)
         return;
     }
     if (!m_widget) return;
-    bool found = false;
-    const QString pack = m_widget->soundPackName(&found);
-    if (!found || pack.isEmpty()) return;
+    // The file is named by the sound pack of the editor's tab. The editor
+    // holds that tab itself (the tab of this item's connection), so no tab
+    // manager is asked for it.
+    if (widgetseams::shell().mainWindow() == nullptr) {
+        uilog::assertion(QStringLiteral("mainWindow"));
+        return;
+    }
+    const ServerView* view = m_widget->serverView();
+    if (!view) {
+        uilog::assertion(QStringLiteral("serverView"));
+        return;
+    }
+    const QString pack = view->getSoundPackName();
+    if (pack.isEmpty()) return;
     Notifications* notifications = Notifications::existingInstance();
     if (!notifications) return;
     const QString file = notifications->getWaveFile(pack, NotificationId(notify::SPECIAL_3D_TEST));

@@ -265,17 +265,6 @@ QPoint Sound3DWidget::ownPosition() const
     return m_myPosition;
 }
 
-QString Sound3DWidget::soundPackName(bool* found) const
-{
-    *found = false;
-    if (!m_view) {
-        uilog::assertion(QStringLiteral("serverView"));
-        return {};
-    }
-    *found = true;
-    return m_view->getSoundPackName();
-}
-
 QList<CustomGraphicsItem*> Sound3DWidget::items() const
 {
     QList<CustomGraphicsItem*> out;

@@ -65,8 +65,6 @@ public:
     void setOptionCheckState(Qt::CheckState state);
     QSize sceneSize() const;
     QPoint ownPosition() const;
-    // The tab's sound pack; false (and an ERROR line) when the tab is gone.
-    QString soundPackName(bool* found) const;
     ServerView* serverView() const;
     bool isModified() const;
 

@@ -70,6 +70,7 @@ UserVolumeWidget::UserVolumeWidget(uint64 scHandlerID, float masterVolume, anyID
     QString uid;
     if (!getClientNameAndUid(&nickname, &uid)) {
         // Never usable; it leaves the registry when it is destroyed.
+        m_unusable = true;
         deleteLater();
         return;
     }
@@ -95,6 +96,14 @@ void UserVolumeWidget::showUserVolumeWidget(ServerView* view, anyID clientID) {
     if (!view) return;
     UserVolumeWidget* window = instance(view->getServerConnectionHandlerID(), clientID);
     if (!window) window = new UserVolumeWidget(view, clientID, nullptr);
+    showWindow(window);
+}
+
+void UserVolumeWidget::showWindow(UserVolumeWidget* window) {
+    // A window that could not read its client (it left the server as the
+    // menu opened) deletes itself at once; shown, it would flash up empty
+    // and untitled on the screen before going.
+    if (!window || window->m_unusable) return;
     window->show();
     window->raise();
     window->activateWindow();

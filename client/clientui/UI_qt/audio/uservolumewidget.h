@@ -48,6 +48,9 @@ public:
     ~UserVolumeWidget() override;
 
     static void showUserVolumeWidget(ServerView* view, anyID clientID);
+    // Shows, raises and activates a window, unless it could not read its
+    // client and is on its way out.
+    static void showWindow(UserVolumeWidget* window);
     static bool hasInstance(uint64 scHandlerID, anyID clientID);
     static UserVolumeWidget* instance(uint64 scHandlerID, anyID clientID);
 
@@ -83,6 +86,7 @@ private:
     uint64 m_scHandlerID = 0;
     float m_masterVolume = 0.0f;
     float m_storedModifier = 0.0f;
+    bool m_unusable = false;
     bool m_handled = false;
     // The client as the window read it when it opened: the closing's cap is
     // stored under it once the connection has ended and the library can

@@ -22,6 +22,7 @@
 #include "audio/uservolumewidget.h"
 #include "audio/warnwhenmutedinfodialog.h"
 #include "foundation/seams.h"
+#include "foundation/uilog.h"
 #include "identities/friendfoelist.h"
 #include "identities/phoneticnicknamedialog.h"
 #include "serverview/seams/serverviewseams.h"
@@ -331,6 +332,7 @@ public:
         return widget;
     }
     void connectToMainWindow(QWidget* window, std::function<void(float, const QString&)> sliderMoved) override {
+        if (!window) uilog::assertion(QStringLiteral("mainWindow"));
         m_window = window;
         m_sliderMoved = std::move(sliderMoved);
         if (m_widget) attach(m_widget);

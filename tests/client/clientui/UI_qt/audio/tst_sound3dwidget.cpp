@@ -147,6 +147,8 @@ private slots:
     void labelRingsGiveUpOnce();
     void viewPoints();
     void testSoundHandleResumed();
+    void testSoundNeedsWindowAndTab_data();
+    void testSoundNeedsWindowAndTab();
     void closeQuestion_data();
     void closeQuestion();
     void applyStoresOnlyItsServer_data();
@@ -546,6 +548,48 @@ void TstSound3DWidget::testSoundHandleResumed()
     dave->playTestSound(true);
     QCOMPARE(dave->m_waveHandle, 0u);
     m_live->view->setSoundPackName(QString());
+}
+
+// The test sound is the tab's: without the program's main window, or with
+// an editor that found no tab for its connection, nothing plays and the
+// item logs the broken invariant.
+void TstSound3DWidget::testSoundNeedsWindowAndTab_data()
+{
+    QTest::addColumn<bool>("tabKnown");
+    QTest::addColumn<QString>("expression");
+    QTest::newRow("main window gone") << true << QStringLiteral("mainWindow");
+    QTest::newRow("no tab of the connection") << false << QStringLiteral("serverView");
+}
+
+void TstSound3DWidget::testSoundNeedsWindowAndTab()
+{
+    QFETCH(bool, tabKnown);
+    QFETCH(QString, expression);
+    m_live->view->setSoundPackName(QStringLiteral("pack"));
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines.append(text); });
+    const auto restore = qScopeGuard([this] {
+        widgetseams::setShell(&m_shell);
+        uilog::setObserverForTesting({});
+        m_live->view->setSoundPackName(QString());
+    });
+    // An editor for a connection no tab shows finds no tab.
+    Sound3DWidget w(tabKnown ? m_live->handler() : m_live->handler() + 1000, QStringLiteral("x"));
+    w.resize(400, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.serverView() != nullptr, tabKnown);
+    CustomGraphicsItem* item = w.addClientItem(0, 0, 0, false, QString(), QString());
+    QVERIFY(item);
+    if (tabKnown) widgetseams::setShell(nullptr);
+    lines.clear();
+    item->playTestSound(false);
+    QCOMPARE(item->m_waveHandle, 0u);
+    const QString path = QStringLiteral("client/clientui/UI_qt/audio/customgraphicsitem");
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString& l) { return uilog::isAssertionLineOf(l, expression, path); }),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    widgetseams::setShell(&m_shell);
 }
 
 void TstSound3DWidget::closeQuestion_data()

@@ -300,6 +300,14 @@ void TstUserVolumeWidget::unreadableClient() {
     const anyID missing = 4321;
     QPointer<UserVolumeWidget> w = new UserVolumeWidget(m_alice, 0.0f, missing);
     QVERIFY(UserVolumeWidget::hasInstance(m_alice, missing));
+    // Asked for from the menu, it does not come up empty on the screen
+    // before it goes; a window that read its client does.
+    UserVolumeWidget::showWindow(w);
+    QVERIFY(!w->isVisible());
+    QPointer<UserVolumeWidget> usable = new UserVolumeWidget(m_alice, 0.0f, m_bob);
+    UserVolumeWidget::showWindow(usable);
+    QVERIFY(usable->isVisible());
+    delete usable.data();
     QCOMPARE(log.count(QStringLiteral("Failed to get nickname when setting client volume modifier: "), LogLevel_ERROR,
                        QStringLiteral("ClientUI")),
              1);
