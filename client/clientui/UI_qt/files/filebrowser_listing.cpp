@@ -425,7 +425,7 @@ void FileBrowser::onMoveFileFinished(const ECBData& data, const QString& oldName
 }
 
 void FileBrowser::onDeleteFilesFinished(const ECBData& data, const QString& folder, const QStringList& names) {
-    if (names.isEmpty()) uilog::assertion(QStringLiteral("!names.isEmpty()"));
+    if (names.isEmpty()) uilog::assertion(QStringLiteral("!rows->isEmpty()"));
     // By name and only in the folder the question was about: the rows may
     // have been listed again while the answer was on its way.
     if (data.error == 0 && folder == m_currentPath)

@@ -163,14 +163,20 @@ QStringList FileBrowserModel::mimeDataToChatLinks(const QMimeData* data, bool al
         uilog::assertion(QStringLiteral("!links.isEmpty()"));
         return result;
     }
+    // Each link that does not split is told as it is met, as the split
+    // itself tells a link without parameters: also those before a link of
+    // another server, which ends the conversion.
+    const auto tellBroken = [](filelinks::Parsed why) {
+        if (why == filelinks::Parsed::NoMatch)
+            fblog::plain(LogLevel_WARNING, QStringLiteral("Regexp failed to match trying to extract mime data"));
+        fblog::plain(LogLevel_WARNING, QStringLiteral("Failed to extract mime file data"));
+    };
     int broken = 0;
-    if (filelinks::chatLinks(links, allowOtherServers, currentHost, currentPort, result, broken) ==
+    if (filelinks::chatLinks(links, allowOtherServers, currentHost, currentPort, result, broken, tellBroken) ==
         filelinks::Chat::OtherServer) {
         QApplication::beep();
         fblog::plain(LogLevel_WARNING, QStringLiteral("Cannot move files between different servers or accounts."));
         return {};
     }
-    for (int i = 0; i < broken; ++i)
-        fblog::plain(LogLevel_WARNING, QStringLiteral("Failed to extract mime file data"));
     return result;
 }

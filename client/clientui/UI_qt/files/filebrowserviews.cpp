@@ -217,9 +217,22 @@ bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event) {
 
 }  // namespace filebrowserdrop
 
-FileBrowserListView::FileBrowserListView(QWidget* parent) : FileBrowserDropView<QListView>(parent) {}
+namespace {
+// The window's form makes the views and path buttons as children of the
+// window; any other parent leaves the widget without a window, and it then
+// takes no drops.
+void checkWindowParent(QWidget* parent) {
+    if (qobject_cast<FileBrowser*>(parent) == nullptr) uilog::assertion(QStringLiteral("m_fileBrowser"));
+}
+}  // namespace
 
-FileBrowserTableView::FileBrowserTableView(QWidget* parent) : FileBrowserDropView<QTableView>(parent) {}
+FileBrowserListView::FileBrowserListView(QWidget* parent) : FileBrowserDropView<QListView>(parent) {
+    checkWindowParent(parent);
+}
+
+FileBrowserTableView::FileBrowserTableView(QWidget* parent) : FileBrowserDropView<QTableView>(parent) {
+    checkWindowParent(parent);
+}
 
 void FileBrowserTableView::startDrag(Qt::DropActions supportedActions) {
     QAbstractItemModel* m = model();
@@ -241,7 +254,10 @@ void FileBrowserTableView::startDrag(Qt::DropActions supportedActions) {
     drag->exec(supportedActions);
 }
 
-DropToolButton::DropToolButton(QWidget* parent) : QToolButton(parent) { setAcceptDrops(true); }
+DropToolButton::DropToolButton(QWidget* parent) : QToolButton(parent) {
+    checkWindowParent(parent);
+    setAcceptDrops(true);
+}
 
 QString DropToolButton::targetFolder() const {
     FileBrowser* browser = browserOf(const_cast<DropToolButton*>(this));

@@ -175,13 +175,15 @@ Parsed parse(const QString& link, FileLinkFields& out) {
 }
 
 Chat chatLinks(const QStringList& links, bool allowOtherServers, const QString& currentHost, quint16 currentPort,
-               QStringList& out, int& broken) {
+               QStringList& out, int& broken, const std::function<void(Parsed)>& onBroken) {
     out.clear();
     broken = 0;
     for (const QString& link : links) {
         FileLinkFields f;
-        if (parse(link, f) != Parsed::Ok) {
+        const Parsed parsed = parse(link, f);
+        if (parsed != Parsed::Ok) {
             ++broken;
+            if (onBroken) onBroken(parsed);
             continue;
         }
         if (!allowOtherServers && (f.host != currentHost || f.port != currentPort)) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class QMimeData;
 
@@ -43,8 +44,10 @@ enum class Parsed { Ok, NoMatch, BadNumber };
 Parsed parse(const QString& link, FileLinkFields& out);
 
 enum class Chat { Ok, OtherServer };
-// One chat text per link that parses; `broken` counts the others.
+// One chat text per link that parses; `broken` counts the others, and
+// `onBroken` (when given) hears of each, in order, as it is met: the links
+// after one of another server are not looked at.
 Chat chatLinks(const QStringList& links, bool allowOtherServers, const QString& currentHost, quint16 currentPort,
-               QStringList& out, int& broken);
+               QStringList& out, int& broken, const std::function<void(Parsed)>& onBroken = {});
 
 }  // namespace filelinks

@@ -245,8 +245,12 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
     if (links.isEmpty()) return;
     FileBrowser* target = m_fileBrowser;
     ServerView* view = target ? target->serverView() : nullptr;
-    if (!target || !view) {
-        uilog::assertion(QStringLiteral("m_fileBrowser && serverView"));
+    if (!target) {
+        uilog::assertion(QStringLiteral("m_fileBrowser"));
+        return;
+    }
+    if (!view) {
+        uilog::assertion(QStringLiteral("serverView"));
         return;
     }
     const uint64 scHandlerID = target->scHandlerID();

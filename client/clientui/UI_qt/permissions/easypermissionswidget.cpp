@@ -757,7 +757,9 @@ bool EasyPermissionsWidget::ownClientIsMember(uint64 groupID) const {
 }
 
 void EasyPermissionsWidget::applyPermissions() {
-    if (m_state != STATE_NONE) permlog::error(QStringLiteral("m_state == STATE_NONE"));
+    // Reached when a new group's list ends while an icon change of the page
+    // is still unanswered: the line says so, and the apply goes on.
+    if (m_state != STATE_NONE) permlog::assertion(QStringLiteral("m_state == STATE_NONE"));
     m_removeFailed = false;
     if (m_groupPermissions.isEmpty() || m_applyOnNextList) {
         m_state = STATE_ADD;
@@ -846,7 +848,7 @@ void EasyPermissionsWidget::applyPermissions() {
 }
 
 void EasyPermissionsWidget::addPermissionsStep() {
-    if (m_state != STATE_ADD) permlog::error(QStringLiteral("m_state == STATE_ADD"));
+    if (m_state != STATE_ADD) permlog::assertion(QStringLiteral("m_state == STATE_ADD"));
     if (m_permDefsToApply.isEmpty()) {
         finishApply();
         return;

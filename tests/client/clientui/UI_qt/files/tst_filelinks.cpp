@@ -6,6 +6,7 @@
 
 #include "files/filebrowsersupport.h"
 #include "foundation/bbcodetext.h"
+#include "foundation/uilog.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ private slots:
     void streams_data();
     void streams();
     void chatLinksRefuseOtherServers();
+    void chatConversionTellsEachBrokenLink_data();
+    void chatConversionTellsEachBrokenLink();
     void hostileLinkParsesQuickly();
 };
 
@@ -223,6 +226,51 @@ void TestFileLinks::streams() {
     plain.setText(QStringLiteral("h?a=b"));
     QVERIFY(FileBrowserModel::fileLinksFromMimeData(&plain).isEmpty());
     QVERIFY(FileBrowserModel::fileLinksFromMimeData(nullptr).isEmpty());
+}
+
+// Each link of a chat conversion that does not split gets its line as it is
+// met: a link without parameters the split's own line first, then the
+// conversion's. A link of another server ends the conversion after the
+// lines of the broken links before it; the links after it are not read.
+void TestFileLinks::chatConversionTellsEachBrokenLink_data() {
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<bool>("allowOtherServers");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("texts");
+    const QString good = FileBrowserModel::makeFileLink(QStringLiteral("here"), 5, QStringLiteral("u"), 1,
+                                                        QStringLiteral("/"), QStringLiteral("f"), false, 1, 1);
+    const QString other = FileBrowserModel::makeFileLink(QStringLiteral("elsewhere"), 5, QStringLiteral("u"), 1,
+                                                         QStringLiteral("/"), QStringLiteral("x"), false, 1, 1);
+    const QString noParameters = QStringLiteral("no parameters here");
+    const QString badNumber = QStringLiteral("here?port=five&channel=1");
+    const QString regexp = QStringLiteral("Regexp failed to match trying to extract mime data");
+    const QString failed = QStringLiteral("Failed to extract mime file data");
+    const QString refused = QStringLiteral("Cannot move files between different servers or accounts.");
+    QTest::newRow("broken ones before another server's")
+        << QStringList{noParameters, good, badNumber, other, noParameters} << false
+        << QStringList{regexp, failed, failed, refused} << 0;
+    QTest::newRow("other servers allowed") << QStringList{noParameters, good, badNumber, other} << true
+                                           << QStringList{regexp, failed, failed} << 2;
+    QTest::newRow("a bad number alone") << QStringList{badNumber, good} << false << QStringList{failed} << 1;
+}
+
+void TestFileLinks::chatConversionTellsEachBrokenLink() {
+    QFETCH(QStringList, links);
+    QFETCH(bool, allowOtherServers);
+    QFETCH(QStringList, lines);
+    QFETCH(int, texts);
+    QStringList seen;
+    uilog::setObserverForTesting([&seen](int level, const QString& text, const QString& channel) {
+        if (level == LogLevel_WARNING && channel.isEmpty()) seen << text;
+    });
+    struct Unobserve {
+        ~Unobserve() { uilog::setObserverForTesting({}); }
+    } unobserve;
+    std::unique_ptr<QMimeData> data(dataOf(streamOf(links)));
+    const QStringList chat =
+        FileBrowserModel::mimeDataToChatLinks(data.get(), allowOtherServers, QStringLiteral("here"), 5);
+    QCOMPARE(chat.size(), texts);
+    QCOMPARE(seen, lines);
 }
 
 void TestFileLinks::chatLinksRefuseOtherServers() {

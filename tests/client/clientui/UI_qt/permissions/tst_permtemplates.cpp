@@ -141,6 +141,7 @@ private slots:
     void unknownComboKeepsItsPermissions();
     void nothingDiffersSendsNothing();
     void applyDuringIconChangeIsRefused();
+    void newGroupListDuringIconChangeIsNoted();
     void failedDeletionIsReported();
     void discardRestores();
     void newGroupTemplateAppliedWhenListEnds();
@@ -871,6 +872,41 @@ void TestPermTemplates::applyDuringIconChangeIsRefused() {
         if (text.startsWith(QLatin1String("EasyPermissions Apply/Discard"))) QCOMPARE(level, int(LogLevel_WARNING));
     answer(page, false);
     QVERIFY(info(page).contains(QStringLiteral("Icon removed")));
+}
+
+// A new group's list that ends while an icon change of the page is still
+// unanswered starts the apply outside the idle state: the page notes the
+// broken expectation as an assertion line and the apply goes on.
+void TestPermTemplates::newGroupListDuringIconChangeIsNoted() {
+    QList<std::pair<int, QString>> lines;
+    uilog::setObserverForTesting([&lines](int level, const QString& text, const QString& channel) {
+        if (channel.isEmpty()) lines.append({level, text});
+    });
+    struct Unobserve {
+        ~Unobserve() { uilog::setObserverForTesting({}); }
+    } unobserve;
+    EasyPermissionsWidget* page = makePage(true);
+    feedIDs(page, {{id(QStringLiteral("i_group_auto_update_type")), 15, 0}});
+    page->onIconRemove();
+    QCOMPARE(page->state(), int(EasyPermissionsWidget::STATE_ICON_REMOVE));
+    QCOMPARE(m_requests.size(), 1);
+    lines.clear();
+    page->setNewGroupTemplate(1);
+    page->onReceiveGroupPermListFinished(m_current);
+    int noted = 0;
+    for (const auto& [level, text] : lines) {
+        if (!text.contains(QLatin1String("m_state == STATE_NONE"))) continue;
+        QVERIFY2(uilog::isAssertionLineOf(text, QStringLiteral("m_state == STATE_NONE"),
+                                          QStringLiteral("client/clientui/UI_qt/permissions/easypermissionswidget")),
+                 qPrintable(text));
+        QCOMPARE(level, int(LogLevel_ERROR));
+        ++noted;
+    }
+    QCOMPARE(noted, 1);
+    // The template went out all the same.
+    QCOMPARE(m_requests.size(), 2);
+    QVERIFY(m_requests[1].add);
+    QVERIFY(m_requests[1].entries.contains(qMakePair(id(QStringLiteral("i_group_auto_update_type")), 30)));
 }
 
 void TestPermTemplates::failedDeletionIsReported() {
