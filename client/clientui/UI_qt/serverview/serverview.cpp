@@ -581,7 +581,9 @@ void ServerView::printMessage(const QString& text, int kind)
 {
     ServerViewSeams& seams = ServerViewSeams::current();
     seams.fillStandIns();
-    seams.chat->printMessage(getServerName(), text, ChatTabSpecifier{m_scHandlerID, TextMessageTarget_SERVER, 0, {}, {}},
+    // No sender: the line is the view's own; the server tab exists with
+    // the view, so no title is needed to make one.
+    seams.chat->printMessage(QString(), text, ChatTabSpecifier{m_scHandlerID, TextMessageTarget_SERVER, 0, {}, {}},
                              kind, QString(), QString());
 }
 
