@@ -618,7 +618,9 @@ void ServerView::printNotificationMessage(const QString& text, int notificationI
 void ServerView::printWelcomeMessage()
 {
     const QString welcome = getServerVariableAsQString(m_scHandlerID, virtualserver_welcomemessage);
-    // Server text: escaped first, so only its BBCode formats it.
+    // Server text: escaped first, so only its BBCode formats it. Its blanks
+    // stay blanks: as non-breaking spaces a long welcome line would never
+    // wrap and would widen the chat beyond the window.
     if (!welcome.isEmpty()) printMessage(bbcodeToHtml(escapeHtml(welcome)), TextMessageType_Welcome);
 }
 
