@@ -581,7 +581,9 @@ void ServerView::printMessage(const QString& text, int kind)
 {
     ServerViewSeams& seams = ServerViewSeams::current();
     seams.fillStandIns();
-    seams.chat->printMessage(getServerName(), text, ChatTabSpecifier{m_scHandlerID, TextMessageTarget_SERVER, 0, {}, {}},
+    // No sender: the line is the view's own; the server tab exists with
+    // the view, so no title is needed to make one.
+    seams.chat->printMessage(QString(), text, ChatTabSpecifier{m_scHandlerID, TextMessageTarget_SERVER, 0, {}, {}},
                              kind, QString(), QString());
 }
 
@@ -616,7 +618,9 @@ void ServerView::printNotificationMessage(const QString& text, int notificationI
 void ServerView::printWelcomeMessage()
 {
     const QString welcome = getServerVariableAsQString(m_scHandlerID, virtualserver_welcomemessage);
-    // Server text: escaped first, so only its BBCode formats it.
+    // Server text: escaped first, so only its BBCode formats it. Its blanks
+    // stay blanks: as non-breaking spaces a long welcome line would never
+    // wrap and would widen the chat beyond the window.
     if (!welcome.isEmpty()) printMessage(bbcodeToHtml(escapeHtml(welcome)), TextMessageType_Welcome);
 }
 

@@ -211,6 +211,8 @@ void ServerView::showDeviceReplacedNotice() {
     if (m_deviceNoticeSuppressed) return;
     QString html;
     QString plain;
+    // Device names come from the sound system and go into HTML escaped: a
+    // name with "<" or "&" would otherwise break the notice's markup.
     if (!m_playbackDeviceName.isEmpty()) {
         html += tr("<p>The configured playback device was not found.<br>Instead using: <strong>%1</strong></p>").arg(m_playbackDeviceName.toHtmlEscaped());
         plain += tr("The configured playback device was not found. Instead using: %1").arg(m_playbackDeviceName) + QLatin1Char('\n');

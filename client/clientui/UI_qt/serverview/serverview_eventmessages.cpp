@@ -88,8 +88,8 @@ void ServerView::onServerGroupClientAdded(anyID clientID, const QString& clientN
         printNotificationMessage(text, id, TextMessageType_GroupAssigned, clientID, clientUniqueIdentity);
         if (TreeItem* item = m_pTreeModel->getClientItem(clientID)) m_pTreeModel->refreshClient(item);
     }
-    svSeams().notifications->onServerGroupsChanged(m_scHandlerID, serverGroupID, clientID);
     emit serverGroupsChanged(m_scHandlerID, serverGroupID, clientID);
+    svSeams().notifications->onServerGroupsChanged(m_scHandlerID, serverGroupID, clientID);
     forwardToPlugins<PluginExport_onServerGroupClientAddedEvent>(m_scHandlerID, clientID, clientName,
                                                                  clientUniqueIdentity, serverGroupID, invokerClientID,
                                                                  invokerName, invokerUniqueIdentity);
@@ -112,8 +112,8 @@ void ServerView::onServerGroupClientDeleted(anyID clientID, const QString& clien
                                   clientLink(invokerClientID, invokerUniqueIdentity, invokerName));
     printNotificationMessage(text, id, TextMessageType_GroupRevoked, clientID, clientUniqueIdentity);
     m_pTreeModel->refreshClientByID(clientID);
-    svSeams().notifications->onServerGroupsChanged(m_scHandlerID, serverGroupID, clientID);
     emit serverGroupsChanged(m_scHandlerID, serverGroupID, clientID);
+    svSeams().notifications->onServerGroupsChanged(m_scHandlerID, serverGroupID, clientID);
     forwardToPlugins<PluginExport_onServerGroupClientDeletedEvent>(m_scHandlerID, clientID, clientName,
                                                                    clientUniqueIdentity, serverGroupID,
                                                                    invokerClientID, invokerName,

@@ -200,13 +200,19 @@ void ServerView::getFileBrowser(uint64 channelID, const QString& path, bool show
     if (m_uploadPending) performPendingUpload();
 }
 
-void ServerView::onFileBrowserClosed(uint64 channelID) { m_fileBrowsers.remove(channelID); }
+void ServerView::onFileBrowserClosed(uint64 channelID)
+{
+    if (channelID != 0) m_fileBrowsers.remove(channelID);
+}
 
 void ServerView::onUploadFinished(uint64 scHandlerID, uint64 channelID, anyID transferID, const QString& fileName,
                                   const QString& remotePath) {
     if (scHandlerID != m_scHandlerID) return;
     QObject* browser = browserOf(channelID);
     if (!browser) return;
+    // Every trailing slash goes, not only the last: the browser lists its
+    // folders without one, and an upload filed under "/a/" (from "/a//")
+    // would sit under a folder no listing ever shows.
     QString folder = remotePath;
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     if (folder.isEmpty()) folder = QStringLiteral("/");
@@ -243,6 +249,8 @@ void ServerView::performPendingUpload() {
         TreeItem* channel = m_pTreeModel ? m_pTreeModel->getChannelItem(m_pendingUploadTarget) : nullptr;
         const QString name = channel ? channel->getName() : QString();
         svlog::error(m_scHandlerID, QStringLiteral("Error retrieving filebrowser: ") + name);
+        // The chat line is HTML and the name is the server's text: unescaped,
+        // a name holding markup would be rendered as markup.
         printMessage(tr("Error retrieving filebrowser: %1").arg(name.toHtmlEscaped()), TextMessageType_ServerError);
     }
     m_uploadPending = false;

@@ -95,6 +95,8 @@ void ServerView::handlePrivilegeKeyResult(const ECBData& data)
                           "Key or it has already been used.<br>Remember a Privilege Key can be used only once.</p>");
     } else {
         request.kind = SvPromptRequest::Warning;
+        // The box shows HTML and the message is the server's text: escaped,
+        // markup in it is shown as written instead of being rendered.
         request.text = tr("Failed to use Privilege Key: %1").arg(escapeHtml(data.errorMessage));
     }
     data.errorMessage.clear();

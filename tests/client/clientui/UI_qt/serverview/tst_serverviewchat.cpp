@@ -89,6 +89,31 @@ public:
     bool hasServerTab(uint64) const override { return present; }
     void setCurrentServerTab(uint64 scHandlerID) override { madeCurrent << scHandlerID; }
 };
+
+// The chat as the stand-in keeps it, with the title each printed line came
+// with ("server|" and the title for a server-tab line).
+class TitledChat : public SvChat {
+public:
+    QStringList titles;
+    void printMessage(const QString& title, const QString& text, const ChatTabSpecifier& specifier, int kind,
+                      const QString& senderDisplayName, const QString& senderNickname) override {
+        if (specifier.mode == TextMessageTarget_SERVER) titles << QStringLiteral("server|") + title;
+        SvChat::printMessage(title, text, specifier, kind, senderDisplayName, senderNickname);
+    }
+};
+
+// Notifications that also note, into a shared log, when the 3D sound hears
+// of a client's changed server groups.
+class GroupNotes : public RecordingNotifications {
+public:
+    explicit GroupNotes(std::shared_ptr<QStringList> log) : m_log(std::move(log)) {}
+    void onServerGroupsChanged(uint64, uint64 serverGroupID, anyID clientID) override {
+        m_log->append(QStringLiteral("3d %1 %2").arg(serverGroupID).arg(clientID));
+    }
+
+private:
+    std::shared_ptr<QStringList> m_log;
+};
 }  // namespace
 
 class TestServerViewChat : public QObject {
@@ -109,6 +134,8 @@ private slots:
     void pokeWhileTheWindowIsAwayShowsTheTrayBalloon();
     void joinedDefaultChannelReachesTheServersBookmarks();
     void privateMessageToDepartedPartner();
+    void eventLinesOfTheServerTab_data();
+    void eventLinesOfTheServerTab();
     void openChatAsksOnlyWhenTheTabIsThere_data();
     void openChatAsksOnlyWhenTheTabIsThere();
     void partnerBackInViewReactivatesTab();
@@ -451,6 +478,58 @@ void TestServerViewChat::joinedDefaultChannelReachesTheServersBookmarks() {
     QCOMPARE(live.view->getCurrentChannelID(), kParent);
     QCOMPARE(bookmarks->updates,
              QStringList{live.view->getServerUniqueIdentifier() + QStringLiteral("|Parent|%1|0").arg(kParent)});
+}
+
+// The view's own lines in the server tab (an event, a shut-down notice)
+// carry no sender; a client's changed server groups reach the windows that
+// follow them before the 3D sound re-applies the client's position.
+void TestServerViewChat::eventLinesOfTheServerTab_data() {
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("added") << true << QStringLiteral("was added to server group");
+    QTest::newRow("removed") << false << QStringLiteral("was removed from server group");
+}
+
+void TestServerViewChat::eventLinesOfTheServerTab() {
+    QFETCH(bool, added);
+    QFETCH(QString, line);
+    LiveView live;
+    auto chat = std::make_shared<TitledChat>();
+    auto log = std::make_shared<QStringList>();
+    auto notes = std::make_shared<GroupNotes>(log);
+    ServerViewSeams::current().chat = chat;
+    live.seams.chat = chat;
+    ServerViewSeams::current().notifications = notes;
+    live.seams.notifications = notes;
+    QVERIFY(live.connect());
+    connect(live.view, &ServerView::serverGroupsChanged, live.view,
+            [log](uint64, uint64 serverGroupID, anyID clientID) {
+                log->append(QStringLiteral("signal %1 %2").arg(serverGroupID).arg(clientID));
+            });
+    // The friend's channel subscribed: an added group is announced only for
+    // a client in the tree.
+    TreeModel* model = live.view->treeModel();
+    live.view->treeView()->setCurrentIndex(model->getIndex(kParent));
+    live.view->onSubscribeChannelRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kFriend) != nullptr, 20000);
+    QVERIFY(live.settle());
+    const QString friendUid = live.clientUid(kFriend);
+    // Event lines go where the pack's text locations say (the server tab).
+    live.view->setSoundPackName(QStringLiteral("default"));
+    chat->titles.clear();
+    const qsizetype before = chat->linesOf(live.handler()).size();
+    if (added)
+        live.view->onServerGroupClientAdded(kFriend, QStringLiteral("Friend"), friendUid, 6, 0, QString(), QString());
+    else
+        live.view->onServerGroupClientDeleted(kFriend, QStringLiteral("Friend"), friendUid, 6, 0, QString(), QString());
+    live.view->onServerStop(QStringLiteral("maintenance"));
+    const QStringList expectedOrder{QStringLiteral("signal 6 %1").arg(kFriend), QStringLiteral("3d 6 %1").arg(kFriend)};
+    QCOMPARE(*log, expectedOrder);
+    const QList<SvChat::Line> lines = chat->linesOf(live.handler()).mid(before);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().text.contains(line), qPrintable(lines.first().text));
+    QVERIFY(lines.last().text.contains(QLatin1String("maintenance")));
+    QCOMPARE(chat->titles, (QStringList{QStringLiteral("server|"), QStringLiteral("server|")}));
 }
 
 void TestServerViewChat::privateMessageToDepartedPartner() {
