@@ -13,7 +13,6 @@ std::function<QDateTime()>& testClock() {
     static std::function<QDateTime()> c;
     return c;
 }
-// The assertion convention names the source the broken invariant is in.
 }  // namespace
 
 // ---- seen entries

@@ -18,8 +18,6 @@
 
 namespace {
 
-// Assertion lines name the button's source, as the button's own do.
-
 const QString kPushToTalk = QStringLiteral("Push-To-Talk");
 const QString kSpeaker = QStringLiteral("Speaker");
 const QString kMode = QStringLiteral("Mode");
