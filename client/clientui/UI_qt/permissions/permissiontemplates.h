@@ -25,6 +25,15 @@ public:
     Template& operator=(const Template&) = delete;
 
     virtual QString name() const = 0;
+
+protected:
+    // Declared between name and isServerAdmin so that the virtual table
+    // keeps the order destructor, name, init, initWidgetPermissions,
+    // isServerAdmin.
+    virtual void init() = 0;
+    virtual void initWidgetPermissions(int power) = 0;
+
+public:
     virtual bool isServerAdmin() const { return false; }
 
     // Read by the page, never changed after construction.
@@ -39,9 +48,6 @@ public:
     quint64 m_iconId = 0;
 
 protected:
-    virtual void init() = 0;
-    virtual void initWidgetPermissions(int power) = 0;
-
     void addCheckBox(const QString& checkBox, const QList<PermDef>& defs);
     void addComboBox(const QString& comboBox, const QString& option, const QList<PermDef>& defs);
     void setWidgetValues(const QList<QPair<QString, QVariant>>& values);
