@@ -13,7 +13,6 @@
 #include "clientidcallbacks.h"
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
-#include "foundation/uilog.h"
 #include "pluginsupport.h"
 #include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
@@ -137,8 +136,10 @@ void ServerView::onTextMessage(anyID targetMode, anyID toID, anyID fromID, const
                             displayName, fromName);
         break;
     default:
-        // The server chose the mode: logged, never fatal.
-        uilog::error(QStringLiteral("Invalid target mode in received text message: %1").arg(targetMode));
+        // The server chose the mode: logged, never fatal, under this
+        // connection's id so that a log of several servers names the one
+        // that sent it.
+        svlog::error(m_scHandlerID, QStringLiteral("Invalid target mode in received text message: %1").arg(targetMode));
         return;
     }
     ServerViewSeams::current().notifications->playNotification(m_scHandlerID, m_soundPackName, notification);

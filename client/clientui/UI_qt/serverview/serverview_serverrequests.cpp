@@ -165,8 +165,8 @@ void ServerView::onClientChannelGroupChanged(uint64 channelGroupID, uint64 chann
         if (TreeItem* again = m_pTreeModel->getClientItem(clientID)) m_pTreeModel->refreshClient(again);
         Q_UNUSED(item);
     }
-    svSeams().notifications->onChannelGroupChanged(m_scHandlerID, channelGroupID, channelID, clientID);
     emit channelGroupChanged(m_scHandlerID, channelGroupID, channelID, clientID);
+    svSeams().notifications->onChannelGroupChanged(m_scHandlerID, channelGroupID, channelID, clientID);
     forwardToPlugins<PluginExport_onClientChannelGroupChangedEvent>(m_scHandlerID, channelGroupID, channelID, clientID,
                                                                     invokerClientID, invokerName,
                                                                     invokerUniqueIdentity);

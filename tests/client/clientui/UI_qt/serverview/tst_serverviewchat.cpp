@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTimerEvent>
 #include <QtTest>
+
+#include <map>
 
 #include "clientidcallbacks.h"
 #include "foundation/configlocation.h"
@@ -17,6 +21,43 @@
 #include "subscriptioncache.h"
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
+
+// The lines the library wrote to its log files from construction on, as
+// "LEVEL|channel|handler id|text".
+class LibraryLog {
+public:
+    LibraryLog() : m_before(sizes()) {}
+    QStringList lines() const {
+        QStringList out;
+        for (const auto& [path, size] : sizes()) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const auto known = m_before.find(path);
+            file.seek(known == m_before.end() ? 0 : known->second);
+            for (const QByteArray& raw : file.readAll().split('\n')) {
+                const QString line = QString::fromUtf8(raw);
+                if (line.count(QLatin1Char('|')) < 4) continue;
+                out << QStringList{line.section(u'|', 1, 1).trimmed(), line.section(u'|', 2, 2).trimmed(),
+                                   line.section(u'|', 3, 3).trimmed(), line.section(u'|', 4).mid(1)}
+                           .join(u'|');
+            }
+        }
+        return out;
+    }
+
+private:
+    static std::map<QString, qint64> sizes() {
+        std::map<QString, qint64> out;
+        QDirIterator it(liveview::Process::get().logs.path(), {QStringLiteral("*.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out[path] = QFileInfo(path).size();
+        }
+        return out;
+    }
+    std::map<QString, qint64> m_before;
+};
 
 using namespace liveview;
 
@@ -305,10 +346,15 @@ void TestServerViewChat::receivedMessages() {
     // The received (not own) messages played the received sounds.
     QTRY_VERIFY_WITH_TIMEOUT(live.seams.notifications->playedIds(live.handler()).contains(0x6008), 20000);
     QVERIFY(live.seams.notifications->playedIds(live.handler()).contains(0x6004));
-    // A mode the server made up is logged, not fatal.
+    // A mode the server made up is logged, not fatal, under this
+    // connection's id.
+    const LibraryLog log;
     QVERIFY(live.server->sendCommand("notifytextmessage targetmode=9 msg=odd" + from));
     QVERIFY(live.server->sendCommand("notifytextmessage targetmode=3 msg=after" + from));
     QTRY_COMPARE_WITH_TIMEOUT(live.linesOf(TextMessageTarget_SERVER, 0).size(), 4, 20000);
+    const QString invalid = QStringLiteral("ERROR|ClientUI|%1|Invalid target mode in received text message: 9")
+                                .arg(live.handler());
+    QTRY_VERIFY2_WITH_TIMEOUT(log.lines().contains(invalid), qPrintable(log.lines().join(u'\n')), 20000);
 }
 
 void TestServerViewChat::parkedPrivateMessages_data() {

@@ -114,6 +114,16 @@ int played(const RecordingNotifications& notes, uint64 handler, int id) {
 
 }  // namespace
 
+// Notes the 3D sound's re-placing of a client whose channel group changed.
+class GroupChangeNotes : public RecordingNotifications {
+public:
+    explicit GroupChangeNotes(QStringList& order) : m_order(order) {}
+    void onChannelGroupChanged(uint64, uint64, uint64, anyID) override { m_order << QStringLiteral("3d sound"); }
+
+private:
+    QStringList& m_order;
+};
+
 class TestServerViewOwnClient : public QObject {
     Q_OBJECT
 
@@ -129,6 +139,7 @@ private slots:
     void recordingFlagStartsAndStopsTheRecorder_data();
     void recordingFlagStartsAndStopsTheRecorder();
     void previousHotkeyProfileKept();
+    void channelGroupChangeSignalsBeforeThe3DSound();
 };
 
 void TestServerViewOwnClient::initTestCase() {
@@ -328,6 +339,22 @@ void TestServerViewOwnClient::previousHotkeyProfileKept() {
     QCOMPARE(view->getHotkeyProfileName(), QStringLiteral("Default"));
     QCOMPARE(view->previousHotkeyProfile(), QStringLiteral("Talk"));
     delete view;
+}
+
+// A channel group change of a client out of view plays and prints nothing,
+// but its signal goes out and then the 3D sound places the client anew.
+void TestServerViewOwnClient::channelGroupChangeSignalsBeforeThe3DSound() {
+    RecordingSeams seams;
+    QStringList order;
+    auto notes = std::make_shared<GroupChangeNotes>(order);
+    ServerViewSeams::current().notifications = notes;
+    auto* view = new ServerView(nullptr, nullptr, ConnectInfo());
+    connect(view, &ServerView::channelGroupChanged, view, [&order] { order << QStringLiteral("signal"); });
+    view->onClientChannelGroupChanged(8, 1, 77, QStringLiteral("Gone"), QStringLiteral("uidGone"), 0, QString(),
+                                      QString());
+    delete view;
+    QCOMPARE(order, (QStringList{QStringLiteral("signal"), QStringLiteral("3d sound")}));
+    QVERIFY(notes->played().isEmpty());
 }
 
 int main(int argc, char** argv) {
