@@ -1,5 +1,6 @@
 // Public functions of the sound side: modes and devices, a connection's
 // devices and wave files, custom devices, whisper, 3D and voice values.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -20,6 +21,14 @@ constexpr int CAPTURE = SoundDeviceManager::MODE_CAPTURE;
 // Speaker masks of the custom devices' channel counts.
 constexpr uint32_t MONO_SPEAKER_MASK = 0x40000000u;
 constexpr uint32_t STEREO_SPEAKER_MASK = 0x3u;
+
+// A NaN or infinite coordinate handed in by a plug-in used to travel down to the
+// 3D renderer, whose float-to-int conversion is undefined for such values. The
+// public 3D functions refuse it here as an invalid parameter; a null vector
+// keeps its meaning ("leave as it is").
+bool isFiniteOrNull(const VmxVector* v) {
+    return !v || (std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+}
 
 std::string textOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -300,11 +309,13 @@ unsigned int vmxclient_stopVoiceRecording(uint64 id) {
 unsigned int vmxclient_set3DListenerAttributes(uint64 id, const VmxVector* position, const VmxVector* forward,
                                                const VmxVector* up) {
     CLIENTLIB_FRAME(id, h);
+    if (!isFiniteOrNull(position) || !isFiniteOrNull(forward) || !isFiniteOrNull(up)) return ERROR_invalid_parameter;
     return h->set3DListenerAttributes(position, forward, up);
 }
 
 unsigned int vmxclient_set3DWaveAttributes(uint64 id, uint64 waveHandle, const VmxVector* position) {
     CLIENTLIB_FRAME(id, h);
+    if (!isFiniteOrNull(position)) return ERROR_invalid_parameter;
     return h->set3DWaveAttributes(waveHandle, position);
 }
 
@@ -315,6 +326,7 @@ unsigned int vmxclient_set3DSettings(uint64 id, float distanceFactor, float roll
 
 unsigned int vmxclient_set3DClientAttributes(uint64 id, anyID clientID, const VmxVector* position) {
     CLIENTLIB_FRAME(id, h);
+    if (!isFiniteOrNull(position)) return ERROR_invalid_parameter;
     return h->set3DClientAttributes(clientID, position);
 }
 

@@ -44,6 +44,10 @@ uint32_t readTransferStart(ParameterParser& pp, uint64_t& h, TransferStart& t) {
         // A server with several addresses lists them; the first is used.
         const size_t comma = t.address.find(',');
         if (!t.address.empty() && comma != std::string::npos) t.address.resize(comma);
+        // An empty value ("ip=", or a list starting with a comma) names no
+        // address; taken as one, the transfer failed with "could not open file
+        // transfer connection". It means the same as no value: the server's own.
+        if (t.address.empty()) t.address = kAnyAddress;
     }
     return 0;
 }

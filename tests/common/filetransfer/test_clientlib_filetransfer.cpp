@@ -548,6 +548,19 @@ TEST(LibraryFileTransferEndToEnd, RequestAndSendAgainstTheLoopbackServer) {
     ASSERT_TRUE(ep.waitFinished(upKey, 20000));
     EXPECT_TRUE(ep.record(upKey).received == content);
 
+    // An empty "ip=" names no address either: the voice server's own is
+    // used, where an empty address used to end the transfer with 0x80b.
+    anyID again = 0;
+    ASSERT_EQ(vmxclient_requestFile(id, 1, "", "/shared/lib.bin", 1, 0, dir.path().c_str(), &again, "ra"), 0u);
+    ASSERT_TRUE(server.awaitCommand("ftinitdownload").has_value());
+    const std::string againKey = ep.makeKey();
+    ep.addDownload(againKey, content, 0);
+    ASSERT_TRUE(server.sendCommand("notifystartdownload clientftfid=" + std::to_string(again) +
+                                   " serverftfid=23 ftkey=" + againKey + " port=" + std::to_string(ep.port()) +
+                                   " ip= size=" + std::to_string(content.size())));
+    ASSERT_TRUE(LibraryEvents::waitFor(again, 0x811));
+    EXPECT_TRUE(fttest::readFile(dir.file("lib.bin")) == content);
+
     EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
     ep.stop();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -283,3 +284,28 @@ TEST_F(SoundApi, CaptureOnTheFileBackend) {
 }
 
 }  // namespace
+
+// A NaN or infinite coordinate from a plug-in is refused as an invalid
+// parameter before it reaches the 3D renderer, whose float-to-int step is
+// undefined for such values; finite vectors still pass.
+TEST_F(SoundApi, NonFinite3DVectorsAreRefused) {
+    init();
+    uint64 h = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &h), 0u);
+    ASSERT_EQ(vmxclient_openPlaybackDevice(h, "file", nullptr), 0u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const VmxVector good{1.0f, 2.0f, 3.0f};
+    const std::vector<VmxVector> bad = {{nan, 0.0f, 0.0f}, {0.0f, inf, 0.0f}, {0.0f, 0.0f, -inf}, {nan, nan, nan}};
+    for (const VmxVector& b : bad) {
+        const std::string row = ::testing::PrintToString(std::vector<float>{b.x, b.y, b.z});
+        EXPECT_EQ(vmxclient_set3DListenerAttributes(h, &b, &good, &good), 0x0602u) << "listener position " << row;
+        EXPECT_EQ(vmxclient_set3DListenerAttributes(h, &good, &b, &good), 0x0602u) << "listener forward " << row;
+        EXPECT_EQ(vmxclient_set3DListenerAttributes(h, nullptr, nullptr, &b), 0x0602u) << "listener up " << row;
+        EXPECT_EQ(vmxclient_set3DWaveAttributes(h, 1, &b), 0x0602u) << "wave " << row;
+        EXPECT_EQ(vmxclient_set3DClientAttributes(h, 7, &b), 0x0602u) << "client " << row;
+    }
+    EXPECT_EQ(vmxclient_set3DListenerAttributes(h, &good, &good, &good), 0u);
+    EXPECT_EQ(vmxclient_set3DListenerAttributes(h, nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(vmxclient_closePlaybackDevice(h), 0u);
+}

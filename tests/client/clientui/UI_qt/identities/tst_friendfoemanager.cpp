@@ -107,7 +107,7 @@ private slots:
         m_window->show();
     }
     void cleanup() {
-        delete m_window;
+        delete m_window;  // null when a test deleted it itself
         m_window = nullptr;
         for (FriendFoeListItem* c : list()->getFriendFoes()) list()->removeFriendFoe(c);
         if (SettingsDatabase::instance()->exists(kDefaults, QString())) SettingsDatabase::instance()->remove(kDefaults, QString());
@@ -214,6 +214,29 @@ private slots:
         m_window->nicknameApplyButton->click();
         QCOMPARE(contact(QStringLiteral("c"))->nickname(), QStringLiteral(" carl "));
         QVERIFY(m_window->nicknameLineEdit->styleSheet().isEmpty());
+    }
+
+    // A window deleted while it is shown and its nickname field has the
+    // focus: the field loses the focus only in the widget's own teardown,
+    // after the manager's part is gone, and that editingFinished must run
+    // no slot of the half-destroyed manager (no rename, no sanitizer report).
+    // Run on a window made active through the platform, as under a real X server.
+    void deletedWhileTheNicknameFieldHasTheFocus() {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window, 10000));
+        m_window->selectFriendFoe(QStringLiteral("a"));
+        QLineEdit* field = m_window->nicknameLineEdit;
+        field->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
+        QTest::keyClicks(field, QStringLiteral(" Two"));
+        QSignalSpy finished(field, &QLineEdit::editingFinished);
+        delete m_window;
+        m_window = nullptr;
+        // The field did finish its edit in the teardown; the by-name slot
+        // stays safe because Qt sends it to the manager's own metacall only
+        // while the manager is whole. A pointer-to-member connection would not be.
+        QVERIFY(finished.count() > 0);
+        QCOMPARE(contact(QStringLiteral("a"))->nickname(), QStringLiteral("Alice"));
     }
 
     void inPlaceEdit_data() {
