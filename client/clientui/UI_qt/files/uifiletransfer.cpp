@@ -221,6 +221,10 @@ void UIFileTransferManager::retireFinished(anyID transferID) {
     TransferThreadManager* batches = TransferThreadManager::instance();
     if (batches->getActiveTransferCount(UIFileTransfer::BOTH) != 0) m_activeBeforeRetiring = true;
     m_lastRetiredFailed = r->m_status != 0 && r->m_status != kComplete;
+    retire(r);
+}
+
+void UIFileTransferManager::retire(UIFileTransfer* r) {
     emit transferUpdate(r);
     emit transferRemoved(r);
     // A receiver may have removed it meanwhile.
@@ -250,14 +254,7 @@ void UIFileTransferManager::pollTransfers() {
             continue;
         }
         if (r->m_finished) {
-            emit transferUpdate(r);
-            emit transferRemoved(r);
-            // A receiver may have removed it meanwhile.
-            const qsizetype at = m_transfers.indexOf(r);
-            if (at >= 0) {
-                m_transfers.removeAt(at);
-                delete r;
-            }
+            retire(r);
             continue;
         }
         if (r->m_dirOnly) {

@@ -226,6 +226,9 @@ private:
     QList<UIFileTransfer*> m_transfers;
     bool m_quitting = false;
     void retireFinished(anyID transferID);
+    // Announces the record's end and deletes it (unless a receiver already
+    // removed it).
+    void retire(UIFileTransfer* r);
     // What records retired between two ticks leave for the next tick's
     // allTransfersFinished: whether transfers were active before, and
     // whether the last one retired had failed.
