@@ -21,7 +21,7 @@ endif()
 set(_vmx_svchat_bridge ${CMAKE_CURRENT_LIST_DIR}/../bridge)
 if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_serverviewchat
-    SOURCES ${_vmx_svchat_t}/tst_serverviewchat.cpp ${_vmx_svchat_t}/liveviewfixture.h
+    SOURCES ${_vmx_svchat_t}/tst_serverviewchat.cpp ${_vmx_svchat_t}/liveviewfixture.h ${_vmx_svchat_t}/librarylog.h
             ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
     LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver)
   vmx_add_qtest(NAME tst_serverviewpluginthread
@@ -36,7 +36,7 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
   # The own client's state, the recorder's start and stop, and the stages
   # of building a view.
   vmx_add_qtest(NAME tst_serverviewownclient
-    SOURCES ${_vmx_svchat_t}/tst_serverviewownclient.cpp ${_vmx_svchat_t}/liveviewfixture.h
+    SOURCES ${_vmx_svchat_t}/tst_serverviewownclient.cpp ${_vmx_svchat_t}/liveviewfixture.h ${_vmx_svchat_t}/librarylog.h
             ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
     LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver)
   foreach(_t tst_serverviewchat tst_serverviewpluginthread tst_serverviewownclient)
