@@ -193,7 +193,13 @@ QString TreeModel::clientText(TreeItem* item) const {
         lib.clientInt(m_scHandlerID, id, client_away, &away) == 0 && away && (!contact || !info.ignoreAwayMessage)) {
         QString message;
         if (lib.clientString(m_scHandlerID, id, client_away_message, &message) == 0 && !message.isEmpty()) {
-            if (message.size() > kAwayMessageMaxLength) message = message.left(kAwayMessageCutLength) + QStringLiteral("...");
+            // Counted in characters, not UTF-16 units: an emoji counts once
+            // and a cut never splits one into a lone half, which showed as a
+            // replacement mark beside the name.
+            const QList<uint> characters = message.toUcs4();
+            if (characters.size() > kAwayMessageMaxLength)
+                message = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), kAwayMessageCutLength) +
+                          QStringLiteral("...");
             return shown + QStringLiteral(" [%1]").arg(message);
         }
     }

@@ -456,6 +456,12 @@ private slots:
         QTest::newRow("25 cut") << QString(25, QLatin1Char('m'))
                                 << QStringLiteral("bob [%1...]").arg(QString(22, QLatin1Char('m')));
         QTest::newRow("empty message") << QString() << QStringLiteral("bob");
+        // Characters outside the first plane take two UTF-16 units each.
+        const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+        QTest::newRow("24 emoji whole") << smile.repeated(24) << QStringLiteral("bob [%1]").arg(smile.repeated(24));
+        QTest::newRow("25 emoji cut") << smile.repeated(25) << QStringLiteral("bob [%1...]").arg(smile.repeated(22));
+        QTest::newRow("cut after an emoji") << QString(21, QLatin1Char('m')) + smile + QString(3, QLatin1Char('m'))
+                                            << QStringLiteral("bob [%1...]").arg(QString(21, QLatin1Char('m')) + smile);
     }
     void clientText() {
         QFETCH(QString, awayMessage);
