@@ -30,6 +30,12 @@ QString fromPlugin(const char* text) { return text != nullptr ? QString::fromUtf
 const char* const kControlPluginName = "Vocamesh 3 control plugin";
 const char* const kControlPluginID = "vocamesh_control_plugin";
 
+// Where the host reports a second activation of an activated record: the
+// place log readers and the plug-in dialog's support notes know it by,
+// kept the same whichever source file of the host holds the check.
+const char* const kActivationCheckSource = "client/clientui/pluginsupport";
+constexpr unsigned kActivationCheckLine = 1278;
+
 }  // namespace
 
 PluginInfo::~PluginInfo() {
@@ -198,7 +204,7 @@ void PluginInfo::unload() {
 
 bool PluginInfo::activate() {
     if (m_activated) {
-        uilog::assertion(QStringLiteral("!m_activated"));
+        uilog::assertionAt(QStringLiteral("!m_activated"), kActivationCheckSource, kActivationCheckLine);
     }
     bool error = false;
     QString message;

@@ -37,6 +37,10 @@ constexpr quint64 kNoDateBuild = 5680278000ULL;
 // Older tags carried a plain build number, not a time stamp.
 constexpr quint64 kLastPlainBuildNumber = 20000;
 
+// The byte-size checks are reported under the name the text helpers have
+// always been logged by, so log readers find them whichever file holds them.
+const char* const kTextHelpersSource = "client/clientui/UI_qt/clientuihelpers";
+
 quint64 buildOf(const QRegularExpressionMatch& m) {
     bool ok = false;
     const quint64 build = m.captured(1).toULongLong(&ok);
@@ -201,13 +205,13 @@ QString formatByteSize(quint64 bytes, bool binary) {
         ++steps;
     }
     if (v < base) {
-        if (steps != 0) uilog::assertion(QStringLiteral("steps == 0"));
+        if (steps != 0) uilog::assertionAt(QStringLiteral("steps == 0"), kTextHelpersSource, __LINE__);
         return QString::number(v) + (binary ? QStringLiteral(" Bytes") : QString());
     }
     ++steps;
     static const char* const units[] = {"", " K", " M", " G", " T", " P", " E"};
     if (steps <= 0 || steps > 6) {
-        uilog::assertion(QStringLiteral("steps > 0"));
+        uilog::assertionAt(QStringLiteral("steps > 0"), kTextHelpersSource, __LINE__);
         return QString::number(bytes);
     }
     QString unit = QLatin1String(units[steps]);

@@ -42,6 +42,10 @@ void Banner::releaseMovie() {
 }
 
 void Banner::setBanner(const QString& text, unsigned reloadInterval) {
+    // The tags come off before the address is compared with the one shown:
+    // the stored address never has them, so a tagged text compared as it
+    // came always differed, and setting the same tagged banner again hid it
+    // and released the movie it was still showing.
     QString address = text;
     if (address.startsWith(kTaggedImageLink, Qt::CaseInsensitive)) {
         address.remove(QStringLiteral("[img]"), Qt::CaseInsensitive);

@@ -19,6 +19,7 @@
 #include "foundation/channelpasswordcache.h"
 #include "foundation/clientencryption.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "foundation/uilog.h"
 
 using pstest::journalOf;
 
@@ -428,6 +429,19 @@ private slots:
         QVERIFY(!plugin->load(plugin->m_filePath, Activate, &error, &message));
         QVERIFY(error);
         QCOMPARE(message, QStringLiteral("Plugin already initialized"));
+    }
+
+    void activatingAnActivatedRecordLogsTheHostsCheck() {
+        loadCase(QStringLiteral("outcomes"), {});
+        PluginInfo* plugin = byTag("auto");
+        QVERIFY(plugin != nullptr && plugin->m_activated);
+        QStringList lines;
+        uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines.append(text); });
+        const bool activated = plugin->activate();
+        uilog::setObserverForTesting({});
+        QVERIFY(!activated);
+        QVERIFY2(lines.contains(QStringLiteral("Assertion \"!m_activated\" failed at client/clientui/pluginsupport:1278")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void controlPluginWithBadSignatureGetsNoExtraFunction() {

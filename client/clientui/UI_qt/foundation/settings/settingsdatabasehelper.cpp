@@ -133,7 +133,9 @@ QPair<QString, QString> readSettingField(const QString& line) {
     const qsizetype pos = line.indexOf(QLatin1Char('='));
     if (pos == -1) {
         // Stored text can hold such a line, so it is reported, not fatal.
-        uilog::assertion(QStringLiteral("pos != -1"));
+        // Reported under the name the settings helpers have always been
+        // logged by, so log readers find it whichever file holds it.
+        uilog::assertionAt(QStringLiteral("pos != -1"), "client/clientui/UI_qt/tools/settingsdatabasehelper", __LINE__);
         return {line, line};
     }
     return {line.left(pos), line.mid(pos + 1)};

@@ -767,7 +767,7 @@ void TestServerLogView::hostileSettings()
         QCOMPARE(lines.size(), 2);
         for (const QString& line : std::as_const(lines))
             QVERIFY2(uilog::isAssertionLineOf(line, QStringLiteral("pos != -1"),
-                                              QStringLiteral("client/clientui/UI_qt/foundation/settings/settingsdatabasehelper")),
+                                              QStringLiteral("client/clientui/UI_qt/tools/settingsdatabasehelper")),
                      qPrintable(line));
     }
 

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "foundation/settings/settingsdatabasehelper.h"
+#include "foundation/uilog.h"
 
 Q_DECLARE_METATYPE(SettingsHash)
 
@@ -144,6 +145,17 @@ private slots:
         const auto field = ::readSettingField(line);
         QCOMPARE(field.first, key);
         QCOMPARE(field.second, value);
+    }
+
+    void lineWithoutEqualsIsReportedAsTheHelpersCheck() {
+        QStringList lines;
+        uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines.append(text); });
+        ::readSettingField(QStringLiteral("abc"));
+        uilog::setObserverForTesting({});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(uilog::isAssertionLineOf(lines.at(0), QStringLiteral("pos != -1"),
+                                          QStringLiteral("client/clientui/UI_qt/tools/settingsdatabasehelper")),
+                 qPrintable(lines.at(0)));
     }
 
     void normalizeSlashPath_data() {
