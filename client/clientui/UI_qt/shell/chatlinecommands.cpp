@@ -18,6 +18,9 @@ QString ChatLineCommands::helpHtml() {
 }
 
 QString ChatLineCommands::invalidCommandHtml(const QString& line) {
+    // The line is escaped before it goes into the red line: unescaped, a
+    // command holding "<" opened a tag and the rest of the quoted line
+    // vanished from the chat (or "<b>" turned the line bold).
     return tr("<span style=\"color:red;\">Invalid command or missing parameters: %1</span>").arg(escapeHtml(line));
 }
 

@@ -328,12 +328,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 void MainWindow::loadEmoticons() {
-    // "emoticons/emoticons.txt" of the default pack, whatever pack is
-    // active: image file name = code.
-    // Keys in the file's order, which decides the popup and the order the
-    // chat tries codes in.
-    const EmoticonDefinitions file =
-        EmoticonDefinitions::read(IconManager::defaultIconFolder() + QStringLiteral("emoticons/emoticons.txt"));
+    // "emoticons/emoticons.txt" of the active icon pack: image file name =
+    // code. Keys in the file's order, which decides the popup and the order
+    // the chat tries codes in. A pack without the file takes the default
+    // pack's, as its icons do: otherwise choosing such a pack would leave
+    // the popup empty and no code in chat would become an emoticon.
+    const QString definitions = QStringLiteral("emoticons/emoticons.txt");
+    const QString packFile = IconManager::iconPackPath + definitions;
+    const EmoticonDefinitions file = EmoticonDefinitions::read(
+        QFileInfo(packFile).isFile() ? packFile : IconManager::defaultIconFolder() + definitions);
     const QStringList& codes = file.codes;
     const QStringList& images = file.imageFiles;
     m_seams.chatTabs->setEmoticons(codes, images);

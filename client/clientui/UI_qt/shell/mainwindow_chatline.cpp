@@ -90,7 +90,11 @@ void MainWindow::focusChatInput() {
 
 namespace {
 
-// A stored chat text as the rich input shows it: typed, not formatted.
+// A stored chat text as the rich input shows it: typed, not formatted. It
+// is escaped besides turning blanks and line feeds into markup: the stored
+// text is BBCode, in which a typed "<" or "&" is plain text, and set as
+// HTML unescaped it opened a tag, so the text after it vanished from the
+// line when the user came back to the tab or walked the history.
 QString plainToInputHtml(const QString& text) { return newlinesToBr(escapeHtml(text, true)); }
 
 }  // namespace

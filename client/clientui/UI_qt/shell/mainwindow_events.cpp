@@ -154,12 +154,16 @@ void MainWindow::onHosterButtonGfxAvailable(uint64 serverConnectionHandlerID, co
 }
 
 void MainWindow::onAutoCheckUpdate() {
+    // "-ingame" does not hold the check back until an overlay reports itself:
+    // no overlay runs on this platform, so that report never comes and the
+    // program would never look for updates again.
+    // A check already running is left alone, without a line about the last one.
+    if (m_seams.updater->exists()) return;
     SettingsDatabase* settings = SettingsDatabase::instance();
     const QDateTime last =
         settings->getValue(QStringLiteral("General"), QStringLiteral("LastUpdateCheck")).toDateTime();
     uilog::info(QStringLiteral("Last update check was: ") + last.toString());
     const QDateTime now = QDateTime::currentDateTime();
-    if (m_seams.updater->exists()) return;
     if (StatusEvents::updateCheckDue(last, now)) {
         settings->setValue(QStringLiteral("General"), QStringLiteral("LastUpdateCheck"), now);
         QPointer<MainWindow> self(this);

@@ -108,13 +108,16 @@ void ServerStatusWidget::onUpdateCurrentServer(int status) {
         case STATUS_DISCONNECTED: m_label->setText(tr("Disconnected")); break;
         case STATUS_CONNECTING: m_label->setText(tr("Connecting")); break;
         case STATUS_CONNECTED:
+            // The label shows rich text and the nickname may come from the
+            // server: unescaped, a name such as "<b>x" would be read as markup.
             m_label->setText(tr("Connected as %1, receiving Channel List").arg(escapeHtml(m_tabs->ownNickname(), true)));
             break;
         case STATUS_CONNECTION_ESTABLISHING: break;
         case STATUS_CONNECTION_ESTABLISHED: onUpdateLabel(); break;
         default:
-            // A status the library never reports; not worth ending the program.
-            uilog::assertion(QStringLiteral("Invalid Status in onUpdateCurrentServer %1").arg(status));
+            // The status comes from the library's own connection states, which
+            // no server can extend: any other value is a fault of the program.
+            uilog::critical(QStringLiteral("Invalid Status in onUpdateCurrentServer %1").arg(status), QString());
             break;
         }
         if (m_offlineMessagesDisplay) m_offlineMessagesDisplay->updateFromServerView(m_tabs);
@@ -134,6 +137,8 @@ void ServerStatusWidget::onUpdateLabel() {
     if (identity) {
         text += nickname ? QStringLiteral(", ") : QStringLiteral(" ");
         const QString name = m_tabs->identityName();
+        // The default identity's name is escaped too: the label is rich text,
+        // and a name holding "<" or "&" would otherwise be shown cut or garbled.
         text += name.isEmpty() ? m_tabs->defaultIdentityName().toHtmlEscaped() : escapeHtml(name, true);
     }
     if (m_showPingAction->isChecked()) {

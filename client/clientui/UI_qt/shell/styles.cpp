@@ -82,6 +82,9 @@ void applyQtStyle() {
     const QVariant stored = SettingsDatabase::instance()->getValue(kApplication, QStringLiteral("QtStyle"), -1);
     const QStringList keys = QStyleFactory::keys();
     QString name;
+    // An index into the toolkit's style list, or a style's name: the design
+    // page stores the name, since the list differs between platforms and Qt
+    // versions and an index stored on one names another style on the next.
     bool isNumber = false;
     const int index = stored.toString().toInt(&isNumber);
     if (isNumber) {

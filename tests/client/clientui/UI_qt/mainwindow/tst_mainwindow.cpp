@@ -4,6 +4,7 @@
 
 #include "mainwindowdoubles.h"
 
+#include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "pluginsupport_hostfunctions.h"
 #include "shell/quitsequence.h"
@@ -129,6 +130,17 @@ private:
     Journal* m_journal;
 };
 
+// The emoticon table the window hands to the chat.
+class EmoticonRecordingChatTabs : public ChatTabsSeam {
+public:
+    void setEmoticons(const QStringList& c, const QStringList& i) override {
+        codes = c;
+        images = i;
+    }
+    QStringList codes;
+    QStringList images;
+};
+
 class JournalClientLog : public ClientLogSeam {
 public:
     explicit JournalClientLog(Journal* journal) : m_journal(journal) {}
@@ -232,6 +244,8 @@ private slots:
     void statusBarFollowsStoredState_data();
     void statusBarFollowsStoredState();
     void bookmarksManagerComesBackNormal();
+    void emoticonsFromTheActivePack_data();
+    void emoticonsFromTheActivePack();
 
 private:
     MainWindow* makeWindow(int tabs = 1);
@@ -1167,6 +1181,49 @@ void MainWindowTest::bookmarksManagerComesBackNormal() {
     QVERIFY(manager->isVisible());
     QVERIFY(!manager->isMinimized());
     delete manager.data();
+}
+
+// The emoticons come from the active icon pack; a pack without its own
+// definitions takes the default pack's, as its icons do.
+void MainWindowTest::emoticonsFromTheActivePack_data() {
+    QTest::addColumn<bool>("packHasEmoticons");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("images");
+    QTest::newRow("pack with its own") << true << QStringList{QStringLiteral(":p"), QStringLiteral("8)")}
+                                       << QStringList{QStringLiteral("tongue.png"), QStringLiteral("cool.png")};
+    QTest::newRow("pack without: default") << false << QStringList{QStringLiteral(":)")}
+                                           << QStringList{QStringLiteral("smile.png")};
+}
+
+void MainWindowTest::emoticonsFromTheActivePack() {
+    QFETCH(bool, packHasEmoticons);
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, images);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    auto writeDefinitions = [&](const QString& pack, const QByteArray& body) {
+        const QString folder = program.filePath(QStringLiteral("gfx/") + pack + QStringLiteral("/emoticons"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/emoticons.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n" + body);
+    };
+    writeDefinitions(QStringLiteral("default"), "smile.png=\":)\"\n");
+    if (packHasEmoticons)
+        writeDefinitions(QStringLiteral("other"), "tongue.png=\":p\"\ncool.png=\"8)\"\n");
+    else
+        QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("gfx/other"))));
+    IconManager::setProgramFolderForTesting(program.path());
+    const auto restore = qScopeGuard([] {
+        IconManager::setProgramFolderForTesting(QString());
+        IconManager::setIconPack(QStringLiteral("default"));
+    });
+    SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("IconPack"), QStringLiteral("other"));
+    auto chat = std::make_shared<EmoticonRecordingChatTabs>();
+    MainWindowSeams::current().chatTabs = chat;
+    makeWindow();
+    QCOMPARE(chat->codes, codes);
+    QCOMPARE(chat->images, images);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -275,11 +275,13 @@ public:
 class DoubleUpdater : public UpdaterSeam {
 public:
     explicit DoubleUpdater(Journal* j) : journal(j) {}
+    bool exists() const override { return running; }
     void checkForUpdate(QWidget*, bool automatic, bool news, std::function<void()> done) override {
         journal->calls << QStringLiteral("update check %1 %2").arg(automatic).arg(news);
         if (done) done();
     }
     Journal* journal;
+    bool running = false;  // another check is under way
 };
 
 class DoubleClientLog : public ClientLogSeam {
@@ -326,6 +328,7 @@ private:
     std::shared_ptr<DoubleChatTabs> m_chat;
     std::shared_ptr<DoubleClientLog> m_clientLog;
     std::shared_ptr<DoubleRemoteImages> m_remoteImages;
+    std::shared_ptr<DoubleUpdater> m_updater;
     QString m_typedKey;
     bool m_keyGiven = false;
     QStringList m_log;
@@ -348,7 +351,8 @@ private:
         m_remoteImages = std::make_shared<DoubleRemoteImages>();
         seams.clientLog = m_clientLog;
         seams.remoteImages = m_remoteImages;
-        seams.updater = std::make_shared<DoubleUpdater>(&m_journal);
+        m_updater = std::make_shared<DoubleUpdater>(&m_journal);
+        seams.updater = m_updater;
         seams.askText = [this](QWidget*, const QString& title, const QString&, QString* text) {
             m_journal.calls << QStringLiteral("asked ") + title;
             *text = m_typedKey;
@@ -1079,6 +1083,22 @@ private slots:
         m_window->onCheckUpdate();
         m_window->onShowNewsTicker();
         QCOMPARE(m_journal.calls.mid(calls.size()), (QStringList{"update check 0 0", "update check 0 1"}));
+    }
+
+    // While a check runs, the automatic one does nothing: no check, no
+    // line about the last one, no setup wizard or news pages.
+    void automaticCheckWhileOneRuns() {
+        build(1);
+        SettingsDatabase::instance()->remove("General", "LastUpdateCheck");
+        m_updater->running = true;
+        m_log.clear();
+        m_window->onAutoCheckUpdate();
+        m_updater->running = false;
+        QCOMPARE(m_journal.calls, QStringList{});
+        QVERIFY2(std::none_of(m_log.cbegin(), m_log.cend(),
+                              [](const QString& l) { return l.startsWith(QStringLiteral("Last update check was: ")); }),
+                 qPrintable(m_log.join('\n')));
+        QVERIFY(!SettingsDatabase::instance()->exists("General", "LastUpdateCheck"));
     }
 
     void whisperReceivedShowsTheIndicator() {

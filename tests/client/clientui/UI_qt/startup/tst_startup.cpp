@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QPainter>
+#include <QProcess>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QUuid>
+
+#include <cstdio>
 
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
@@ -647,6 +650,34 @@ private slots:
         QCOMPARE(widget.label()->text(), QStringLiteral("Disconnected"));
         QCOMPARE(widget.pingWidget()->state(), int(PingWidget::Disconnected));
         QVERIFY(m_logs.join('\n').contains(QStringLiteral("Error querying connection info: %1").arg(0x0707)));
+    }
+
+    // A connection status outside the library's five is a fault of the
+    // program itself: its CRITICAL line ends the process (run in a child
+    // process of this test, which would otherwise report its totals).
+    void invalidStatusEndsTheProcess() {
+        if (qEnvironmentVariableIsSet("VMX_STATUS_INVALID_CHILD")) {
+            uilog::setObserverForTesting([](int level, const QString& text, const QString& channel) {
+                if (level == LogLevel_CRITICAL && channel.isEmpty())
+                    std::printf("LINE %s\n", qPrintable(text));
+                std::fflush(stdout);
+            });
+            FakeTabs tabs;
+            ServerStatusWidget widget(&tabs);
+            widget.onServerStatusChanged(tabs.currentHandlerId(), 7);
+            QFAIL("the process went on after the line");
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VMX_STATUS_INVALID_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("invalidStatusEndsTheProcess")});
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QVERIFY2(output.contains(QLatin1String("LINE Invalid Status in onUpdateCurrentServer 7")), qPrintable(output));
+        QVERIFY(child.exitCode() != 0);
+        QVERIFY2(!output.contains(QLatin1String("FAIL!")), qPrintable(output));
+        QVERIFY2(!output.contains(QLatin1String("Totals:")), qPrintable(output));
     }
 
     void quality_data() {
