@@ -101,6 +101,14 @@ int TreeModel::findInsertRow(TreeItem* newItem, TreeItem* parentChannel) const {
     uint64 order = 0;
     if (treeseams::library().channelUInt64(m_scHandlerID, newItem->getID(), channel_order, &order) == 0 && order != 0) {
         TreeItem* above = m_channels.value(order, nullptr);
+        // Only a sibling can be the channel above. The order is read when the
+        // event is handled, and the library may be ahead by then: a channel
+        // created and moved at once is reported as new below its first
+        // parent with an order naming a sibling at its new place. That
+        // channel's row + 1 is a row of another parent: past the end of this
+        // one, insertRows refused it and the channel was lost from the tree;
+        // within it, the channel landed among the clients or out of order.
+        // Such an order counts as unknown: the first channel row.
         if (above && above != newItem && above->getParent() == parentChannel) {
             const int r = above->row();
             if (r >= 0) return r + 1;
@@ -226,6 +234,9 @@ void TreeModel::dropIndexEntries(TreeItem* item) {
 }
 
 void TreeModel::delChannel(uint64 channelId) {
+    // Key 0 is the server item, not a channel: removing it took the whole
+    // tree with it and left no parent for the channels reported afterwards,
+    // which were then all refused. It counts as an unknown id.
     TreeItem* item = channelId ? m_channels.value(channelId, nullptr) : nullptr;
     if (!item) {
         treelog::model(treelog::kError, QStringLiteral("Invalid cID in delChannel"));

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -650,6 +651,43 @@ private slots:
         LiveTree* tree = login();
         QVERIFY(tree);
         runSequence(seed, 80, *tree);
+    }
+
+    // The tree reads a channel's order from the library when it handles the
+    // event, and the library may be ahead by then: a channel created below
+    // channel 1 and moved to the top level at once is reported as new below
+    // channel 1 with an order naming a top-level channel. The tree must
+    // still place it below channel 1 (and then move it), not lose it.
+    void orderNamingAnotherParentsChannel()
+    {
+        LiveTree* tree = login();
+        QVERIFY(tree);
+        QString diff;
+        QVERIFY2(QTest::qWaitFor([&] { return (diff = tree->difference(handler())).isEmpty(); }, kWaitMs),
+                 qPrintable(diff));
+        const uint64 h = handler();
+        vmx::loopback::LoopbackServer& server = m_handlers.back()->server();
+        constexpr uint64 kStray = 40;
+        QVERIFY(server.sendCommand("notifychannelcreated cid=" + num(kStray) +
+                                   " cpid=1 channel_order=0 channel_name=Stray channel_flag_permanent=1" + kByServer));
+        QVERIFY(server.sendCommand("notifychannelmoved cid=" + num(kStray) + " cpid=0 order=" + num(kSecretChannel) +
+                                   " reasonid=1" + kByServer));
+        tree->script.place(kStray, 1, 0);
+        tree->script.children[1].removeAll(kStray);
+        tree->script.place(kStray, 0, kSecretChannel);
+        // No event is handled until the library has taken both: the UI
+        // thread waits without running its event loop.
+        const auto libraryMoved = [&] {
+            uint64 parent = 1;
+            return vmxclient_getParentChannelOfChannel(h, kStray, &parent) == 0 && parent == 0;
+        };
+        for (int waited = 0; !libraryMoved() && waited < kWaitMs; waited += 10) QThread::msleep(10);
+        QVERIFY(libraryMoved());
+        QVERIFY2(QTest::qWaitFor([&] { return (diff = tree->difference(h)).isEmpty(); }, kWaitMs), qPrintable(diff));
+        TreeItem* stray = tree->model->getChannelItem(kStray);
+        QVERIFY(stray);
+        QCOMPARE(stray->getParent(), tree->model->getChannelItem(0));
+        QCOMPARE(stray->row(), tree->model->getChannelItem(kSecretChannel)->row() + 1);
     }
 
     // Names typed into the tree's editor go out through the library as the

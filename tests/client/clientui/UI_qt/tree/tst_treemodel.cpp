@@ -199,6 +199,21 @@ private slots:
         QCOMPARE(sub2->row(), row);
         TreeItem* sub3 = f.channel(4, 1, QStringLiteral("Sub3"), 2);
         QCOMPARE(sub3->row(), sub->row() + 1);
+        // An order naming a channel under another parent (the top-level
+        // channel 7 sits at row 2 there) counts as unknown too: the new
+        // channel stays in its own parent's channel block, at its first row.
+        f.channel(6, 0, QStringLiteral("Top2"), 1);
+        f.channel(7, 0, QStringLiteral("Top3"), 6);
+        QCOMPARE(f.model->getChannelItem(7)->row(), 2);
+        TreeItem* stray = f.channel(8, 1, QStringLiteral("Stray"), 7);
+        QVERIFY(stray);
+        QCOMPARE(stray->getParent(), f.model->getChannelItem(1));
+        QCOMPARE(stray->row(), row);
+        // A move whose order names such a channel: the same place.
+        f.lib.setInt(KChannel, 4, channel_order, 7);
+        f.model->moveTreeItem(4, 1, Channel);
+        QCOMPARE(sub3->getParent(), f.model->getChannelItem(1));
+        QCOMPARE(sub3->row(), row);
     }
 
     void addItemRefusals() {
@@ -226,6 +241,13 @@ private slots:
         QVERIFY(log.lines.isEmpty());
         f.model->delChannel(999);
         QVERIFY(log.has(QStringLiteral("Invalid cID in delChannel")));
+        // The server item's key is no channel: the tree keeps its server row
+        // and still takes channels.
+        log.lines.clear();
+        f.model->delChannel(0);
+        QVERIFY(log.has(QStringLiteral("Invalid cID in delChannel")));
+        QVERIFY(f.model->getChannelItem(0));
+        QCOMPARE(f.model->rowCount(), 1);
         f.channel(1, 0, QStringLiteral("A"));
         f.channel(2, 1, QStringLiteral("B"));
         f.client(10, 2, QStringLiteral("x"));
