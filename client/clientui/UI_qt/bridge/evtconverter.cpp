@@ -165,6 +165,9 @@ EvtConverter::EvtConverter(const MainWindowCallbacks& mainWindow, const QString&
     const CallbackTables tables = buildCallbackTables(mainWindow);
     const QByteArray folder = logFolder.toUtf8();
     // The library loads its sound backends from "soundbackends/" in there.
+    // In an installed layout that is the library-files folder, not the data
+    // folder of applicationPath: handed that one, the library found no sound
+    // backend and the program had no sound at all.
     const QByteArray program = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library).toUtf8();
     const unsigned int started = vmxclient_initClientLib(&tables.events, &tables.extra, logTypes(mainWindow),
                                                          folder.constData(), program.constData());

@@ -251,8 +251,11 @@ QList<TreeIconInfo> TreeDelegate::getClientIcons(TreeItem* item) const {
             icons.append({QStringLiteral("16x16_input_muted.png"), tr("Insufficient Talk power")});
         }
     }
-    // Without the permission editor the row simply has no group icons.
-    if (const TreeGroupLookup* groups = m_serverView ? m_serverView->permissionsManager() : nullptr) {
+    const TreeGroupLookup* groups = m_serverView ? m_serverView->permissionsManager() : nullptr;
+    // Every connection has a permissions manager; without one the row has
+    // no group icons.
+    if (!groups) treelog::assertion(kSource, QStringLiteral("permissionsManager"));
+    if (groups) {
         uint64 channelGroup = 0;
         if (lib.clientUInt64(m_scHandlerID, id, client_channel_group_id, &channelGroup) != 0) return {};
         if (auto g = groups->channelGroup(channelGroup); g && g->iconId != 0) addGroupIcon(id, icons, *g, channelGroup, 2);
@@ -396,7 +399,11 @@ QWidget* TreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (!line) return editor;
-    auto* item = index.isValid() ? static_cast<TreeItem*>(index.internalPointer()) : nullptr;
+    if (!index.isValid()) {
+        treelog::assertion(kSource, QStringLiteral("index.isValid()"));
+        return editor;
+    }
+    auto* item = static_cast<TreeItem*>(index.internalPointer());
     if (!item) {
         treelog::assertion(kSource, QStringLiteral("item"));
         return editor;
