@@ -180,7 +180,7 @@ int TreeDelegate::getChannelNeededTalkPower(uint64 channelId) const {
     const unsigned int e = treeseams::library().channelInt(m_scHandlerID, channelId, channel_needed_talk_power, &value);
     if (e == 0) return value;
     if (e != kNotConnected && e != kInvalidChannel)
-        treelog::ui(treelog::kError, QStringLiteral("Error querying channel talkpower: %1").arg(e));
+        treelog::ui(m_scHandlerID, treelog::kError, QStringLiteral("Error querying channel talkpower: %1").arg(e));
     return 0;
 }
 
@@ -200,12 +200,12 @@ QList<TreeIconInfo> TreeDelegate::getChannelIcons(TreeItem* item) const {
     if (e == kNotConnected) return {};
     if (e == 0 && value) icons.append({QStringLiteral("16x16_input_muted.png"), tr("Forced silence")});
     else if (e != 0 && e != kInvalidChannel)
-        treelog::ui(treelog::kError, QStringLiteral("Error querying channel forced silence flag: %1").arg(e));
+        treelog::ui(m_scHandlerID, treelog::kError, QStringLiteral("Error querying channel forced silence flag: %1").arg(e));
     e = lib.channelInt(m_scHandlerID, id, channel_codec, &value);
     if (e == 0 && (value == kCodecCeltMono || value == kCodecOpusMusic))
         icons.append({QStringLiteral("16x16_music.png"), tr("Music codec")});
     else if (e != 0 && e != kInvalidChannel)
-        treelog::ui(treelog::kError, QStringLiteral("Error querying channel codec: %1").arg(e));
+        treelog::ui(m_scHandlerID, treelog::kError, QStringLiteral("Error querying channel codec: %1").arg(e));
     if (getChannelNeededTalkPower(id) != 0) icons.append({QStringLiteral("16x16_moderated.png"), tr("Moderated")});
     if (lib.channelInt(m_scHandlerID, id, channel_icon_id, &value) == 0 && value != 0) {
         const QString path = treeseams::remoteIcons().getIconPath(m_scHandlerID, static_cast<quint32>(value), id, 1, 0);
@@ -232,7 +232,7 @@ QList<TreeIconInfo> TreeDelegate::getClientIcons(TreeItem* item) const {
     const anyID id = static_cast<anyID>(item->getID());
     anyID own = 0;
     if (const unsigned int e = lib.ownClientId(m_scHandlerID, &own)) {
-        treelog::ui(treelog::kWarning, QStringLiteral("Failed to get own client id: %1").arg(e));
+        treelog::ui(m_scHandlerID, treelog::kWarning, QStringLiteral("Failed to get own client id: %1").arg(e));
         return icons;
     }
     const bool isOwn = id == own;

@@ -5,8 +5,12 @@
 #include "foundation/uilog.h"
 
 namespace treelog {
-void model(int level, const QString& text) { uilog::write(level, text, QStringLiteral("TreeModel")); }
-void ui(int level, const QString& text) { uilog::write(level, text, QStringLiteral("ClientUI")); }
+void model(uint64 scHandlerID, int level, const QString& text) {
+    uilog::write(level, text, QStringLiteral("TreeModel"), scHandlerID);
+}
+void ui(uint64 scHandlerID, int level, const QString& text) {
+    uilog::write(level, text, QStringLiteral("ClientUI"), scHandlerID);
+}
 void critical(const QString& text) {
     vmxclient_logMessage(text.toUtf8().constData(), LogLevel_CRITICAL, "ClientUI", 0);
 }

@@ -14,8 +14,11 @@ namespace treelog {
 constexpr int kError = 1;
 constexpr int kWarning = 2;
 constexpr int kInfo = 4;
-void model(int level, const QString& text);
-void ui(int level, const QString& text);
+// Lines of the model and of the painting: they carry the connection they
+// belong to, so the log of a program with several tabs says which server a
+// failure came from.
+void model(uint64 scHandlerID, int level, const QString& text);
+void ui(uint64 scHandlerID, int level, const QString& text);
 // A CRITICAL line on "ClientUI": the library ends the process after it.
 void critical(const QString& text);
 // An assertion line with the source path it belongs to.

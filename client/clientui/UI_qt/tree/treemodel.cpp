@@ -49,7 +49,7 @@ bool TreeModel::ownClientId(anyID* id, const char* failureText) const {
     *id = 0;
     if (treeseams::library().ownClientId(m_scHandlerID, id) != 0) {
         *id = 0;
-        if (failureText) treelog::model(treelog::kError, QString::fromLatin1(failureText));
+        if (failureText) treelog::model(m_scHandlerID, treelog::kError, QString::fromLatin1(failureText));
         return false;
     }
     return true;
@@ -135,7 +135,7 @@ void TreeModel::addServer(const QString& name) {
     m_channels.insert(0, item);
     m_itemToInsert = item;
     if (!insertRows(m_pRootItem->getChildCount(), 1, QModelIndex())) {
-        treelog::model(treelog::kError, QStringLiteral("addServer() failed"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("addServer() failed"));
         m_channels.remove(0);
         m_itemToInsert = nullptr;
         delete item;
@@ -155,18 +155,18 @@ void TreeModel::addItem(uint64 parentChannelId, TreeItem* newItem) {
     // A second item under an id in use, or one without parent, would make an
     // item unreachable or orphaned; such an item is logged and freed.
     if (newItem->getType() == Channel && m_channels.contains(newItem->getID())) {
-        treelog::model(treelog::kError, QStringLiteral("Already in use cID in addItem, cID was: %1").arg(newItem->getID()));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Already in use cID in addItem, cID was: %1").arg(newItem->getID()));
         delete newItem;
         return;
     }
     if (newItem->getType() == Client && m_clients.contains(static_cast<anyID>(newItem->getID()))) {
-        treelog::model(treelog::kError, QStringLiteral("Already in use clID in addItem, clID was: %1").arg(newItem->getID()));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Already in use clID in addItem, clID was: %1").arg(newItem->getID()));
         delete newItem;
         return;
     }
     TreeItem* parentItem = getChannelItem(parentChannelId);
     if (!parentItem) {
-        treelog::model(treelog::kError,
+        treelog::model(m_scHandlerID, treelog::kError,
                        QStringLiteral("Invalid channelParentID in addItem, channelParentID was: %1").arg(parentChannelId));
         delete newItem;
         return;
@@ -174,7 +174,7 @@ void TreeModel::addItem(uint64 parentChannelId, TreeItem* newItem) {
     m_itemToInsert = newItem;
     const int row = findInsertRow(newItem, parentItem);
     if (!insertRows(row, 1, indexOf(parentItem))) {
-        treelog::model(treelog::kError, QStringLiteral("insertRows() failed"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("insertRows() failed"));
         m_itemToInsert = nullptr;
         delete newItem;
         return;
@@ -239,7 +239,7 @@ void TreeModel::delChannel(uint64 channelId) {
     // which were then all refused. It counts as an unknown id.
     TreeItem* item = channelId ? m_channels.value(channelId, nullptr) : nullptr;
     if (!item) {
-        treelog::model(treelog::kError, QStringLiteral("Invalid cID in delChannel"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Invalid cID in delChannel"));
         return;
     }
     if (item->getType() != Channel) treelog::assertion(kSource, QStringLiteral("item->getType() == Channel"));
@@ -248,7 +248,7 @@ void TreeModel::delChannel(uint64 channelId) {
         dropIndexEntries(item);
     }
     if (!removeRows(item->row(), 1, indexOf(item->getParent())))
-        treelog::model(treelog::kError, QStringLiteral("removeRows() failed"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("removeRows() failed"));
     m_channels.remove(channelId);
 }
 
@@ -266,7 +266,7 @@ void TreeModel::removeClient(anyID clientId) {
     if (item->getChildCount() != 0) treelog::assertion(kSource, QStringLiteral("item->getChildCount() == 0"));
     endContactTransaction(item);
     if (!removeRows(item->row(), 1, indexOf(item->getParent())))
-        treelog::model(treelog::kError, QStringLiteral("removeRows failed"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("removeRows failed"));
     m_clients.remove(clientId);
 }
 
@@ -279,7 +279,7 @@ QList<anyID> TreeModel::removeClientsOfChannel(uint64 channelId) {
 QList<anyID> TreeModel::getAllClientsOfChannel(uint64 channelId) const {
     TreeItem* channel = getChannelItem(channelId);
     if (!channel) {
-        treelog::model(treelog::kError, QStringLiteral("TreeModel::getAllClientsOfChannel(): Failed to get channel item"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("TreeModel::getAllClientsOfChannel(): Failed to get channel item"));
         return {};
     }
     QList<anyID> ids;
@@ -293,13 +293,13 @@ QList<anyID> TreeModel::getAllClientsOfChannel(uint64 channelId) const {
 void TreeModel::resortItem(TreeItem* item, TreeItem* newParent) {
     if (!item || !newParent || (item->getType() != Channel && item->getType() != Client) ||
         (newParent->getType() != Channel && newParent->getType() != Server) || !item->getParent()) {
-        treelog::model(treelog::kError, QStringLiteral("Invalid item in resortItem"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Invalid item in resortItem"));
         return;
     }
     // A channel cannot go below itself.
     for (TreeItem* p = newParent; p; p = p->getParent())
         if (p == item) {
-            treelog::model(treelog::kError, QStringLiteral("Invalid item in resortItem"));
+            treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Invalid item in resortItem"));
             return;
         }
     const int oldRow = item->row();
@@ -331,7 +331,7 @@ void TreeModel::collectExpanded(TreeItem* item, QList<uint64>& ids) const {
 void TreeModel::resortChannel(TreeItem* item, TreeItem* newParent) {
     if (!item || !newParent || item->getType() != Channel ||
         (newParent->getType() != Channel && newParent->getType() != Server)) {
-        treelog::model(treelog::kError, QStringLiteral("Invalid item in resortChannel"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Invalid item in resortChannel"));
         return;
     }
     QList<uint64> expanded;

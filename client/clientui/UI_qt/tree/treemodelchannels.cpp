@@ -79,14 +79,14 @@ void TreeModel::collectSubChannels(TreeItem* item, QList<uint64>& out) const {
 
 bool TreeModel::checkAllSubchannelsSubscribed(TreeItem* item) const {
     if (!item) {
-        treelog::model(treelog::kError, QStringLiteral("checkAllSubchannelsSubscribed: Failed to get channel item"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("checkAllSubchannelsSubscribed: Failed to get channel item"));
         return false;
     }
     for (TreeItem* child : item->children()) {
         if (child->getType() != Channel) continue;
         int flag = 0;
         if (treeseams::library().channelInt(m_scHandlerID, child->getID(), channel_flag_are_subscribed, &flag) != 0) {
-            treelog::model(treelog::kError, QStringLiteral("Error querying channel variable in checking subchannel subscription"));
+            treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Error querying channel variable in checking subchannel subscription"));
             return false;
         }
         if (!flag) return false;
@@ -97,14 +97,14 @@ bool TreeModel::checkAllSubchannelsSubscribed(TreeItem* item) const {
 
 bool TreeModel::checkPartiallySubchannelsSubscribed(TreeItem* item) const {
     if (!item) {
-        treelog::model(treelog::kError, QStringLiteral("checkPartiallySubchannelsSubscribed: Failed to get channel item"));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("checkPartiallySubchannelsSubscribed: Failed to get channel item"));
         return false;
     }
     for (TreeItem* child : item->children()) {
         if (child->getType() != Channel) continue;
         int flag = 0;
         if (treeseams::library().channelInt(m_scHandlerID, child->getID(), channel_flag_are_subscribed, &flag) != 0) {
-            treelog::model(treelog::kError, QStringLiteral("Error querying channel variable in checking subchannel subscription"));
+            treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Error querying channel variable in checking subchannel subscription"));
             return false;
         }
         if (flag) return true;

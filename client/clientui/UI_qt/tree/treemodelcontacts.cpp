@@ -73,9 +73,9 @@ void TreeModel::onFriendFoeRemoved(FriendFoeListItem* contact) {
         c->setContactEntry(nullptr);
         contacts.unwatchContact(contact, this);
         unmuteClient(m_scHandlerID, id);
-        treelog::model(treelog::kInfo, QStringLiteral("Resetting client volume modifier to 0"));
+        treelog::model(m_scHandlerID, treelog::kInfo, QStringLiteral("Resetting client volume modifier to 0"));
         if (treeseams::library().setVolumeModifier(m_scHandlerID, id, 0.0f) != 0)
-            treelog::model(treelog::kWarning, QStringLiteral("Error resetting client volume modifier on friend/foe removed"));
+            treelog::model(m_scHandlerID, treelog::kWarning, QStringLiteral("Error resetting client volume modifier on friend/foe removed"));
         QString phonetic;
         treeseams::library().clientString(m_scHandlerID, id, client_nickname_phonetic, &phonetic);
         treeseams::speechNames().setClientSpeechName(m_scHandlerID, id, phonetic);
@@ -101,7 +101,7 @@ void TreeModel::onFriendFoePropertyChanged(int property, FriendFoeListItem* cont
                 }
                 if ((muted != 0) == info.automute) continue;
                 if (treeseams::library().requestMute(m_scHandlerID, id, info.automute) != 0)
-                    treelog::model(treelog::kWarning,
+                    treelog::model(m_scHandlerID, treelog::kWarning,
                                    info.automute ? QStringLiteral("Error requesting mute client in friend/foe prop changed")
                                                  : QStringLiteral("Error requesting unmute client in friend/foe prop changed"));
             } else if (property == Phonetic) {
@@ -126,9 +126,9 @@ void TreeModel::setClientVolumeModifier(float viewModifier) {
         const float modifier = kMaxCombinedGain - viewModifier;
         contacts.setVolumeModifier(contact, modifier);
         const anyID id = static_cast<anyID>(c->getID());
-        treelog::model(treelog::kInfo, QStringLiteral("setClientVolumeModifier: %1 %2").arg(id).arg(modifier));
+        treelog::model(m_scHandlerID, treelog::kInfo, QStringLiteral("setClientVolumeModifier: %1 %2").arg(id).arg(modifier));
         const unsigned int e = treeseams::library().setVolumeModifier(m_scHandlerID, id, modifier);
         if (e != 0 && e != 0x0200)
-            treelog::model(treelog::kWarning, QStringLiteral("Error setting client volume modifier: %1").arg(e));
+            treelog::model(m_scHandlerID, treelog::kWarning, QStringLiteral("Error setting client volume modifier: %1").arg(e));
     }
 }

@@ -89,7 +89,7 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
 
 void TreeModel::logQueryError(unsigned int error) const {
     if (!isSilentQueryError(error))
-        treelog::model(treelog::kError, QStringLiteral("Error querying client data: %1").arg(error));
+        treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Error querying client data: %1").arg(error));
 }
 
 QVariant TreeModel::channelIcon(TreeItem* item) const {
@@ -284,7 +284,7 @@ bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int rol
                 if (e == 3) e = 0;
                 sent = e == 0;
             }
-            if (e != 0) treelog::model(treelog::kError, QStringLiteral("Error setting channel data: %1").arg(e));
+            if (e != 0) treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Error setting channel data: %1").arg(e));
         }
         if (text.isEmpty() || sent) checkSpacer(item);
     } else if (item->getType() == Client) {
@@ -306,7 +306,7 @@ void TreeModel::renameOwnClient(const QString& nickname) {
     if (nickname == current || text == current) return;
     unsigned int e = lib.setOwnNickname(m_scHandlerID, text.toUtf8());
     if (e == 0) e = lib.flushOwnClient(m_scHandlerID);
-    if (e != 0 && e != 3) treelog::model(treelog::kError, QStringLiteral("Error renaming client"));
+    if (e != 0 && e != 3) treelog::model(m_scHandlerID, treelog::kError, QStringLiteral("Error renaming client"));
 }
 
 QString TreeModel::getClientDisplayName(anyID clientId) const {

@@ -105,13 +105,13 @@ void TreeView::dragMoveEvent(QDragMoveEvent* event) {
     if (mime->hasUrls() || mime->hasFormat(QStringLiteral("text/uri-list"))) {
         const QList<QUrl> urls = mime->urls();
         if (urls.isEmpty()) {
-            treelog::ui(treelog::kWarning, QStringLiteral("TreeView-Error drag & drop: Mime data does not contain urls"));
+            treelog::ui(0, treelog::kWarning, QStringLiteral("TreeView-Error drag & drop: Mime data does not contain urls"));
             event->ignore();
             return;
         }
         if (urls.first().toLocalFile().isEmpty()) {
             if (!m_dropWarningLogged) {
-                treelog::ui(treelog::kWarning,
+                treelog::ui(0, treelog::kWarning,
                             QStringLiteral("TreeView-Error drag & drop: Mime data first url is not a local file"));
                 m_dropWarningLogged = true;
             }

@@ -42,11 +42,17 @@ void EscLineEdit::createButton() {
     m_button->hide();
 }
 
-void EscLineEdit::fitAroundButton() {
+void EscLineEdit::padForButton() {
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    // The text never runs under the button.
+    setStyleSheet(QStringLiteral("QLineEdit { padding-right:10px; padding-right:%1px; }")
+                      .arg(m_button->sizeHint().width() - frame));
+}
+
+// Taken after the field's font is set: the size hint follows the font.
+void EscLineEdit::fitMinimumSizeToButton() {
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const QSize button = m_button->sizeHint();
-    // The text never runs under the button.
-    setStyleSheet(QStringLiteral("QLineEdit { padding-right:10px; padding-right:%1px; }").arg(button.width() - frame));
     const QSize hint = minimumSizeHint();
     setMinimumSize(qMax(hint.width(), button.height() + frame), qMax(hint.height(), button.height() + frame));
 }
@@ -61,9 +67,10 @@ void EscLineEdit::setType(int type) {
         m_iconLabel = new QLabel(this);
         m_iconLabel->setPixmap(m_pixmap);
         createButton();
-        fitAroundButton();
+        padForButton();
         setItalic(true);
         setTextColour(Qt::darkGray);
+        fitMinimumSizeToButton();
         connect(this, &QLineEdit::textChanged, this, &EscLineEdit::onUpdateCloseButton);
         connect(this, &QLineEdit::textEdited, this, &EscLineEdit::onTextEdited);
         connect(this, &EscLineEdit::escapePressed, this, &EscLineEdit::onClear);
@@ -71,7 +78,8 @@ void EscLineEdit::setType(int type) {
         m_type = ClosableEntry;
         m_pixmap = style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(kIconSize, kIconSize);
         createButton();
-        fitAroundButton();
+        padForButton();
+        fitMinimumSizeToButton();
         connect(m_button, &QToolButton::clicked, this, &EscLineEdit::onClose);
         connect(this, &EscLineEdit::escapePressed, this, &EscLineEdit::onClear);
     }

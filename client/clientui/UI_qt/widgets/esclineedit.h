@@ -51,7 +51,8 @@ protected:
 
 private:
     void createButton();
-    void fitAroundButton();
+    void padForButton();
+    void fitMinimumSizeToButton();
     void updateButtonGeometry();
     void setTextColour(const QColor& colour);
     void setItalic(bool italic);

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "foundation/singleton.h"
+#include "foundation/uilog.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "treedelegate.h"
 #include "treemodelfixture.h"
@@ -150,6 +151,27 @@ private slots:
         f.lib.setError(KChannel, 1, channel_forced_silence, 0x300);
         QCOMPARE(delegate.getChannelIcons(c).size(), 2);
         QCOMPARE(delegate.getChannelNeededTalkPower(99), 0);
+    }
+
+    // A failed read while painting names the connection it belongs to (the
+    // fixture's view has handler id 1).
+    void failedReadIsLoggedWithItsConnection() {
+        ModelFixture f;
+        TreeItem* c = f.channel(1, 0, QStringLiteral("A"));
+        f.lib.setError(KChannel, 1, channel_forced_silence, 0x1);
+        QString channel;
+        unsigned long long id = 0;
+        uilog::setHandlerObserverForTesting([&](int, const QString& text, const QString& word, unsigned long long handler) {
+            if (text.startsWith(QStringLiteral("Error querying channel forced silence flag"))) {
+                channel = word;
+                id = handler;
+            }
+        });
+        TreeDelegate delegate(&f.view);
+        delegate.getChannelIcons(c);
+        uilog::setHandlerObserverForTesting({});
+        QCOMPARE(channel, QStringLiteral("ClientUI"));
+        QCOMPARE(id, 1ULL);
     }
 
     void groupIconsInSortOrder() {

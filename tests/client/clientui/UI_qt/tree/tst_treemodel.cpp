@@ -35,10 +35,17 @@ QRgb iconColour(const QVariant& v) {
 
 struct LogCatcher {
     QStringList lines;
+    // Channel word and handler id of each line written through uilog::write.
+    QHash<QString, QPair<QString, unsigned long long>> sources;
     LogCatcher() {
         uilog::setObserverForTesting([this](int, const QString& text, const QString&) { lines << text; });
+        uilog::setHandlerObserverForTesting(
+            [this](int, const QString& text, const QString& channel, unsigned long long id) { sources.insert(text, {channel, id}); });
     }
-    ~LogCatcher() { uilog::setObserverForTesting({}); }
+    ~LogCatcher() {
+        uilog::setObserverForTesting({});
+        uilog::setHandlerObserverForTesting({});
+    }
     bool has(const QString& part) const {
         for (const QString& l : lines)
             if (l.contains(part)) return true;
@@ -232,6 +239,26 @@ private slots:
         QCOMPARE(f.model->getChannelItem(1)->getName(), QStringLiteral("Lobby"));
         QCOMPARE(f.model->getChannelCount(), 1);
         // The refused items were freed (LeakSanitizer checks).
+    }
+
+    // The model's lines name the connection they belong to (the fixture's
+    // view has handler id 1), so a log of several tabs tells the servers apart.
+    void modelLinesCarryTheirConnection() {
+        ModelFixture f;
+        LogCatcher log;
+        f.model->delChannel(999);
+        f.model->getAllClientsOfChannel(999);
+        QVERIFY(!f.model->checkAllSubchannelsSubscribed(nullptr));
+        QVERIFY(!f.model->checkPartiallySubchannelsSubscribed(nullptr));
+        const QStringList expected{QStringLiteral("Invalid cID in delChannel"),
+                                   QStringLiteral("TreeModel::getAllClientsOfChannel(): Failed to get channel item"),
+                                   QStringLiteral("checkAllSubchannelsSubscribed: Failed to get channel item"),
+                                   QStringLiteral("checkPartiallySubchannelsSubscribed: Failed to get channel item")};
+        for (const QString& text : expected) {
+            QVERIFY2(log.sources.contains(text), qPrintable(text));
+            QCOMPARE(log.sources.value(text).first, QStringLiteral("TreeModel"));
+            QCOMPARE(log.sources.value(text).second, 1ULL);
+        }
     }
 
     void removals() {
