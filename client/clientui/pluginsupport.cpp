@@ -355,12 +355,16 @@ QString PluginSupport::infoRows(quint64 serverConnectionHandlerID, int itemType,
             !plugin->hasExport(PluginExport_infoData) || !plugin->hasExport(PluginExport_freeMemory)) {
             continue;
         }
-        const QString title = bbcodeToHtml(fromPlugin(plugin->exportAt<PluginExport_infoTitle>()()));
+        // Title and text are BBCode: angle brackets and ampersands in them
+        // are text. Plug-ins often pass on what a server sent (names,
+        // descriptions); left unescaped, such text would be read as markup
+        // of the page and could break its table or make links of its own.
+        const QString title = bbcodeToHtml(escapeHtml(fromPlugin(plugin->exportAt<PluginExport_infoTitle>()())));
         if (title.isEmpty()) continue;
         char* data = nullptr;
         plugin->exportAt<PluginExport_infoData>()(serverConnectionHandlerID, itemID, PluginItemType(itemType), &data);
         if (data == nullptr) continue;
-        const QString text = bbcodeToHtml(QString::fromUtf8(data));
+        const QString text = bbcodeToHtml(escapeHtml(QString::fromUtf8(data)));
         if (!text.isEmpty()) {
             rows += QStringLiteral("<tr><td><b>") + title + QStringLiteral(":</b></td><td>") + text +
                     QStringLiteral("</td></tr>");

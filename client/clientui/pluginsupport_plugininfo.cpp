@@ -18,7 +18,12 @@ namespace {
 // Load problems go to the log at INFO with an empty channel word.
 void logLoad(const QString& text) { uilog::write(4, text, QString()); }
 
-QString tr(const char* text) { return QCoreApplication::translate("PluginsDialog", text); }
+// The load errors are shown by the plug-in dialog, so they are translated
+// with its texts, under the dialog's own class name: under any other name
+// a translation of the dialog never reaches them and they stay in English.
+const char* const kPluginDialogContext = "PluginDialog";
+
+QString tr(const char* text) { return QCoreApplication::translate(kPluginDialogContext, text); }
 
 // Plug-in texts are UTF-8 throughout, also those older plug-ins wrote one
 // byte per character (menu texts, icon names, folder paths, texts to link,

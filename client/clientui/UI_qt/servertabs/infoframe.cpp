@@ -320,26 +320,11 @@ QString InfoFrame::getTemplatePath(const QString& fileName) const {
            QLatin1Char('/') + fileName;
 }
 
+// The rows come from the plug-in host, which builds them for every page
+// alike (title and text from BBCode, the plug-in's memory released).
 QString InfoFrame::buildPluginInfoRows(int itemType, uint64 itemID) const {
-    QString rows;
-    if (g_pluginSupport == nullptr) return rows;
-    for (PluginInfo* plugin : g_pluginSupport->plugins()) {
-        if (!plugin->m_valid || !plugin->hasExport(PluginExport_infoTitle) ||
-            !plugin->hasExport(PluginExport_infoData) || !plugin->hasExport(PluginExport_freeMemory))
-            continue;
-        const char* rawTitle = plugin->exportAt<PluginExport_infoTitle>()();
-        const QString title = escapeHtml(QString::fromUtf8(rawTitle != nullptr ? rawTitle : ""));
-        if (title.isEmpty()) continue;
-        char* data = nullptr;
-        plugin->exportAt<PluginExport_infoData>()(m_scHandlerID, itemID, PluginItemType(itemType), &data);
-        if (data == nullptr) continue;
-        const QString text = bbcodeToHtml(escapeHtml(QString::fromUtf8(data)));
-        if (!text.isEmpty())
-            rows += QStringLiteral("<tr><td><b>") + title + QStringLiteral(":</b></td><td>") + text +
-                    QStringLiteral("</td></tr>");
-        plugin->exportAt<PluginExport_freeMemory>()(data);
-    }
-    return rows;
+    if (g_pluginSupport == nullptr) return QString();
+    return g_pluginSupport->infoRows(m_scHandlerID, itemType, itemID);
 }
 
 QVariant InfoFrame::loadResource(int type, const QUrl& name) {

@@ -98,7 +98,12 @@ void ServerView::handleServerError(const QString& errorMessage, unsigned int err
     }
 
     // Phase 2: the sender of the request.
-    const bool pluginCode = !returnCode.isEmpty() && returnCode.startsWith(pluginReturnCodePrefix());
+    // A plug-in's return code is "PR:", its registered ID and a number. Any
+    // other text that merely begins with "PR:" is no such code: taken for one,
+    // its answer reached no plug-in at all, neither the one that named its
+    // request so nor the others.
+    const bool pluginCode = returnCode.startsWith(pluginReturnCodePrefix()) &&
+                            returnCode.split(QLatin1Char(':')).size() == 3;
     QString message = errorMessage;
     bool handled = false;
     if (!pluginCode) handled = dispatchServerAnswer(returnCode, message, error, failedPermissionID);

@@ -24,6 +24,10 @@ if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAK
     LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_infoframe_pages)
     target_include_directories(tst_infoframe_pages PRIVATE ${_sti_bridge} ${_sti_sv} ${_sti_web})
+    # A plug-in with an info section, from the plug-in host's own test cases.
+    target_compile_definitions(tst_infoframe_pages PRIVATE
+      VMX_TEST_INFO_PLUGIN="${CMAKE_BINARY_DIR}/tests/client/clientui/pluginsupport_cases/pair/plugins/a.so")
+    add_dependencies(tst_infoframe_pages vmxtp_pair_a)
   endif()
   # The same images through the program's wiring: the real main window.
   vmx_add_qtest(NAME tst_infoframe_window

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cstddef>
@@ -418,6 +419,26 @@ private slots:
         }
         // Whatever loaded was freed again unless it is activated.
         if (listed && !activated) QVERIFY(!plugin->isLoaded());
+    }
+
+    // The load errors are shown in the plug-in dialog; a translation of that
+    // dialog must reach them too.
+    void loadErrorsAreTranslatedWithThePluginDialog() {
+        class DialogTranslator : public QTranslator {
+        public:
+            QString translate(const char* context, const char* sourceText, const char* = nullptr,
+                              int = -1) const override {
+                if (qstrcmp(context, "PluginDialog") == 0 && qstrcmp(sourceText, "Api version is not compatible") == 0)
+                    return QStringLiteral("Schnittstelle passt nicht");
+                return QString();
+            }
+            bool isEmpty() const override { return false; }
+        } translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        loadCase(QStringLiteral("outcomes"), {{"api18", true}});
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(g_pluginSupport->loadErrors().value(QStringLiteral("api18.so")).errorMessage,
+                 QStringLiteral("Schnittstelle passt nicht"));
     }
 
     void secondActivationIsRefused() {

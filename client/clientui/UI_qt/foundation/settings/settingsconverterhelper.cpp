@@ -120,8 +120,9 @@ void convertSettings(int version) {
 
 void convertHotkeysFromBackup() {
     const QString backup = ConfigLocation::configPath() + QString::fromLatin1(kBackupFolder) + QStringLiteral("/hotkeys.ini");
-    // Without a backup there is nothing to rebuild from: the profiles the
-    // database holds are kept.
+    // Without a backup there is nothing to rebuild from: dropping the group
+    // first would leave the user with no hotkey profiles at all (every
+    // binding lost), so the profiles the database holds are kept.
     if (!QFile::exists(backup)) return;
     db()->remove(kHotkeysTable, QString());
     db()->beginTransaction();

@@ -32,6 +32,7 @@
 #include "infoframepanel.h"
 #include "infoframeservices.h"
 #include "infolimits.h"
+#include "pluginsupport.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "treeitem.h"
@@ -233,6 +234,7 @@ private slots:
     void channelEstimate_data();
     void channelEstimate();
     void channelRows();
+    void channelPagePluginRows();
     void countdown();
     void channelPageFollowsClientsLeaving();
     void channelTemplateAndImageSizes();
@@ -431,6 +433,29 @@ void TstInfoFramePages::channelRows() {
                            "&nbsp;&nbsp;two&nbsp;<hr>&nbsp;<b>bold</b></p>"),
              qPrintable(html));
     QVERIFY(!frame->isCountdownTimerActive());
+}
+
+// A real plug-in with an info section: its title and line are BBCode and
+// reach the channel page as the host builds them.
+void TstInfoFramePages::channelPagePluginRows() {
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Room"};
+        spec.order = kOther;
+        c.channels.push_back(spec);
+    }));
+    auto* host = new PluginSupport;
+    {
+        QWriteLocker locker(&g_pluginLock);
+        g_pluginSupport = host;
+    }
+    host->loadPlugin(QStringLiteral("a.so"), QStringLiteral(VMX_TEST_INFO_PLUGIN), Activate);
+    QCOMPARE(host->plugins().size(), 1);
+    QVERIFY(host->plugins().first()->m_activated);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    const QString html = frame->lastHtml();
+    PluginSupport::unloadAllPlugins();
+    QVERIFY2(html.contains(QStringLiteral("<tr><td><b><b>A</b>:</b></td><td><b>item</b> %1/1</td></tr>").arg(kCodecBase)),
+             qPrintable(html));
 }
 
 void TstInfoFramePages::countdown() {

@@ -107,6 +107,13 @@ VMXPLUGIN_EXPORT void vmxplugin_onChannelGroupListEvent(uint64, uint64 channelGr
             std::to_string(neededMemberAddPower) + ":" + std::to_string(neededMemberRemovePower));
 }
 
+VMXPLUGIN_EXPORT int vmxplugin_onServerErrorEvent(uint64, const char* errorMessage, unsigned int error,
+                                                  const char* returnCode, const char*)
+{
+    journal("error:" + num(error) + ":" + text(returnCode) + ":" + text(errorMessage));
+    return 0;
+}
+
 // Handed only to the signed control plug-in.
 VMXPLUGIN_EXPORT void vmxplugin_onClientPrioritySpeakerChangedEvent(uint64, anyID clientID, uint64 channelID,
                                                                     int isPrioritySpeaker)

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "evtconverter.h"
 #include "foundation/clientencryption.h"
 #include "treeliveview.h"
 #include "pluginsupport.h"
@@ -59,6 +60,9 @@ private slots:
     void eventsReachEveryPluginInOrder();
     void statusChangesReachEveryPluginInOrder_data();
     void statusChangesReachEveryPluginInOrder();
+    void serverErrorsReachThePlugins_data();
+    void serverErrorsReachThePlugins();
+    // Replaces the two plug-ins by the control plug-in: last.
     void controlPluginHearsThePrioritySpeakerWithItsChannel();
 
 private:
@@ -161,6 +165,42 @@ void TestServerViewTreePlugins::statusChangesReachEveryPluginInOrder()
                              kWaitMs),
              qPrintable(pstest::journal().join(QLatin1Char('|'))));
     QCOMPARE(pstest::journal().filter(QStringLiteral(":status:")), expected);
+}
+
+// An error answer reaches every plug-in unless its return code is a
+// plug-in's own ("PR:", registered ID, number): then only that plug-in may
+// hear of it, and one with an ID nobody holds reaches none. A code that
+// only begins with "PR:" is no plug-in's.
+void TestServerViewTreePlugins::serverErrorsReachThePlugins_data()
+{
+    QTest::addColumn<QString>("returnCode");
+    QTest::addColumn<bool>("everyPlugin");
+    QTest::newRow("no return code") << QString() << true;
+    QTest::newRow("four parts") << QStringLiteral("PR:a:b:1") << true;
+    QTest::newRow("two parts") << QStringLiteral("PR:a") << true;
+    QTest::newRow("unknown registered ID") << QStringLiteral("PR:{nobody}:1") << false;
+}
+
+void TestServerViewTreePlugins::serverErrorsReachThePlugins()
+{
+    QFETCH(QString, returnCode);
+    QFETCH(bool, everyPlugin);
+    LiveView live;
+    QVERIFY(connectView(live));
+    pstest::clearJournal();
+    const EvtConverter::CallbackTables tables = EvtConverter::buildCallbackTables({});
+    const QByteArray code = returnCode.toUtf8();
+    tables.events.onServerErrorEvent(live.view->getServerConnectionHandlerID(), "the message", 0x0300, code.constData(),
+                                     "");
+    const QString call = QStringLiteral("error:%1:%2:the message").arg(0x0300).arg(returnCode);
+    QStringList expected;
+    if (everyPlugin) expected = QStringList{m_order.at(0) + QLatin1Char(':') + call, m_order.at(1) + QLatin1Char(':') + call};
+    // A marker event after the error: once it has arrived, the error's
+    // calls, made before it on the same road, are all in.
+    QVERIFY(live.server->scriptJoin({21, kOther, "Marker"}));
+    QVERIFY2(QTest::qWaitFor([&] { return pstest::journal().filter(QStringLiteral("move:21:")).size() >= 2; }, kWaitMs),
+             qPrintable(pstest::journal().join(QLatin1Char('|'))));
+    QCOMPARE(pstest::journal().filter(QStringLiteral(":error:")), expected);
 }
 
 // The signed control plug-in is told of a new priority speaker with the
