@@ -152,7 +152,7 @@ public:
     int32_t getSocketID() const { return m_socketID; }
 
     // ---- transport entries (SCBody)
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
                                  bool flag) override;
     void processVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
                           bool flag) override;
