@@ -210,6 +210,7 @@ public:
     // channels
     uint32_t processChannelCreated(ParameterParser& parser);
     uint32_t processChannelEdited(ParameterParser& parser);
+    uint32_t processChannelUpdateReason(uint64_t channelId, ParameterParser& parser);
     uint32_t processChannelDeleted(ParameterParser& parser);
     uint32_t processChannelMoved(ParameterParser& parser);
     uint32_t processChannelDescriptionChanged(ParameterParser& parser);
