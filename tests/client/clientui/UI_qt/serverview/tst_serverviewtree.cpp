@@ -911,8 +911,12 @@ void TestServerViewTree::refusedAutoSubscriptionEndsThePostConnectRestore()
     QVERIFY(live.waitCommand("channelsubscribe").has_value());
     // The refusal reaches the chat through the server-error handling after
     // the answer callback has run.
-    QVERIFY(QTest::qWaitFor(
-        [&] { return !live.linesOf(TextMessageTarget_SERVER, 0, TextMessageType_ServerError).isEmpty(); }, kWaitMs));
+    const auto refusalPrinted = [&] {
+        for (const SvChat::Line& line : live.linesOf(TextMessageTarget_SERVER, 0, TextMessageType_ServerError))
+            if (line.text.contains(QLatin1String("insufficient client permissions"))) return true;
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(refusalPrinted, kWaitMs));
     QVERIFY(!live.view->isPostConnectRestorePending());
     QVERIFY(ownInSight());
 }
