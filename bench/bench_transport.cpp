@@ -44,7 +44,7 @@ public:
 
 class NullBody : public SCBody {
 public:
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processCommandData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
         bytes += p->getPacketSize();

@@ -158,8 +158,7 @@ uint32_t Connection::getIncomingGeneration(uint16_t pid, uint8_t type) {
 bool Connection::recordIncoming(uint8_t type, uint16_t pid, uint32_t size, const sockaddr_in& source) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     const TrafficKind kind = trafficKindOfPacketType(type);
-    m_PacketsReceived[kind] += 1;
-    m_BytesReceived[kind] += size;
+    addReceivedTraffic(type, size, 1);
 
     const bool changed = source.sin_addr.s_addr != m_PeerAddress.sin_addr.s_addr;
     if (changed) m_PeerSockAddr = sockAddrFrom(source);
@@ -547,6 +546,13 @@ void Connection::addSentTraffic(uint8_t type, uint32_t bytes, uint32_t packets) 
     const TrafficKind kind = trafficKindOfPacketType(type);
     m_PacketsSent[kind] += packets;
     m_BytesSent[kind] += bytes;
+}
+
+void Connection::addReceivedTraffic(uint8_t type, uint32_t bytes, uint32_t packets) {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    const TrafficKind kind = trafficKindOfPacketType(type);
+    m_PacketsReceived[kind] += packets;
+    m_BytesReceived[kind] += bytes;
 }
 
 void Connection::updateBandwidth(uint64_t t) {

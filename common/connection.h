@@ -130,6 +130,8 @@ public:
 
     // --- statistics and connection info
     void addSentTraffic(uint8_t packetType, uint32_t bytes, uint32_t packets);
+    // Counted by recordIncoming for every arrival (packets 1).
+    void addReceivedTraffic(uint8_t packetType, uint32_t bytes, uint32_t packets);
     void updateBandwidth(uint64_t now);
     uint64_t getPacketsSent(int kind) const;
     uint64_t getBytesSent(int kind) const;

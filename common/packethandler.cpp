@@ -445,7 +445,7 @@ void PacketHandler::receivePacket(std::unique_ptr<IncomingPacket> packet) {
             if (m_receiver) m_receiver->processVoiceData(std::move(packet), this, m_handlerId, false);
             return;
         case VOICE_WHISPER:
-            if (m_receiver) m_receiver->processWhisperVoiceData(std::move(packet), this, m_handlerId, false);
+            if (m_receiver) m_receiver->processVoiceWhisperData(std::move(packet), this, m_handlerId, false);
             return;
         case PING:
             sendPacketOn(connection,

@@ -14,7 +14,7 @@ class SCBody {
 public:
     virtual ~SCBody() = default;
     // A received VOICE_WHISPER packet.
-    virtual void processWhisperVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler,
+    virtual void processVoiceWhisperData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler,
                                          uint64_t handlerId, bool flag) = 0;
     // A received VOICE packet.
     virtual void processVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,

@@ -239,7 +239,7 @@ void ServerConnectionHandler::log(const std::string& message, int level) const {
 // ---------------------------------------------------------------------------
 // Transport entries
 
-void ServerConnectionHandler::processWhisperVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler,
+void ServerConnectionHandler::processVoiceWhisperData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler,
                                                       uint64_t handlerId, bool flag) {
     processVoiceData(std::move(packet), handler, handlerId, flag);
 }

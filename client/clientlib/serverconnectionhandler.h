@@ -152,7 +152,7 @@ public:
     int32_t getSocketID() const { return m_socketID; }
 
     // ---- transport entries (SCBody)
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
                                  bool flag) override;
     void processVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
                           bool flag) override;
@@ -210,6 +210,7 @@ public:
     // channels
     uint32_t processChannelCreated(ParameterParser& parser);
     uint32_t processChannelEdited(ParameterParser& parser);
+    uint32_t processChannelUpdateReason(uint64_t channelId, ParameterParser& parser);
     uint32_t processChannelDeleted(ParameterParser& parser);
     uint32_t processChannelMoved(ParameterParser& parser);
     uint32_t processChannelDescriptionChanged(ParameterParser& parser);

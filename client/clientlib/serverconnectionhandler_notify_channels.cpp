@@ -53,15 +53,15 @@ uint32_t ServerConnectionHandler::processChannelCreated(ParameterParser& pp) {
     return 0;
 }
 
-namespace {
-
-// The reason of a channel edit decides which event reports it.
-uint32_t reportChannelUpdate(uint64_t handlerId, const EventCallbackTable* table, uint64_t cid, ParameterParser& pp) {
+// The shared tail of a channel edit: its reason decides which event reports it.
+uint32_t ServerConnectionHandler::processChannelUpdateReason(uint64_t cid, ParameterParser& pp) {
+    const uint64_t handlerId = m_serverConnectionHandlerID;
+    const EventCallbackTable* table = m_pEventCallbacks;
     uint64_t h = 0;
     const uint16_t reason = pp.getParamAsAnyID("reasonid", h);
     if (reason == REASON_CHANNELEDIT) {
         Invoker invoker;
-        if (uint32_t err = ServerConnectionHandler::readInvoker(pp, invoker)) return err;
+        if (uint32_t err = readInvoker(pp, invoker)) return err;
         if (table) {
             raise(table->onUpdateChannelEditedEvent, handlerId, cid, invoker.id, invoker.name.c_str(),
                   invoker.uniqueIdentifier.c_str());
@@ -72,8 +72,6 @@ uint32_t reportChannelUpdate(uint64_t handlerId, const EventCallbackTable* table
     if (table) raise(table->onUpdateChannelEvent, handlerId, cid);
     return 0;
 }
-
-}  // namespace
 
 uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
@@ -114,7 +112,7 @@ uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
     const uint32_t quality = channel->getVariableAsUInt(channel_codec_quality);
     const uint32_t latencyFactor = channel->getVariableAsUInt(channel_codec_latency_factor);
     const bool unencrypted = channel->getVariableAsBool(channel_codec_is_unencrypted);
-    const uint32_t result = reportChannelUpdate(m_serverConnectionHandlerID, m_pEventCallbacks, cid, pp);
+    const uint32_t result = processChannelUpdateReason(cid, pp);
     modelLock.unlock();
 
     if (!silenced.empty()) {

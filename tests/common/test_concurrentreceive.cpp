@@ -56,7 +56,7 @@ public:
 // for each command type.
 class RecordingBody : public SCBody {
 public:
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override { ++voices; }
     void processCommandData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
         const std::string text = p->getCommandText();

@@ -64,7 +64,7 @@ public:
 
 class FakeBody : public SCBody {
 public:
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {
         ++whispers;
     }
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override { ++voices; }

@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (type == 0)
                         handler->processVoiceData(std::move(packet), nullptr, 1, false);
                     else
-                        handler->processWhisperVoiceData(std::move(packet), nullptr, 1, false);
+                        handler->processVoiceWhisperData(std::move(packet), nullptr, 1, false);
                     break;
                 }
                 case Pull:

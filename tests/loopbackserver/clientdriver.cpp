@@ -175,7 +175,7 @@ size_t ClientDriver::timerEvents() const
     return m_timerEvents;
 }
 
-void ClientDriver::processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) {}
+void ClientDriver::processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) {}
 void ClientDriver::processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) {}
 
 void ClientDriver::processCommandData(std::unique_ptr<IncomingPacket> packet, PacketHandler *ph, uint64_t, bool)

@@ -73,7 +73,7 @@ public:
     // on the peer's side are those of the tick that sent the datagram.
     std::function<bool()> settled;
 
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void processCommandData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void receivePacket(std::unique_ptr<IncomingPacket> packet) override;

@@ -157,7 +157,7 @@ namespace {
 // when asked, to prove that closing waits for (but never on) in-flight work.
 class ThreadedBody : public SCBody {
 public:
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override { ++voices; }
     void processCommandData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
         const std::string t = p->getCommandText();

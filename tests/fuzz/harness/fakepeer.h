@@ -48,7 +48,7 @@ public:
 
 class CountingBody : public SCBody {
 public:
-    void processWhisperVoiceData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
         ++whispers;
         bytes += p->getPacketSize();
     }

@@ -53,8 +53,7 @@ struct WaveReader::Impl : std::enable_shared_from_this<WaveReader::Impl> {
     void onHeaderRead(bool success, uint32_t bytes, const AsyncBufferPtr& buffer) {
         if (!success || bytes != 20) return reportHeader(sounderr::WAVE_READ);
         const uint8_t* p = buffer->data();
-        if (le32(p) != fourcc("RIFF")) return reportHeader(sounderr::INVALID_WAVE);
-        if (le32(p + 8) != fourcc("WAVE")) return reportHeader(sounderr::WAVE_NOT_SUPPORTED);
+        if (uint32_t result = WaveReader::parseRiffHeader(p)) return reportHeader(result);
         h.m_DataOffset = 20;
         uint32_t result = parseChunkHeader(p + 12);
         if (result != sounderr::NEED_MORE_DATA) reportHeader(result);
@@ -178,6 +177,13 @@ uint32_t WaveReader::init(InitCallback callback) {
         impl.m_InitCallback = nullptr;
         return sounderr::WAVE_OPEN;
     }
+    return 0;
+}
+
+uint32_t WaveReader::parseRiffHeader(const uint8_t* header) {
+    if (le32(header) != fourcc("RIFF")) return sounderr::INVALID_WAVE;
+    // Bytes 4 to 7, the container's size, are not needed: the chunks are walked to "data".
+    if (le32(header + 8) != fourcc("WAVE")) return sounderr::WAVE_NOT_SUPPORTED;
     return 0;
 }
 

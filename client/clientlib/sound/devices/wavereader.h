@@ -46,6 +46,8 @@ public:
     uint32_t getSpeakerMask() const override;
     const Header& header() const;
 
+    // The first 12 bytes of the file: "RIFF", its size, "WAVE". 0 or the error to report.
+    static uint32_t parseRiffHeader(const uint8_t* header);
     // The format-record rules, on bytes in memory.
     static uint32_t parseFormat(Header& header, const uint8_t* payload, uint32_t length);
     static int32_t convert32To16(const uint8_t* sample, bool isFloat);

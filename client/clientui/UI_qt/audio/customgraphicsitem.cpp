@@ -21,6 +21,7 @@
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "serverview/serverview.h"
+#include "shell/seams/serverviewmanager.h"
 #include "widgets/widgetseams.h"
 
 namespace {
@@ -163,16 +164,21 @@ void CustomGraphicsItem::playTestSound(bool pause)
         vmxclient_pauseWaveFileHandle(m_handlerId, m_waveHandle, 0);
         return;
     }
-    if (!m_widget) return;
-    // The file is named by the sound pack of the editor's tab. The editor
-    // holds that tab itself (the tab of this item's connection), so no tab
-    // manager is asked for it.
-    if (widgetseams::shell().mainWindow() == nullptr) {
+    // The file is named by the sound pack of this item's connection, read
+    // from that connection's tab: the main window's server tabs hold it
+    // (the one ServerViewManager the window holds, its serverViewManager()).
+    QWidget* window = widgetseams::shell().mainWindow();
+    if (window == nullptr) {
         uilog::assertion(QStringLiteral("mainWindow"));
         return;
     }
-    const ServerView* view = m_widget->serverView();
-    if (!view) {
+    const auto* tabs = window->findChild<ServerViewManager*>();
+    if (tabs == nullptr) {
+        uilog::assertion(QStringLiteral("serverViewManager"));
+        return;
+    }
+    const auto* view = qobject_cast<const ServerView*>(tabs->getServerView(m_handlerId));
+    if (view == nullptr) {
         uilog::assertion(QStringLiteral("serverView"));
         return;
     }

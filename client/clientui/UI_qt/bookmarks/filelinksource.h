@@ -28,6 +28,8 @@ public:
     // Whether an open server tab belongs to the link's server: found by
     // identifier, host and port, and showing that same identifier.
     virtual bool hasTabOfServer(const FileLink&) const { return false; }
+    // The handler id of that open tab, 0 when there is none.
+    virtual quint64 serverTabOf(const FileLink&) const { return 0; }
 
     static const FileLinkSource& current();
     static void setCurrent(const FileLinkSource* source);

@@ -35,7 +35,11 @@ void ImprovedLineEditDrop::dragEnterEvent(QDragEnterEvent* event) {
         uilog::warning(QStringLiteral("Failed to extract mime file data"));
         return;
     }
-    if (!source.hasTabOfServer(link)) {
+    // An image of another open tab's server made a link whose channel id
+    // names a channel of that server, not of the one being edited: the
+    // banner then pointed at a file the edited server does not have.
+    const bool ownServer = m_scHandlerID == 0 ? source.hasTabOfServer(link) : source.serverTabOf(link) == m_scHandlerID;
+    if (!ownServer) {
         QApplication::beep();
         uilog::warning(QStringLiteral("Cannot link images from another server"));
         return;

@@ -101,16 +101,18 @@ bool FileBrowserLinkSource::parseFileLink(const QString& link, FileLink& out) co
 // The tab is found as the server tabs find one for every dragged item (by
 // the server's identity, else by the resolved address and port), so a link
 // whose host is written otherwise than the tab's address still counts.
-bool FileBrowserLinkSource::hasTabOfServer(const FileLink& link) const {
+bool FileBrowserLinkSource::hasTabOfServer(const FileLink& link) const { return serverTabOf(link) != 0; }
+
+quint64 FileBrowserLinkSource::serverTabOf(const FileLink& link) const {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<MainWindow*>(widget);
         auto* tabs = window ? qobject_cast<servertabs::ServerViewManager*>(window->serverViewManager()) : nullptr;
         if (!tabs) continue;
         const uint64 id = tabs->findServerViewByAddress(link.serverUniqueIdentifier, link.host, link.port);
         ServerView* view = id != 0 ? tabs->getServerView(id) : nullptr;
-        return view != nullptr && view->getServerUniqueIdentifier() == link.serverUniqueIdentifier;
+        return view != nullptr && view->getServerUniqueIdentifier() == link.serverUniqueIdentifier ? id : 0;
     }
-    return false;
+    return 0;
 }
 
 QString FileBrowserChatMime::chatTextFromMimeData(const QMimeData* data) const {

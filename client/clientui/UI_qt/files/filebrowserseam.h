@@ -29,6 +29,7 @@ public:
     QStringList fileLinksFromMimeData(const QMimeData* data) const override;
     bool parseFileLink(const QString& link, FileLink& out) const override;
     bool hasTabOfServer(const FileLink& link) const override;
+    quint64 serverTabOf(const FileLink& link) const override;
 };
 
 class FileBrowserChatMime : public ChatMimeSeam {

@@ -211,14 +211,24 @@ PermGroupTab::PermGroupTab(ServerView* serverView, bool serverGroups, QWidget* p
     m_stack = new QStackedWidget;
     m_stack->setObjectName(QStringLiteral("stackedWidget"));
     m_page = PermSeams::current().makeTemplatePage(m_stack);
-    if (m_page != nullptr) {
-        m_page->setObjectName(QStringLiteral("easyPermissionsWidget"));
-        m_stack->addWidget(m_page);
-    }
+    if (m_page != nullptr) m_page->setObjectName(QStringLiteral("easyPermissionsWidget"));
     m_tree = new PermissionsTree;
     m_tree->setObjectName(QStringLiteral("permissionsWidget"));
-    m_stack->addWidget(m_tree);
-    m_stack->setCurrentIndex(0);
+    if (serverGroups) {
+        // The server group tab's form holds the template page and the tree
+        // each in a page of its own ("page1", "page2"); the page, not the
+        // widget it holds, is what the stacked widget shows.
+        m_templateStackPage = makeStackPage(QStringLiteral("page1"), QStringLiteral("verticalLayout_4"), m_page);
+        m_treeStackPage = makeStackPage(QStringLiteral("page2"), QStringLiteral("verticalLayout_2"), m_tree);
+    } else {
+        m_templateStackPage = m_page;
+        m_treeStackPage = m_tree;
+    }
+    if (m_templateStackPage != nullptr) m_stack->addWidget(m_templateStackPage);
+    m_stack->addWidget(m_treeStackPage);
+    // Without a template page nothing switches to the tree: it is shown
+    // from the start.
+    m_stack->setCurrentWidget(m_page != nullptr ? m_templateStackPage : m_treeStackPage);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->addWidget(m_groups);
@@ -233,7 +243,17 @@ bool PermGroupTab::isApplying() const {
 }
 
 bool PermGroupTab::isAdvancedView() const {
-    return m_stack->currentWidget() == m_tree;
+    return m_stack->currentWidget() == m_treeStackPage;
+}
+
+QWidget* PermGroupTab::makeStackPage(const QString& name, const QString& layoutName, QWidget* content) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* layout = new QVBoxLayout(page);
+    layout->setObjectName(layoutName);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content != nullptr) layout->addWidget(content);
+    return page;
 }
 
 bool PermGroupTab::isCurrentTarget(uint64 targetID) const {

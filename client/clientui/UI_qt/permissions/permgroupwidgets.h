@@ -134,6 +134,11 @@ public:
     PermissionsTree* tree() const { return m_tree; }
     PermTemplatePage* templatePage() const { return m_page; }
     QStackedWidget* stackedWidget() const { return m_stack; }
+    // The stacked widget's pages that show the template page and the tree
+    // (on the server group tab the pages that hold them, on the channel
+    // group tab the two widgets themselves).
+    QWidget* templateStackPage() const { return m_templateStackPage; }
+    QWidget* treeStackPage() const { return m_treeStackPage; }
     QSplitter* splitter() const { return m_splitter; }
 
 public slots:
@@ -156,6 +161,7 @@ public slots:
 
 protected:
     void requestGroupList();
+    static QWidget* makeStackPage(const QString& name, const QString& layoutName, QWidget* content);
     void setGroupWidgetsEnabled(bool on);
     virtual void setFloodedState();
     bool isCurrentTarget(uint64 targetID) const override;
@@ -177,6 +183,8 @@ protected:
     PermissionsTree* m_tree = nullptr;
     PermTemplatePage* m_page = nullptr;
     QStackedWidget* m_stack = nullptr;
+    QWidget* m_templateStackPage = nullptr;
+    QWidget* m_treeStackPage = nullptr;
     QSplitter* m_splitter = nullptr;
     bool m_listFinished = false;
     bool m_canViewPermissions = false;

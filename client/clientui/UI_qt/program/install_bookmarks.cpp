@@ -27,7 +27,11 @@ namespace {
 class ImprovedServerFields : public VirtualServerFieldsSeam {
 public:
     QLineEdit* makePasswordField(QWidget* parent) override { return new ImprovedLineEdit(parent); }
-    QLineEdit* makeBannerImageField(QWidget* parent) override { return new ImprovedLineEditDrop(parent); }
+    QLineEdit* makeBannerImageField(QWidget* parent, quint64 scHandlerID) override {
+        auto* field = new ImprovedLineEditDrop(parent);
+        field->setServerConnectionHandlerID(scHandlerID);
+        return field;
+    }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "infotemplate.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QTextStream>
 
@@ -57,9 +58,18 @@ QString InfoTemplate::expandLine(const QString& line, Values& values, const Line
     bool hide = false;
     QString out;
     qsizetype pos = 0;
+    // A known placeholder stands for its value at every place of the line
+    // at once: met again further on, it takes the same text and leaves the
+    // line's hide flag alone. Handled anew, a "?" key written twice hid a
+    // line that a key between the two had just shown.
+    QHash<QString, QString> replaced;
     for (Placeholder p = findPlaceholder(line, pos); p.start >= 0; p = findPlaceholder(line, pos)) {
         out += line.mid(pos, p.start - pos);
         pos = p.start + p.length;
+        if (const auto done = replaced.constFind(p.key); done != replaced.cend()) {
+            out += done.value();
+            continue;
+        }
         if (rules.beforePlaceholder) rules.beforePlaceholder(p.key, values);
         QString key = p.key;
         const bool conditional = key.startsWith(QLatin1Char('?'));
@@ -76,7 +86,9 @@ QString InfoTemplate::expandLine(const QString& line, Values& values, const Line
             continue;
         }
         if (!it.value().isEmpty() && it.value() != QLatin1String("0")) hide = false;
-        out += rules.insert ? rules.insert(key, it.value(), values) : it.value();
+        const QString text = rules.insert ? rules.insert(key, it.value(), values) : it.value();
+        replaced.insert(p.key, text);
+        out += text;
     }
     out += line.mid(pos);
     if (hidden) *hidden = hide;

@@ -25,6 +25,8 @@ public:
     struct LineRules {
         // Called for each placeholder with its text between the marks (a
         // leading "?" still there) before anything else; may change values.
+        // A known placeholder met again on the same line is not handled
+        // again: it takes the text of its first place.
         std::function<void(const QString& rawKey, Values& values)> beforePlaceholder;
         // The key looked up for a placeholder once its "?" is gone; the
         // identity when unset.

@@ -81,6 +81,11 @@ ServerViewManager::ServerViewManager(QWidget* mainWindow, QObject* chatTabWidget
     connect(bar, &ImprovedTabBar::rightMousePressed, this, &ServerViewManager::onTabRightMousePressed);
     connect(bar, &ImprovedTabBar::middleMousePressed, this, &ServerViewManager::onMiddleMousePressed);
     bar->setupServerTabsAction();
+    // Adding and closing tabs show and hide the strip by the choice as it
+    // stands now: read once at start, a strip turned on went as soon as the
+    // tabs were closed down to one, and one turned off stayed hidden when a
+    // second connection was opened.
+    connect(bar->serverTabsAction(), &QAction::toggled, this, &ServerViewManager::setAlwaysShowTabBar);
 
     setContextMenuPolicy(Qt::ActionsContextMenu);
     createTabMenu();

@@ -86,7 +86,7 @@ void VirtualServerEditDialog::placeImprovedFields()
 {
     VirtualServerFieldsSeam& fields = VirtualServerFieldsSeam::current();
     replaceField(vsPasswordLineEdit, fields.makePasswordField(this));
-    if (replaceField(hostbannerGfxUrlLineEdit, fields.makeBannerImageField(this)))
+    if (replaceField(hostbannerGfxUrlLineEdit, fields.makeBannerImageField(this, m_scHandlerID)))
         connect(hostbannerGfxUrlLineEdit, SIGNAL(imageDropped(QString)), this,
                 SLOT(onHostBannerGfxImageDropped(QString)));
 }

@@ -348,6 +348,8 @@ public:
     void subscribeToSubchannels(TreeItem* channel, bool subscribe);
     const QSet<uint64>& subscribedChannels() const { return m_subscribedChannels; }
     int subscribeOperation() const { return static_cast<int>(m_subscribeOperation); }
+    // Tests: the post-connect scroll to the own client still waits for a subscription.
+    bool isPostConnectRestorePending() const { return m_postConnectRestorePending; }
 
     // ---- chat (serverview_chat.cpp)
     void sendPrivateTextMessage(const ChatTabSpecifier& target, const QString& text);
@@ -871,8 +873,6 @@ private:
     // A password typed for a move becomes the channel's stored one once the
     // client is there.
     void storePendingPassword(uint64 channelID);
-    // The answer of the view's own (un)subscriptions made for the tree.
-    void treeSubscriptionAnswer(const ECBData& data);
     // Needed server-query view power by client, kept for failed reads.
     QHash<anyID, int> m_queryViewPowerCache;
     // Echo reduction while the own client talks: set when the capture device

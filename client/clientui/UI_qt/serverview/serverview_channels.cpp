@@ -124,8 +124,7 @@ void ServerView::onNewChannelCreated(uint64 channelID, uint64 channelParentID, a
         const int limit = m_pPermissionsManager->getNeededPermission(QStringLiteral("i_client_max_channel_subscriptions"));
         const int others = m_pTreeModel->countChannelsWithFlag(m_currentChannelID);
         if (limit == -1 || others + 1 < limit) {
-            const QString code =
-                m_pErrorCallbackList->add([this](const ECBData& data) { treeSubscriptionAnswer(data); }, false, this);
+            const QString code = registerSubscriptionAnswer();
             const uint64 ids[] = {channelID, 0};
             const unsigned int e =
                 vmxclient_requestChannelSubscribe(m_scHandlerID, ids, code.toUtf8().constData());
@@ -256,8 +255,10 @@ void ServerView::onUpdateChannelEdited(uint64 channelID, anyID invokerID, const 
     if (m_pTreeView != nullptr && current.isValid()) m_pTreeView->setCurrentIndex(current);
     if (renamed) {
         emit treeColumnWidthReset();
-        // Lists of channels shown elsewhere (the permission editor's) show
-        // the new name without waiting for a reload.
+        // The permission editor's channel lists copy the names when filled:
+        // without this they kept showing the old name of a renamed channel
+        // until the user pressed Reload (permissions_window_live_test,
+        // channelRenameRefillsTheLists).
         emit permChannelListChanged(getServerItem());
         if (currentChannel)
             svSeams().chat->renameTab(item->getName(),
@@ -337,8 +338,3 @@ void ServerView::applyPendingChannelPermissions(uint64 channelID)
     applyChannelPermissions(channelID, m_pendingChannelSettings);
 }
 
-void ServerView::treeSubscriptionAnswer(const ECBData& data)
-{
-    m_subscribeOperation = 0;
-    if (data.error == ERROR_invalid_channelid) data.errorMessage.clear();
-}

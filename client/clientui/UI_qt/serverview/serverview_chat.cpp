@@ -136,9 +136,10 @@ void ServerView::onTextMessage(anyID targetMode, anyID toID, anyID fromID, const
                             displayName, fromName);
         break;
     default:
-        // The server chose the mode: logged, never fatal, under this
-        // connection's id so that a log of several servers names the one
-        // that sent it.
+        // The server chose the mode. Logged at ERROR, not CRITICAL: a
+        // CRITICAL line ends the program, so any server could end it with
+        // one made-up mode. Under this connection's id, so that a log of
+        // several servers names the one that sent it.
         svlog::error(m_scHandlerID, QStringLiteral("Invalid target mode in received text message: %1").arg(targetMode));
         return;
     }

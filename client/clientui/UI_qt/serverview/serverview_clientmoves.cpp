@@ -552,8 +552,7 @@ void ServerView::finishClientMove(anyID clientID, uint64 newChannelID, int visib
                 m_pTreeView->expand(m_pTreeModel->indexOf(up));
         }
         if (m_subscribeMode == 1 && m_subscribeOperation == 0 && !m_subscribedChannels.contains(oldChannelID)) {
-            const QString code = m_pErrorCallbackList->add(
-                [this](const ECBData& data) { treeSubscriptionAnswer(data); }, false, this);
+            const QString code = registerSubscriptionAnswer();
             const uint64 ids[] = {oldChannelID, 0};
             if (vmxclient_requestChannelUnsubscribe(m_scHandlerID, ids, code.toUtf8().constData()) != ERROR_ok)
                 svlog::error(m_scHandlerID, "Failed to request channel auto-unsubscribe");

@@ -35,7 +35,9 @@ constexpr int kAwayStatusAway = 1;
 void ServerView::onConnectStatusChange(int newStatus, uint errorNumber)
 {
     if (newStatus < STATUS_DISCONNECTED || newStatus > STATUS_CONNECTION_ESTABLISHED) {
-        // A value the library should never report; logged, not fatal.
+        // A value the library should never report. Logged at ERROR, not
+        // CRITICAL: a CRITICAL line ends the whole program, and with it every
+        // other server tab, for one event this tab can simply ignore.
         svlog::error(m_scHandlerID, QStringLiteral("Invalid new Status in onConnectStatusChange %1").arg(newStatus));
         return;
     }
@@ -56,6 +58,7 @@ void ServerView::onConnectStatusChange(int newStatus, uint errorNumber)
     case STATUS_CONNECTION_ESTABLISHING:
         svlog::info(m_scHandlerID, "Connect status: Establishing connection");
         m_pTreeModel->setAllChannelsExpanded(true);
+        if (m_pTreeView != nullptr) m_pTreeView->expandAll();
         break;
     case STATUS_CONNECTION_ESTABLISHED:
         handleEstablishedStatus();

@@ -69,5 +69,8 @@ void ImprovedTabBar::setupServerTabsAction() {
 void ImprovedTabBar::onSetVisible(bool visible) {
     if (SettingsDatabase* db = SettingsDatabase::instance())
         db->setValue(QString::fromLatin1(kGroup), QString::fromLatin1(kAlwaysShowKey), visible);
-    setVisible(visible);
+    // Unchecked, the choice only lets the strip of a single connection go:
+    // hidden while two or more connections were open, their tabs could no
+    // longer be seen or picked.
+    setVisible(visible || count() > 1);
 }

@@ -5,6 +5,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 const char* const kFilesFormat = "vmx/files";
@@ -34,7 +36,16 @@ void ImprovedTextEditDrop::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    append(text);
+    // A new paragraph of plain text. Appended the usual way, a text that
+    // looked like markup (a server file named "<b>notes</b>.txt", or one
+    // holding "&lt;") was read as HTML: the tags went from the file's name,
+    // the link sent no longer named the file, and an image tag in a name the
+    // server gave made the editor load a file of this computer.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    if (!document()->isEmpty())
+        end.insertBlock();
+    end.insertText(text);
     activateWindow();
     setFocus();
     moveCursorToEnd();

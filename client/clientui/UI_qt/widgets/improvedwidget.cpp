@@ -134,6 +134,15 @@ void ImprovedWidget::ensureOnScreen(QWidget* widget) {
     else if (rect.y() < area.y())
         y = area.y() + kScreenMargin;
 
+    // A window taller or wider than the work area (a full-height window
+    // cascaded below its sibling, a geometry kept from a larger screen):
+    // pulled up by its overflow and the margin it went past the top or left
+    // edge, its title bar out of reach of the pointer. Its top-left corner
+    // (move() places the frame) stays on the area then; only the far side
+    // runs over.
+    x = qMax(x, area.x());
+    y = qMax(y, area.y());
+
     widget->move(x, y);
 }
 

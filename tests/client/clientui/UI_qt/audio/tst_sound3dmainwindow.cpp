@@ -6,12 +6,16 @@
 // playback (the file backend) holds him clearly louder on the right while
 // 3D sound is on, and equally loud on both sides once it is off.
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "audio/customgraphicsitem.h"
+#include "audio/notificationids.h"
+#include "audio/notifications.h"
 #include "audio/sound3Dwidget.h"
 #include "audio/sound3dmanager.h"
 #include "foundation/seams.h"
+#include "foundation/uilog.h"
 #include "audiomainwindowfixture.h"
 #include "audiotestsupport.h"
 #include "tree/treeview.h"
@@ -63,6 +67,7 @@ class TestSound3DMainWindow : public QObject {
 private slots:
     void initTestCase();
     void editorFromChannelMenuAppliesAndDiscards();
+    void testSoundFromTheTab();
     void appliedPlaceIsHeardOnTheRight();
     // Last: Alice's tab disconnects.
     void editorClosesWhenTheTabDisconnects();
@@ -160,6 +165,46 @@ void TestSound3DMainWindow::editorFromChannelMenuAppliesAndDiscards()
     QVERIFY(w);
     QCOMPARE(int(itemOf(w, QStringLiteral("Bob"))->pos().x()), rightEdge);
     m_prompts.answer = PromptSeam::NoButton;
+    w->close();
+    QTRY_VERIFY(w.isNull());
+}
+
+// The test sound of an item is named by the pack of its connection's tab,
+// found in the main window's server tabs: Bob's item in Alice's editor plays
+// the 3D test sound of Alice's pack on her connection.
+void TestSound3DMainWindow::testSoundFromTheTab()
+{
+    // The session's announcements are the text stand-in: the program's
+    // service is made here, on the program's own sound folder, and goes
+    // again so that nothing else of the session sounds.
+    QVERIFY(Notifications::existingInstance() == nullptr);
+    Notifications* notifications = Notifications::instance();
+    // Alice's tab is given the program's built-in pack and a playback
+    // device (the file backend, output discarded).
+    const uint64 a = m_alice->getServerConnectionHandlerID();
+    const QString before = m_alice->getSoundPackName();
+    const auto drop = qScopeGuard([this, a, before] {
+        vmxclient_closePlaybackDevice(a);
+        m_alice->setSoundPackName(before);
+        Notifications::destroyInstance();
+    });
+    vmxclient_closePlaybackDevice(a);
+    QCOMPARE(vmxclient_openPlaybackDevice(a, "file", "play;pace=fast"), 0u);
+    const QString pack = QStringLiteral("default");
+    m_alice->setSoundPackName(pack);
+    notifications->loadSoundPack(pack);
+    QVERIFY(!notifications->getWaveFile(pack, NotificationId(notify::SPECIAL_3D_TEST)).isEmpty());
+    QPointer<Sound3DWidget> w = openFromMenu();
+    QVERIFY(w);
+    CustomGraphicsItem* bob = itemOf(w, QStringLiteral("Bob"));
+    QVERIFY(bob);
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines.append(text); });
+    bob->playTestSound(false);
+    uilog::setObserverForTesting({});
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(bob->m_waveHandle != 0, "the pack's 3D test sound plays");
+    bob->playTestSound(true);
     w->close();
     QTRY_VERIFY(w.isNull());
 }

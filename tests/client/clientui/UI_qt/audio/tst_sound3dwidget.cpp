@@ -35,6 +35,7 @@
 #include "foundation/settings/settingstestsupport.h"
 #include "foundation/uilog.h"
 #include "liveviewfixture.h"
+#include "shell/seams/serverviewmanager.h"
 #include "tree/treemodel.h"
 #include "widgets/improvedwidget.h"
 #include "widgets/mainwindowtrayrelay.h"
@@ -82,6 +83,9 @@ class GroupsPermissions : public SvPermissions {
 public:
     SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new GroupsManager(parent); }
 };
+
+// Which main window the test sound finds.
+enum TestSoundWindow { NoWindow, WindowWithoutTabs, TabsWithoutView, ProgramWindow };
 
 class ShellDouble : public ShellSeam {
 public:
@@ -216,6 +220,9 @@ void TstSound3DWidget::initTestCase()
     m_live->config.otherClients.push_back({kErin, liveview::kDefault, "Erin"});
     ServerViewSeams::current().permissions = std::make_shared<GroupsPermissions>();
     QVERIFY(m_live->connect());
+    // The program's main window shows the connection in its server tabs.
+    auto* tabs = new StandInServerViewManager(&m_mainWindow);
+    tabs->addTab(m_live->view, QStringLiteral("Live"));
     QCOMPARE(vmxclient_openPlaybackDevice(m_live->handler(), "file", "play;pace=fast"), 0u);
     m_serverUid = Sound3DManager::serverUniqueIdentifier(m_live->handler());
     QVERIFY(!m_serverUid.isEmpty());
@@ -550,45 +557,71 @@ void TstSound3DWidget::testSoundHandleResumed()
     m_live->view->setSoundPackName(QString());
 }
 
-// The test sound is the tab's: without the program's main window, or with
-// an editor that found no tab for its connection, nothing plays and the
-// item logs the broken invariant.
+// The test sound is named by the pack of the item's connection, found in
+// the main window's server tabs: without the main window, without its server
+// tabs or without a tab of that connection among them, nothing plays and the
+// item logs the broken invariant. An editor that found its tab elsewhere
+// does not stand in for the main window's tabs.
 void TstSound3DWidget::testSoundNeedsWindowAndTab_data()
 {
-    QTest::addColumn<bool>("tabKnown");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("ownHandler");
     QTest::addColumn<QString>("expression");
-    QTest::newRow("main window gone") << true << QStringLiteral("mainWindow");
-    QTest::newRow("no tab of the connection") << false << QStringLiteral("serverView");
+    QTest::newRow("no main window") << int(NoWindow) << true << QStringLiteral("mainWindow");
+    QTest::newRow("main window without server tabs") << int(WindowWithoutTabs) << true
+                                                     << QStringLiteral("serverViewManager");
+    QTest::newRow("server tabs without the connection's tab") << int(TabsWithoutView) << true
+                                                              << QStringLiteral("serverView");
+    QTest::newRow("no tab of the item's connection") << int(ProgramWindow) << false << QStringLiteral("serverView");
+    QTest::newRow("all there: the pack's test sound plays") << int(ProgramWindow) << true << QString();
 }
 
 void TstSound3DWidget::testSoundNeedsWindowAndTab()
 {
-    QFETCH(bool, tabKnown);
+    QFETCH(int, window);
+    QFETCH(bool, ownHandler);
     QFETCH(QString, expression);
     m_live->view->setSoundPackName(QStringLiteral("pack"));
     QStringList lines;
     uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines.append(text); });
+    ShellDouble shell;
+    QWidget otherWindow;
+    shell.window = &otherWindow;
     const auto restore = qScopeGuard([this] {
         widgetseams::setShell(&m_shell);
         uilog::setObserverForTesting({});
         m_live->view->setSoundPackName(QString());
     });
-    // An editor for a connection no tab shows finds no tab.
-    Sound3DWidget w(tabKnown ? m_live->handler() : m_live->handler() + 1000, QStringLiteral("x"));
+    // The editor is built while the program's window is there: it has
+    // found the connection's tab for itself.
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
     w.resize(400, 400);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.serverView() != nullptr, tabKnown);
-    CustomGraphicsItem* item = w.addClientItem(0, 0, 0, false, QString(), QString());
-    QVERIFY(item);
-    if (tabKnown) widgetseams::setShell(nullptr);
+    QVERIFY(w.serverView() == m_live->view);
+    auto* item = new CustomGraphicsItem(ownHandler ? m_live->handler() : m_live->handler() + 1000, 0, 0, 20, 20,
+                                        kCarol, QStringLiteral("Carol"), &w, false);
+    w.m_pGraphicsView->scene()->addItem(item);
+
+    if (window == TabsWithoutView) new StandInServerViewManager(&otherWindow);
+    if (window == NoWindow) widgetseams::setShell(nullptr);
+    if (window == WindowWithoutTabs || window == TabsWithoutView) widgetseams::setShell(&shell);
+
     lines.clear();
     item->playTestSound(false);
-    QCOMPARE(item->m_waveHandle, 0u);
     const QString path = QStringLiteral("client/clientui/UI_qt/audio/customgraphicsitem");
-    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
-                         [&](const QString& l) { return uilog::isAssertionLineOf(l, expression, path); }),
-             qPrintable(lines.join(QLatin1Char('\n'))));
+    const bool asserted = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
+        return l.startsWith(QStringLiteral("Assertion \"")) && l.contains(QStringLiteral(" failed at ") + path);
+    });
+    if (expression.isEmpty()) {
+        QVERIFY2(!asserted, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(item->m_waveHandle != 0, "the pack's 3D test sound plays on the item's connection");
+    } else {
+        QCOMPARE(item->m_waveHandle, 0u);
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                             [&](const QString& l) { return uilog::isAssertionLineOf(l, expression, path); }),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+    }
     widgetseams::setShell(&m_shell);
 }
 

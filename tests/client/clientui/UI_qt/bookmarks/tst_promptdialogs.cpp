@@ -40,8 +40,8 @@
 namespace {
 const QString kAsk = QStringLiteral("Ask");
 
-// File links written "host|port|uid|channel|path|file"; the tab of server
-// "uid-a" is open.
+// File links written "host|port|uid|channel|path|file"; the tabs of server
+// "uid-a" (handler 1) and of server "uid-c" (handler 2) are open.
 class TestFileLinks : public FileLinkSource {
 public:
     QStringList fileLinksFromMimeData(const QMimeData* data) const override {
@@ -53,8 +53,11 @@ public:
         link = FileLink{p[0], quint16(p[1].toUInt()), p[2], p[3].toULongLong(), p[4], p[5]};
         return true;
     }
-    bool hasTabOfServer(const FileLink& link) const override {
-        return link.serverUniqueIdentifier == QLatin1String("uid-a");
+    bool hasTabOfServer(const FileLink& link) const override { return serverTabOf(link) != 0; }
+    quint64 serverTabOf(const FileLink& link) const override {
+        if (link.serverUniqueIdentifier == QLatin1String("uid-a")) return 1;
+        if (link.serverUniqueIdentifier == QLatin1String("uid-c")) return 2;
+        return 0;
     }
 };
 
@@ -133,6 +136,8 @@ private slots:
     void imageDragAccepted_data();
     void imageDragAccepted();
     void imageDropGivesLink();
+    void imageOfTheFieldsServerOnly_data();
+    void imageOfTheFieldsServerOnly();
 
     void awayPresetsOffered();
     void awaySavePreset_data();
@@ -581,6 +586,39 @@ void PromptDialogsTest::imageDragAccepted() {
     QCOMPARE(event.isAccepted(), accepted);
     if (accepted) QCOMPARE(event.dropAction(), Qt::CopyAction);
     QCOMPARE(lines.contains(logged), !logged.isEmpty());
+}
+
+void PromptDialogsTest::imageOfTheFieldsServerOnly_data() {
+    QTest::addColumn<quint64>("fieldHandler");
+    QTest::addColumn<QString>("links");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("image of the field's own server") << quint64(1) << "h|1|uid-a|5|/b|a.png" << true;
+    QTest::newRow("image of another open tab's server") << quint64(1) << "h|1|uid-c|5|/b|a.png" << false;
+    QTest::newRow("the other tab's field, its own server") << quint64(2) << "h|1|uid-c|5|/b|a.png" << true;
+    QTest::newRow("a field of no connection, any open tab") << quint64(0) << "h|1|uid-c|5|/b|a.png" << true;
+}
+
+// The editor of one server must not take an image dragged out of another
+// server's file browser: the link's channel id names a channel there.
+void PromptDialogsTest::imageOfTheFieldsServerOnly() {
+    QFETCH(quint64, fieldHandler);
+    QFETCH(QString, links);
+    QFETCH(bool, accepted);
+    TestFileLinks source;
+    FileLinkSource::setCurrent(&source);
+    QStringList lines;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { lines << text; });
+    DropProbe edit;
+    edit.setServerConnectionHandlerID(fieldHandler);
+    QMimeData data;
+    data.setData(QStringLiteral("vmx/files"), links.toUtf8());
+    QDragEnterEvent event(QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    event.accept();
+    edit.dragEnterEvent(&event);
+    uilog::setObserverForTesting({});
+    FileLinkSource::setCurrent(nullptr);
+    QCOMPARE(event.isAccepted(), accepted);
+    QCOMPARE(lines.contains(QStringLiteral("Cannot link images from another server")), !accepted);
 }
 
 void PromptDialogsTest::imageDropGivesLink() {

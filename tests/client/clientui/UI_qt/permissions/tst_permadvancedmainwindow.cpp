@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "foundation/settings/settingsdatabase.h"
@@ -66,10 +67,13 @@ SettingsHash storedMap(const QString& tab) {
     return mapFromSetting(SettingsDatabase::instance()->getValue(QStringLiteral("Permissions"), tab));
 }
 
-bool showsTree(PermGroupTab* tab) { return tab->stackedWidget()->currentWidget() == tab->tree(); }
-bool showsPage(PermGroupTab* tab) {
-    return tab->templatePage() != nullptr && tab->stackedWidget()->currentWidget() == tab->templatePage();
+// The stacked widget's current page is `widget` or holds it.
+bool shows(QStackedWidget* stack, QWidget* widget) {
+    QWidget* current = stack->currentWidget();
+    return widget != nullptr && current != nullptr && (current == widget || current->isAncestorOf(widget));
 }
+bool showsTree(PermGroupTab* tab) { return shows(tab->stackedWidget(), tab->tree()); }
+bool showsPage(PermGroupTab* tab) { return shows(tab->stackedWidget(), tab->templatePage()); }
 
 // The basic page's questions answered without a dialog: keep what no
 // control stands for.
@@ -90,6 +94,7 @@ private slots:
     void switchShowsTabsAndEntries();
     void treeFilterKeys();
     void groupTabsKeepTheirView();
+    void serverGroupTabPages();
     void closeRefusedWhileApplying();
     void connectionLossClosesWhileApplying();
     void cleanupTestCase();
@@ -310,6 +315,53 @@ void TestPermAdvancedMainWindow::groupTabsKeepTheirView() {
     QVERIFY(window != nullptr);
     QVERIFY(showsTree(window->serverGroupWidget()));
     delete window;
+}
+
+// The server group tab's stacked widget holds the template page and the
+// tree each in a page of its own, with margins 0; the template page is
+// current once the tab is built, and the advanced switch shows the tree's
+// page.
+void TestPermAdvancedMainWindow::serverGroupTabPages() {
+    PermServerGroupWidget tab(m_alice, nullptr);
+    auto* stack = tab.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    QVERIFY(stack != nullptr);
+    QCOMPARE(stack->count(), 2);
+    QVERIFY(tab.templatePage() != nullptr);
+    const struct {
+        const char* page;
+        const char* layout;
+        const char* content;
+        QWidget* widget;
+    } pages[] = {{"page1", "verticalLayout_4", "easyPermissionsWidget", tab.templatePage()},
+                 {"page2", "verticalLayout_2", "permissionsWidget", tab.tree()}};
+    for (int i = 0; i < 2; ++i) {
+        QWidget* page = stack->widget(i);
+        QCOMPARE(page->objectName(), QString::fromLatin1(pages[i].page));
+        auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+        QVERIFY(layout != nullptr);
+        QCOMPARE(layout->objectName(), QString::fromLatin1(pages[i].layout));
+        QCOMPARE(layout->contentsMargins(), QMargins());
+        QCOMPARE(layout->count(), 1);
+        QCOMPARE(layout->itemAt(0)->widget(), pages[i].widget);
+        QCOMPARE(pages[i].widget->objectName(), QString::fromLatin1(pages[i].content));
+        QCOMPARE(pages[i].widget->parentWidget(), page);
+    }
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(!tab.isAdvancedView());
+    tab.resize(700, 400);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(tab.templatePage()->isVisible());
+    QVERIFY(!tab.tree()->isVisible());
+
+    emit tab.switchBasicAdvanced(1);
+    QCOMPARE(stack->currentIndex(), 1);
+    QVERIFY(tab.isAdvancedView());
+    QVERIFY(tab.tree()->isVisible());
+    QVERIFY(!tab.templatePage()->isVisible());
+    emit tab.switchBasicAdvanced(0);
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(!tab.isAdvancedView());
 }
 
 uint64 TestPermAdvancedMainWindow::emptyGroupOnPage(PermissionsWidget* window, const QString& name) {

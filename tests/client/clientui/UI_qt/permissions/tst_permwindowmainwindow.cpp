@@ -786,7 +786,8 @@ void TestPermWindowMainWindow::editsInEachTabReachTheOtherUser() {
     if (page == kServerGroupsPage || page == kChannelGroupsPage) {
         // The tree, not the template page.
         auto* tab = static_cast<PermGroupTab*>(pageOf(window, page));
-        QCOMPARE(tab->stackedWidget()->currentWidget(), static_cast<QWidget*>(tab->tree()));
+        QCOMPARE(tab->stackedWidget()->currentWidget(), tab->treeStackPage());
+        QVERIFY(tab->tree()->isVisibleTo(tab->stackedWidget()));
     }
     QVERIFY(showTarget(window, page, targetID, channel));
     QTRY_VERIFY_WITH_TIMEOUT(!tree->isBusy(), kWaitMs);

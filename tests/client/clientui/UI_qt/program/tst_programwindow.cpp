@@ -31,6 +31,7 @@
 
 #include "bookmarks/customizetoolbar.h"
 #include "bookmarks/filelinksource.h"
+#include "bookmarks/improvedlineeditdrop.h"
 #include "chat/chatlineedit.h"
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
@@ -293,6 +294,8 @@ void TstProgramWindow::virtualServerEditorFields() {
     QLineEdit* banner = dialog->form().hostbannerGfxUrlLineEdit;
     QCOMPARE(password->metaObject()->className(), "ImprovedLineEdit");
     QCOMPARE(banner->metaObject()->className(), "ImprovedLineEditDrop");
+    // The field takes images of this tab's server only.
+    QCOMPARE(static_cast<ImprovedLineEditDrop*>(banner)->serverConnectionHandlerID(), tab->getServerConnectionHandlerID());
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     QCOMPARE(dialog->findChildren<QLineEdit*>(QStringLiteral("vsPasswordLineEdit")).size(), 1);
     const QString link = QStringLiteral("vmximage://banner.png?channel=2&path=/");

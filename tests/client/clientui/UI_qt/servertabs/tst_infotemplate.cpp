@@ -41,6 +41,9 @@ void TstInfoTemplate::expansion_data() {
     QTest::newRow("? single space shows") << QStringList{"x%%?SPACE%%"} << server << "x ";
     QTest::newRow("later value clears hide") << QStringList{"%%?ZERO%% %%SERVER_NAME%%"} << server << "0 Home";
     QTest::newRow("later ? empty hides again") << QStringList{"%%SERVER_NAME%%%%?EMPTY%%"} << server << "";
+    QTest::newRow("? key again after a shown key") << QStringList{"%%?EMPTY%%[%%SERVER_NAME%%]%%?EMPTY%%"} << server
+                                                  << "[Home]";
+    QTest::newRow("? key again, nothing shown between") << QStringList{"%%?ZERO%%-%%?ZERO%%", "y"} << server << "y";
     QTest::newRow("later zero keeps hidden") << QStringList{"%%?EMPTY%%%%ZERO%%"} << server << "";
     QTest::newRow("hash and empty lines") << QStringList{"# note %%SERVER_NAME%%", "", "  ", "a"} << server << "a";
     QTest::newRow("comment block") << QStringList{"a", "<!-- start", "%%SERVER_NAME%%", "end -->", "b"} << server

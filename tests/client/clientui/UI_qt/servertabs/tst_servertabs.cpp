@@ -60,6 +60,7 @@ private slots:
     void init();
 
     void firstTabAndAdding();
+    void serverTabsChoiceFollowsTheTabs();
     void closeTable_data();
     void closeTable();
     void closeAllButThisKeepsDeclined();
@@ -147,6 +148,58 @@ void TestServerTabs::firstTabAndAdding() {
     // The unconnected tab holds no identifier.
     QVERIFY(tabs.getServerViewByUID(QString()) != nullptr);
     QVERIFY(tabs.getServerViewByUID(QString()) != view);
+}
+
+// "Server Tabs" keeps the strip of a single connection in sight. With two
+// or more tabs the strip stays whatever the choice, and adding or closing
+// tabs follows the choice as it stands, not as it was at start.
+void TestServerTabs::serverTabsChoiceFollowsTheTabs() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString group = QStringLiteral("Application");
+    const QString key = QStringLiteral("AlwaysShowServersTabBar");
+    {
+        db->setValue(group, key, false);
+        Fixture f({});
+        servertabs::ServerViewManager& tabs = *f.tabs;
+        tabs.show();
+        QAction* choice = tabs.serverTabsAction();
+        QVERIFY(choice != nullptr);
+        QVERIFY(!choice->isChecked());
+        QVERIFY(tabs.tabBar()->isHidden());
+
+        // Turned on: a second tab opened and closed again leaves the strip.
+        choice->trigger();
+        QVERIFY(!tabs.tabBar()->isHidden());
+        tabs.addServerView(ConnectInfo());
+        QCOMPARE(tabs.count(), 2);
+        tabs.removeServerView(tabs.getCurrentServerView());
+        QCOMPARE(tabs.count(), 1);
+        QVERIFY(!tabs.tabBar()->isHidden());
+
+        // Turned off with two tabs: both stay in sight, until one is closed.
+        tabs.addServerView(ConnectInfo());
+        choice->trigger();
+        QVERIFY(!choice->isChecked());
+        QCOMPARE(db->getValue(group, key).toBool(), false);
+        QVERIFY(!tabs.tabBar()->isHidden());
+        tabs.removeServerView(tabs.getCurrentServerView());
+        QVERIFY(tabs.tabBar()->isHidden());
+    }
+    {
+        // On at start, turned off: a second connection brings the strip back.
+        db->setValue(group, key, true);
+        Fixture f({});
+        servertabs::ServerViewManager& tabs = *f.tabs;
+        tabs.show();
+        QAction* choice = tabs.serverTabsAction();
+        QVERIFY(choice != nullptr && choice->isChecked());
+        QVERIFY(!tabs.tabBar()->isHidden());
+        choice->trigger();
+        QVERIFY(tabs.tabBar()->isHidden());
+        tabs.addServerView(ConnectInfo());
+        QVERIFY(!tabs.tabBar()->isHidden());
+    }
+    db->remove(group, key);
 }
 
 // Which way a tab is closed, in which state, with how many tabs, and the

@@ -166,6 +166,8 @@ private slots:
     void selfMenuWhileDisconnectedLogsNoError();
     void hiddenQueryClientsChangeNothing();
     void newChannelSubscribedInSubscribeAllMode();
+    void refusedAutoSubscriptionEndsThePostConnectRestore();
+    void channelListArrivalExpandsTheTree();
     void ownClientAtLogin_data();
     void ownClientAtLogin();
 };
@@ -876,6 +878,66 @@ void TestServerViewTree::newChannelSubscribedInSubscribeAllMode()
                             .arg(created)
                             .arg(live.commands("channelsubscribe").size())));
     QVERIFY(server.subscriptions(0).count(created) == 1);
+}
+
+// After login in "Subscribe to all channels" mode the view waits for a
+// subscription answer before it scrolls to the own client. When the server
+// refuses the automatic subscription of a channel someone created, that
+// refusal is the answer: the view scrolls to the own client and stops
+// waiting (it used to keep waiting, and the tree stayed where it was).
+void TestServerViewTree::refusedAutoSubscriptionEndsThePostConnectRestore()
+{
+    LiveView live;
+    ServerViewSeams::current().permissions = std::make_shared<UnlimitedSubscriptions>();
+    live.config.loginRules.subscribeAll = true;
+    live.mainWindow->mode = 0;
+    QVERIFY(connectView(live));
+    QVERIFY(live.view->isPostConnectRestorePending());
+    // A tree a few rows high, scrolled to its end, so that the own client
+    // near the top is out of sight.
+    TreeView* tree = live.view->treeView();
+    tree->setFixedHeight(tree->sizeHintForRow(0) * 3 + 2 * tree->frameWidth());
+    live.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(live.view));
+    const QModelIndex own = live.view->treeModel()->indexOf(live.view->treeModel()->getClientItem(live.ownId()));
+    QVERIFY(own.isValid());
+    const auto ownInSight = [&] { return tree->viewport()->rect().intersects(tree->visualRect(own)); };
+    tree->scrollToBottom();
+    QVERIFY(!ownInSight());
+
+    LoopbackServer& server = *live.server;
+    server.failNext("channelsubscribe", 0x0A08, "insufficient client permissions");
+    QVERIFY(server.scriptAs(kFriend, "channelcreate channel_name=Refused cpid=" + std::to_string(kOther)));
+    QVERIFY(live.waitCommand("channelsubscribe").has_value());
+    // The refusal reaches the chat through the server-error handling after
+    // the answer callback has run.
+    const auto refusalPrinted = [&] {
+        for (const SvChat::Line& line : live.linesOf(TextMessageTarget_SERVER, 0, TextMessageType_ServerError))
+            if (line.text.contains(QLatin1String("insufficient client permissions"))) return true;
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(refusalPrinted, kWaitMs));
+    QVERIFY(!live.view->isPostConnectRestorePending());
+    QVERIFY(ownInSight());
+}
+
+// When the library reports that the channel list has arrived (the
+// establishing status), the tree shows every channel opened, not only marked
+// so in the model (the rows stayed folded until the next status).
+void TestServerViewTree::channelListArrivalExpandsTheTree()
+{
+    LiveView live;
+    QVERIFY(connectView(live));
+    TreeView* tree = live.view->treeView();
+    TreeModel* model = live.view->treeModel();
+    tree->collapseAll();
+    model->setAllChannelsExpanded(false);
+    live.view->onConnectStatusChange(STATUS_CONNECTION_ESTABLISHING, 0);
+    for (const uint64 channel : {kParent, kOther}) {
+        TreeItem* item = model->getChannelItem(channel);
+        QVERIFY(item->isExpanded());
+        QVERIFY2(tree->isExpanded(model->indexOf(item)), qPrintable(item->getName()));
+    }
 }
 
 // The own client at login, announced as servers do it: as come into view

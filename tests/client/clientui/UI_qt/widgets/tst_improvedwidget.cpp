@@ -118,26 +118,38 @@ private slots:
 
     void ensureOnScreen_data() {
         QTest::addColumn<QPoint>("offset");  // from the work area's edges
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<QPoint>("expected");
         const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
         const int w = 200, h = 100;
+        const QSize small(w, h);
         // Right edge 50 px beyond: ends 20 px inside.
-        QTest::newRow("right") << QPoint(a.right() - w + 51, a.y() + 10)
+        QTest::newRow("right") << QPoint(a.right() - w + 51, a.y() + 10) << small
                                << QPoint(a.right() - w + 51 - 50 - 20, a.y() + 10);
         // Bottom edge 30 px beyond: ends 40 px above the bottom.
-        QTest::newRow("bottom") << QPoint(a.x() + 10, a.bottom() - h + 31)
+        QTest::newRow("bottom") << QPoint(a.x() + 10, a.bottom() - h + 31) << small
                                 << QPoint(a.x() + 10, a.bottom() - h + 31 - 30 - 40);
-        QTest::newRow("left") << QPoint(a.x() - 15, a.y() + 10) << QPoint(a.x() + 20, a.y() + 10);
-        QTest::newRow("top") << QPoint(a.x() + 10, a.y() - 5) << QPoint(a.x() + 10, a.y() + 20);
-        QTest::newRow("inside") << QPoint(a.x() + 5, a.y() + 5) << QPoint(a.x() + 5, a.y() + 5);
-        QTest::newRow("touching edges") << QPoint(a.right() - w + 1, a.bottom() - h + 1)
+        QTest::newRow("left") << QPoint(a.x() - 15, a.y() + 10) << small << QPoint(a.x() + 20, a.y() + 10);
+        QTest::newRow("top") << QPoint(a.x() + 10, a.y() - 5) << small << QPoint(a.x() + 10, a.y() + 20);
+        QTest::newRow("inside") << QPoint(a.x() + 5, a.y() + 5) << small << QPoint(a.x() + 5, a.y() + 5);
+        QTest::newRow("touching edges") << QPoint(a.right() - w + 1, a.bottom() - h + 1) << small
                                         << QPoint(a.right() - w + 1, a.bottom() - h + 1);
+        // As tall or as wide as the work area and cascaded 20 px in: pulled
+        // back by overflow and margin it would start above the top (left)
+        // edge; its corner stays on the area instead.
+        QTest::newRow("full height, cascaded") << QPoint(a.x() + 10, a.y() + 20) << QSize(w, a.height())
+                                               << QPoint(a.x() + 10, a.y());
+        QTest::newRow("full width, cascaded") << QPoint(a.x() + 20, a.y() + 10) << QSize(a.width(), h)
+                                              << QPoint(a.x(), a.y() + 10);
+        QTest::newRow("taller than the area") << QPoint(a.x() + 10, a.y() + 5) << QSize(w, a.height() + 100)
+                                              << QPoint(a.x() + 10, a.y());
     }
     void ensureOnScreen() {
         QFETCH(QPoint, offset);
+        QFETCH(QSize, size);
         QFETCH(QPoint, expected);
         QWidget window;
-        window.setGeometry(QRect(offset, QSize(200, 100)));
+        window.setGeometry(QRect(offset, size));
         ImprovedWidget::ensureOnScreen(&window);
         QCOMPARE(window.pos(), expected);
     }

@@ -168,6 +168,33 @@ private slots:
         QVERIFY(!move.isAccepted());
         foundationseams::setChatMime(nullptr);
     }
+
+    // Dropped links stay the text they are, whatever the files are called.
+    void droppedFileNamesStayPlainText_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("links");
+        const QString tagged = QStringLiteral("[URL=vmxfile://a]<b>notes</b>.txt[/URL]");
+        QTest::newRow("tag in the name, empty field") << QString() << tagged;
+        QTest::newRow("tag in the name, after text") << QStringLiteral("Hello") << tagged;
+        QTest::newRow("entity in the name") << QString() << QStringLiteral("[URL=vmxfile://b]&lt;3 &amp; more[/URL]");
+        QTest::newRow("image tag in the name")
+            << QStringLiteral("Hi") << QStringLiteral("[URL=vmxfile://c]<img src=x>[/URL] [URL=vmxfile://d]d[/URL]");
+    }
+    void droppedFileNamesStayPlainText() {
+        QFETCH(QString, before);
+        QFETCH(QString, links);
+        ChatMimeDouble chat;
+        foundationseams::setChatMime(&chat);
+        DropProbe edit;
+        edit.setPlainText(before);
+        QMimeData files;
+        files.setData(QStringLiteral("vmx/files"), links.toUtf8());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        edit.dropEvent(&drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(edit.toPlainText(), before.isEmpty() ? links : before + QLatin1Char('\n') + links);
+        foundationseams::setChatMime(nullptr);
+    }
 };
 
 QTEST_MAIN(TestTextEdits)
