@@ -22,27 +22,13 @@
 #include "foundation/singleton.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "modalanswerer.h"
+#include "closedwindow.h"
 #include "shell/startup.h"
 #include "shell/vmxapplication.h"
 
 namespace {
 
 const char kPassword[] = "right";
-
-class ClosedWindow : public MainWindowHost {
-public:
-    explicit ClosedWindow(QWidget* parent) : m_widget(std::make_unique<QWidget>(parent)) {}
-    QWidget* widget() override { return m_widget.get(); }
-    bool readyForRequests() const override { return true; }
-    void connectWithInfo(const ConnectInfo&, bool) override {}
-    void connectToBookmark(const QString&) override {}
-    void bringToTop() override {}
-    void quit() override {}
-    bool hasClosed() const override { return true; }
-
-private:
-    std::unique_ptr<QWidget> m_widget;
-};
 
 // What the secrets file holds for the keys the test looks at.
 struct Secrets {
