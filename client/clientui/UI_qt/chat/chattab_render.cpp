@@ -154,7 +154,10 @@ QString ChatTab::replaceEmoticons(const QString& stretch) const {
             p.markup = true;
         }
     }
-    const QString folder = iconFolder();
+    // The images lie beside the definitions the codes were read from: the
+    // active pack's folder alone named images of the default pack, which a
+    // pack without emoticons does not hold (a broken image in the chat).
+    const QString folder = IconManager::emoticonFolder();
     // Entry by entry in the table's order: an image put in by an earlier
     // entry is markup the later ones never look into.
     for (const chattextpatterns::EmoticonEntry& entry : table) {
@@ -164,7 +167,7 @@ QString ChatTab::replaceEmoticons(const QString& stretch) const {
         for (const Piece& p : pieces) found = found || (!p.markup && p.text.contains(code));
         if (!found) continue;
         const QString image = QStringLiteral("<img src=\"") +
-                              escapeHtml(folder + QStringLiteral("emoticons/") + entry.imageFile) +
+                              escapeHtml(folder + entry.imageFile) +
                               QStringLiteral("\" width=\"16\" height=\"16\">");
         QList<Piece> next;
         for (const Piece& p : pieces) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TreeItem;
 class FriendFoeListItem;
@@ -73,6 +74,13 @@ void getHardwareIdParts(QByteArray& first, QByteArray& second);
 // The machine-id part of the identifier: never the raw id, which names the
 // machine to every program, but an application-specific hash of it.
 QByteArray hardwareIdMachinePart(const QByteArray& machineId);
+// The first real Ethernet adapter's address (12 upper-case hex digits) in a
+// folder laid out like /sys/class/net: empty when no adapter qualifies,
+// nothing when the folder does not exist.
+std::optional<QByteArray> ethernetAdapterAddress(const QString& networkClassFolder);
+// hardwareIdMachinePart of the id in the file; nothing when the file cannot
+// be read or is empty.
+std::optional<QByteArray> machineIdPart(const QString& machineIdFile);
 
 // The trimmed text is an IPv4 or IPv6 address.
 bool isIpAddressLiteral(const QString& text);

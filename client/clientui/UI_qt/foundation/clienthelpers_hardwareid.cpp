@@ -25,38 +25,37 @@ bool isVirtualAdapter(const QString& name) {
     return false;
 }
 
-QByteArray firstEthernetAddress() {
-    const QString root = QStringLiteral("/sys/class/net");
-    QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        if (isVirtualAdapter(name)) continue;
-        // ARPHRD_ETHER
-        if (readTrimmed(root + QLatin1Char('/') + name + QStringLiteral("/type")) != "1") continue;
-        const QByteArray address = readTrimmed(root + QLatin1Char('/') + name + QStringLiteral("/address"));
-        QByteArray hex = address;
-        hex.replace(':', "");
-        if (hex.size() != 12) continue;
-        if (hex == "000000000000") continue;
-        return hex.toUpper();
-    }
-    return QByteArray();
-}
-
-QByteArray machineIdPart() {
-    const QByteArray id = readTrimmed(QStringLiteral("/etc/machine-id"));
-    if (id.isEmpty()) return QByteArray();
-    return hardwareIdMachinePart(id);
-}
-
 }  // namespace
 
 QByteArray hardwareIdMachinePart(const QByteArray& machineId) {
     return QCryptographicHash::hash("VMXClient hardware id\n" + machineId, QCryptographicHash::Sha256).toHex();
 }
 
+std::optional<QByteArray> ethernetAdapterAddress(const QString& networkClassFolder) {
+    const QDir folder(networkClassFolder);
+    if (!folder.exists()) return std::nullopt;
+    const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (isVirtualAdapter(name)) continue;
+        const QString adapter = folder.filePath(name);
+        // Type 1 is Ethernet (ARPHRD_ETHER).
+        if (readTrimmed(adapter + QStringLiteral("/type")) != "1") continue;
+        QByteArray hex = readTrimmed(adapter + QStringLiteral("/address"));
+        hex.replace(':', "");
+        if (hex.size() != 12 || hex == "000000000000") continue;
+        return hex.toUpper();
+    }
+    return QByteArray();
+}
+
+std::optional<QByteArray> machineIdPart(const QString& machineIdFile) {
+    const QByteArray id = readTrimmed(machineIdFile);
+    if (id.isEmpty()) return std::nullopt;
+    return hardwareIdMachinePart(id);
+}
+
 void getHardwareIdParts(QByteArray& first, QByteArray& second) {
-    const QByteArray adapter = firstEthernetAddress();
-    if (!adapter.isEmpty()) first = adapter;
-    const QByteArray machine = machineIdPart();
-    if (!machine.isEmpty()) second = machine;
+    const std::optional<QByteArray> adapter = ethernetAdapterAddress(QStringLiteral("/sys/class/net"));
+    if (adapter && !adapter->isEmpty()) first = *adapter;
+    if (const std::optional<QByteArray> machine = machineIdPart(QStringLiteral("/etc/machine-id"))) second = *machine;
 }

@@ -35,6 +35,13 @@ void IconManager::setProgramFolderForTesting(const QString& folder) { programFol
 
 QString IconManager::defaultIconFolder() { return programFolder() + QStringLiteral("gfx/default/"); }
 
+QString IconManager::emoticonFolder() {
+    instance();
+    const QString pack = iconPackPath + QStringLiteral("emoticons/");
+    if (QFileInfo(pack + QStringLiteral("emoticons.txt")).isFile()) return pack;
+    return defaultIconFolder() + QStringLiteral("emoticons/");
+}
+
 QString IconManager::programFolder() {
     if (!programFolderOverride().isEmpty()) return withSlash(programFolderOverride());
     return withSlash(ConfigLocation::applicationPath());

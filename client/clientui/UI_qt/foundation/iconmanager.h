@@ -36,8 +36,13 @@ public:
     static QString countriesPath;
 
     // The default pack's folder ("gfx/default/" in the program folder),
-    // whatever pack is active; the emoticons live in its "emoticons/".
+    // whatever pack is active.
     static QString defaultIconFolder();
+    // The folder of the emoticon definitions "emoticons.txt" and of their
+    // images, ending in "/": the active pack's "emoticons/" when the pack
+    // has its own definitions, else the default pack's. The codes and their
+    // images come from the same folder, so no code shows a missing image.
+    static QString emoticonFolder();
 
     // Tests: the program folder (with a trailing "/") used instead of the
     // real one; "" restores the real one.

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 
 #include "foundation/configlocation.h"
-#include "foundation/settings/settingsautostart.h"
+#include "foundation/settings/settingsconverterhelper.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "options/optionslinks.h"
 #include "options/subscriptionsdialog.h"
@@ -27,15 +27,6 @@ bool storedBool(const char* key, bool fallback) {
 
 QString storedLanguage() {
     return SettingsDatabase::instance()->getValue(kApplication, QStringLiteral("Language"), QString()).toString();
-}
-
-// The desktop entry points at the program that runs now.
-void setAutostart(bool on) {
-    SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("Autostart"), on);
-    if (on)
-        SettingsAutostart::create(QCoreApplication::applicationFilePath());
-    else
-        SettingsAutostart::remove();
 }
 
 }  // namespace
@@ -131,7 +122,7 @@ void ApplicationSetup::onCheckChanges() {
 }
 
 void ApplicationSetup::onActivateMicOnServerTabSwitch(bool on) {
-    if (m_mainWindow) m_mainWindow->setActivateMicOnServerTabSwitch(on);
+    if (m_mainWindow) m_mainWindow->setActivateMicCheckBox(on);
     onCheckChanges();
 }
 

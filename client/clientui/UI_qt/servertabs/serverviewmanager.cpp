@@ -197,12 +197,6 @@ void ServerViewManager::connectView(ServerView* view) {
     if (window != nullptr && window->getTrayIcon() != nullptr)
         connect(view, &ServerView::connectionLost, window->getTrayIcon(), qOverload<quint64>(&TrayIcon::onResetIcon));
     connect(view, &ServerView::connectionLost, this, &ServerViewManager::onResetTabIcon);
-    // Whispering on the lost connection ends, and what the receiver learnt of it goes.
-    connect(view, &ServerView::connectionLost, this, [](uint64 scHandlerID) {
-        ServerViewSeams& seams = ServerViewSeams::current();
-        seams.fillStandIns();
-        seams.whisper->onServerViewDisconnected(scHandlerID);
-    });
     // The stop action works on the current tab: only the current tab's own
     // lost connection may reach it. Another tab losing its connection must
     // not end the recording the user runs on the current one.
@@ -228,6 +222,12 @@ void ServerViewManager::connectView(ServerView* view) {
         // transfers end through the window's signals.
         if (auto* frame = view->findChild<InfoFrame*>()) frame->followTransfers(window);
     }
+    // Whispering on the lost connection ends, and what the receiver learnt of it goes.
+    connect(view, &ServerView::connectionLost, this, [](uint64 scHandlerID) {
+        ServerViewSeams& seams = ServerViewSeams::current();
+        seams.fillStandIns();
+        seams.whisper->onServerViewDisconnected(scHandlerID);
+    });
     // Two more receivers hear of every view: the whisper receive list
     // forgets a lost connection through the whisper seam above, and the chat
     // tab widget learns of clients leaving through the chat seam, to which
@@ -533,11 +533,11 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     const QString key = view->getServerUniqueIdentifier();
     // One question per server: a new connection to it while the question is
     // open brings that question to the front instead of asking again.
-    if (const auto open = m_unfinishedTransferQuestions.constFind(key); open != m_unfinishedTransferQuestions.cend()) {
+    if (const auto open = m_unfinishedTransferBoxes.constFind(key); open != m_unfinishedTransferBoxes.cend()) {
         if (QWidget* box = open.value()) bringUp(box);
         return;
     }
-    m_unfinishedTransferQuestions.insert(key, nullptr);
+    m_unfinishedTransferBoxes.insert(key, nullptr);
     SvPromptRequest question;
     question.key = QStringLiteral("unfinishedTransfers");
     question.kind = SvPromptRequest::Question;
@@ -551,7 +551,7 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     QPointer<ServerViewManager> self(this);
     seams.prompts->showQuestion(this, question, [self, key, id](int button) {
         if (!self) return;
-        self->m_unfinishedTransferQuestions.remove(key);
+        self->m_unfinishedTransferBoxes.remove(key);
         if (button == 0) {
             ServerViewSeams& s = ServerViewSeams::current();
             s.fillStandIns();
@@ -560,7 +560,7 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     });
     // Still open (an answer given at once has removed the key): kept to be
     // brought up again, and brought up now.
-    if (const auto open = m_unfinishedTransferQuestions.find(key); open != m_unfinishedTransferQuestions.end() && box) {
+    if (const auto open = m_unfinishedTransferBoxes.find(key); open != m_unfinishedTransferBoxes.end() && box) {
         open.value() = box;
         bringUp(box);
     }

@@ -191,7 +191,7 @@ private:
     bool m_tabMenuActive = false;
     // Servers (by unique identifier) with an open question about their
     // unfinished file transfers, with its box (null where none is shown).
-    QHash<QString, QPointer<QWidget>> m_unfinishedTransferQuestions;
+    QHash<QString, QPointer<QWidget>> m_unfinishedTransferBoxes;
     uint64 m_contextHandlerID = 0;
     // Set while refreshHotkeys reloads the sets: one rebuild at the end.
     bool m_reloadingHotkeys = false;

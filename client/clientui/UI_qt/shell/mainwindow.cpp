@@ -333,10 +333,8 @@ void MainWindow::loadEmoticons() {
     // the chat tries codes in. A pack without the file takes the default
     // pack's, as its icons do: otherwise choosing such a pack would leave
     // the popup empty and no code in chat would become an emoticon.
-    const QString definitions = QStringLiteral("emoticons/emoticons.txt");
-    const QString packFile = IconManager::iconPackPath + definitions;
-    const EmoticonDefinitions file = EmoticonDefinitions::read(
-        QFileInfo(packFile).isFile() ? packFile : IconManager::defaultIconFolder() + definitions);
+    const EmoticonDefinitions file =
+        EmoticonDefinitions::read(IconManager::emoticonFolder() + QStringLiteral("emoticons.txt"));
     const QStringList& codes = file.codes;
     const QStringList& images = file.imageFiles;
     m_seams.chatTabs->setEmoticons(codes, images);

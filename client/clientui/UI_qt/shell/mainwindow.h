@@ -90,7 +90,7 @@ public:
     // The window's live options: the options pages set them on apply (the
     // microphone switch at once), the window and its tabs follow them.
     bool activateMicOnServerTabSwitch() const { return m_activateMicOnTabChange; }
-    void setActivateMicOnServerTabSwitch(bool on) { m_activateMicOnTabChange = on; }
+    void setActivateMicCheckBox(bool on) { m_activateMicOnTabChange = on; }
     bool warnWhenMuted() const { return m_warnTalkMuted; }
     void setWarnWhenMuted(bool on) { m_warnTalkMuted = on; }
     // 0 subscribe to all channels, 1 only the current and previously

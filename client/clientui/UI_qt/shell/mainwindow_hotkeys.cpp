@@ -400,8 +400,9 @@ void MainWindow::pushToTalk(ServerViewBase* view, const QString& mode, int input
 void MainWindow::whisperAction(Action* action, ServerViewBase* view, const QString& mode, int inputHardware) {
     const uint64 handler = view->getServerConnectionHandlerID();
     WhisperSeam& whispers = *m_seams.whispers;
-    // The push-to-reply pair the hotkey setup offers is the reply's
-    // press and release.
+    // The hotkey editor offers "Push-To-Reply to a Whisper" as an action of
+    // its own: ignoring its two modes left such a hotkey without any effect,
+    // so they are the reply's press and release.
     const bool activateReply =
         mode == QLatin1String("ActivateReply") || mode == QLatin1String("ActivateReplyPushToWhisper");
     if (mode == QLatin1String("DeactivateReply") || mode == QLatin1String("DeactivateReplyPushToWhisper")) {

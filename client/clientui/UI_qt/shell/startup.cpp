@@ -262,6 +262,9 @@ bool StartUp::begin(int& argc, char** argv, const Steps& steps) {
 
     // 16, 17
     if (!askMasterPassword()) return refuse(kRefusedExitCode);
+    // Step 8's move of the server-query login into an encrypted secrets
+    // file had to wait for the master password.
+    finishServerQueryCredentialsMove();
     computeHardwareId();
 
     // 18

@@ -23,7 +23,12 @@ endif()
 # The start-up sequence itself, in a process of its own (it makes the
 # application object).
 vmx_add_qtest(NAME startup_run_test
-  SOURCES ${_startup}/tst_startuprun.cpp LIBS vmx_shell)
+  SOURCES ${_startup}/tst_startuprun.cpp ${_startup}/closedwindow.h LIBS vmx_shell)
+
+# The start-up with an encrypted secrets file and old settings to move.
+vmx_add_qtest(NAME startup_secrets_test
+  SOURCES ${_startup}/tst_startupsecrets.cpp ${_startup}/modalanswerer.h ${_startup}/closedwindow.h
+  LIBS vmx_shell)
 
 vmx_add_qtest(NAME startup_dialogs_test
   SOURCES ${_startup}/tst_dialogs.cpp LIBS vmx_shell)

@@ -194,20 +194,90 @@ void migrateOldSettingKeys(const QStringList& captureProfileNames) {
         old->remove(QString::fromLatin1(key));
 }
 
+namespace {
+
+const QString kServerQueryLogin = QStringLiteral("ServerQuery/AuthLogin");
+const QString kServerQueryPassword = QStringLiteral("ServerQuery/AuthPassword");
+
+// The server-query login read from the old settings file while the secrets
+// file was still locked; stored once the master password has opened it.
+struct PendingServerQueryLogin {
+    bool pending = false;
+    QString login;
+    QString password;
+};
+
+PendingServerQueryLogin& pendingServerQueryLogin() {
+    static PendingServerQueryLogin pending;
+    return pending;
+}
+
+// An encrypted secrets file that the current master password does not open
+// (none was given yet). Opening it now would read it as empty, and that
+// object would serve the whole session: no stored secret would show and no
+// write would be let through.
+bool secretsFileLocked() { return PasswordConfigFile::isEncrypted() && !PasswordConfigFile::checkMasterPassword(); }
+
+// Stores the login in the secrets file; true once the file on disk has it.
+bool storeServerQueryLogin(const QString& login, const QString& password) {
+    QSettings* secrets = PasswordConfigFile::settings();
+    if (!secrets) return false;
+    secrets->setValue(kServerQueryLogin, scrambleText(login, false));
+    secrets->setValue(kServerQueryPassword, scrambleText(password, false));
+    secrets->sync();
+    return secrets->status() == QSettings::NoError;
+}
+
+void removeServerQueryLogin(QSettings& file) {
+    file.remove(kServerQueryLogin);
+    file.remove(kServerQueryPassword);
+    file.sync();
+}
+
+}  // namespace
+
 void moveServerQueryCredentials() {
     if (!QFile::exists(ConfigLocation::configPath() + ConfigFile::fileName())) return;
     QSettings* old = ConfigFile::settings();
-    if (!old || !old->contains(QStringLiteral("ServerQuery/AuthLogin"))) return;
-    QSettings* secrets = PasswordConfigFile::settings();
-    if (!secrets) return;
-    for (const char* key : {"ServerQuery/AuthLogin", "ServerQuery/AuthPassword"}) {
-        const QString name = QString::fromLatin1(key);
-        secrets->setValue(name, scrambleText(old->value(name).toString(), false));
+    if (!old || !old->contains(kServerQueryLogin)) return;
+    const QString login = old->value(kServerQueryLogin).toString();
+    const QString password = old->value(kServerQueryPassword).toString();
+    // Moving into a locked secrets file lost the login (the write into the
+    // unread file is refused while the old keys were dropped all the same)
+    // and left the session without its identities and saved passwords. The
+    // move waits for the master password; the old keys stay until then.
+    if (secretsFileLocked()) {
+        pendingServerQueryLogin() = {true, login, password};
+        return;
     }
-    secrets->sync();
-    old->remove(QStringLiteral("ServerQuery/AuthLogin"));
-    old->remove(QStringLiteral("ServerQuery/AuthPassword"));
-    old->sync();
+    // The old file keeps the login unless the secrets file took it.
+    if (!storeServerQueryLogin(login, password)) return;
+    removeServerQueryLogin(*old);
+}
+
+void finishServerQueryCredentialsMove() {
+    PendingServerQueryLogin& pending = pendingServerQueryLogin();
+    if (!pending.pending || secretsFileLocked()) return;
+    const PendingServerQueryLogin login = pending;
+    pending = {};
+    if (!storeServerQueryLogin(login.login, login.password)) return;
+
+    // The settings conversion may have moved the old file into the backup
+    // folder meanwhile, and copied its groups into the settings store: the
+    // login leaves both, and the old file is not brought back.
+    const QString config = ConfigLocation::configPath();
+    if (QFile::exists(config + ConfigFile::fileName())) {
+        if (QSettings* old = ConfigFile::settings()) removeServerQueryLogin(*old);
+    } else {
+        const QString kept = config + QString::fromLatin1(kBackupFolder) + QLatin1Char('/') + ConfigFile::fileName();
+        if (QFile::exists(kept)) {
+            QSettings old(kept, QSettings::IniFormat);
+            removeServerQueryLogin(old);
+        }
+    }
+    const QString table = QStringLiteral("ServerQuery");
+    for (const QString& key : {QStringLiteral("AuthLogin"), QStringLiteral("AuthPassword")})
+        if (db()->exists(table, key)) db()->remove(table, key);
 }
 
 void syncAutostart() {

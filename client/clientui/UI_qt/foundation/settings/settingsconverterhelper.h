@@ -31,9 +31,16 @@ void convertOldFriendsFoes();
 // `captureProfileNames`: the capture profile names known to the profile
 // manager.
 void migrateOldSettingKeys(const QStringList& captureProfileNames);
+// Moves the server-query login from the old settings file into the secrets
+// file. While the secrets file is encrypted and no master password has
+// opened it yet, the move only notes the login and waits for
+// finishServerQueryCredentialsMove, which the start-up runs once the master
+// password was asked.
 void moveServerQueryCredentials();
+void finishServerQueryCredentialsMove();
 
 // Clears "Application"/"Autostart" when the desktop's autostart entry is gone.
 void syncAutostart();
-// Stores the setting and creates or removes the autostart entry.
+// Stores the setting and creates (pointing at the program that runs now) or
+// removes the autostart entry.
 void setAutostart(bool on);

@@ -18,26 +18,6 @@
 
 namespace {
 
-QByteArray readTrimmed(const QString& path, bool* ok = nullptr) {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    return opened ? file.readAll().trimmed() : QByteArray();
-}
-
-// Adapters that come and go with software (containers, virtual machines,
-// tunnels) say nothing about the machine.
-bool isVirtualAdapter(const QString& name) {
-    static const char* const prefixes[] = {"veth", "docker", "virbr", "vbox", "tap"};
-    if (name == QLatin1String("lo"))
-        return true;
-    for (const char* prefix : prefixes)
-        if (name.startsWith(QLatin1String(prefix)))
-            return true;
-    return false;
-}
-
 #ifdef VMX_SHELL_HAVE_XCB
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -81,34 +61,14 @@ bool LinuxPlatform::hasSSE() const {
 }
 
 std::optional<QByteArray> LinuxPlatform::adapterAddress() const {
-    const QDir folder(m_sources.networkClassFolder);
-    if (!folder.exists())
-        return std::nullopt;
-    const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        if (isVirtualAdapter(name))
-            continue;
-        const QString adapter = folder.filePath(name);
-        // Type 1 is Ethernet (ARPHRD_ETHER).
-        if (readTrimmed(adapter + QStringLiteral("/type")) != "1")
-            continue;
-        QByteArray hex = readTrimmed(adapter + QStringLiteral("/address"));
-        hex.replace(':', "");
-        if (hex.size() != 12 || hex == "000000000000")
-            continue;
-        return hex.toUpper();
-    }
-    return QByteArray();
+    return ethernetAdapterAddress(m_sources.networkClassFolder);
 }
 
 void LinuxPlatform::getHardwareIdParts(QByteArray& adapterPart, QByteArray& productPart) const {
     if (const std::optional<QByteArray> adapter = adapterAddress())
         adapterPart = *adapter;
-    bool ok = false;
-    const QByteArray id = readTrimmed(m_sources.machineIdFile, &ok);
-    if (!ok || id.isEmpty())
-        return;
-    productPart = hardwareIdMachinePart(id);
+    if (const std::optional<QByteArray> product = machineIdPart(m_sources.machineIdFile))
+        productPart = *product;
 }
 
 bool LinuxPlatform::isForegroundWindowFullscreen() const {

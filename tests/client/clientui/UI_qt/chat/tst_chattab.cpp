@@ -4,12 +4,16 @@
 // the input history, the tab text, and bad input of every kind.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <sys/stat.h>
@@ -17,6 +21,7 @@
 
 #include "chatlog.h"
 #include "chattab.h"
+#include "emoticon.h"
 #include "chattabfixture.h"
 #include "chattextpatterns.h"
 
@@ -401,6 +406,58 @@ private slots:
         const QString line = render(message);
         ChatTab::setEmoticons(saved);
         QCOMPARE(emoticonsIn(line), shown);
+    }
+
+    // The codes come from the active pack's definitions, or from the
+    // default pack's when the active pack has none: the chat line and the
+    // popup button show the image of the pack the code came from, so an
+    // image is never missing.
+    void emoticonImageFromThePackOfItsCodes_data() {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<QString>("imageFile");    // the pack's definitions give ":)" this image
+        QTest::addColumn<QString>("imageFolder");  // under the program folder
+        QTest::newRow("pack without emoticons") << "bare" << "smile.png" << "gfx/default/emoticons/";
+        QTest::newRow("pack with its own") << "own" << "own.png" << "gfx/own/emoticons/";
+        QTest::newRow("default pack") << "" << "smile.png" << "gfx/default/emoticons/";
+    }
+    void emoticonImageFromThePackOfItsCodes() {
+        QFETCH(QString, pack);
+        QFETCH(QString, imageFile);
+        QFETCH(QString, imageFolder);
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        const QString root = program.path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(root + QStringLiteral("gfx/bare")));
+        QImage face(16, 16, QImage::Format_ARGB32);
+        face.fill(Qt::yellow);
+        const QList<QPair<QString, QString>> packs = {{QStringLiteral("default"), QStringLiteral("smile.png")},
+                                                     {QStringLiteral("own"), QStringLiteral("own.png")}};
+        for (const auto& [name, file] : packs) {
+            const QString folder = root + QStringLiteral("gfx/") + name + QStringLiteral("/emoticons/");
+            QVERIFY(QDir().mkpath(folder));
+            QFile definitions(folder + QStringLiteral("emoticons.txt"));
+            QVERIFY(definitions.open(QIODevice::WriteOnly));
+            definitions.write(file.toUtf8() + "=\":)\"\n");
+            definitions.close();
+            QVERIFY(face.save(folder + file));
+        }
+        IconManager::setProgramFolderForTesting(root);
+        IconManager::setIconPack(pack);
+        const chattextpatterns::EmoticonTable saved = ChatTab::emoticons();
+        ChatTab::setEmoticons({{QStringLiteral(":)"), imageFile}});
+        const QString line = render(QStringLiteral("hi :)"));
+        Emoticon button(imageFile, QStringLiteral(":)"), nullptr);
+        const bool buttonShowsImage = !button.icon().pixmap(16, 16).isNull();
+        ChatTab::setEmoticons(saved);
+        IconManager::setProgramFolderForTesting(programFolder());
+        IconManager::setIconPack(QString());
+
+        static const QRegularExpression image(QStringLiteral("<img src=\"([^\"]*emoticons/[^\"]*)\" width"));
+        const QRegularExpressionMatch match = image.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        QCOMPARE(match.captured(1), root + imageFolder + imageFile);
+        QVERIFY(QFileInfo::exists(match.captured(1)));
+        QVERIFY(buttonShowsImage);
     }
 
     // ---- chat text patterns

@@ -21,27 +21,9 @@
 #include "foundation/configfile.h"
 #include "foundation/textformat.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "closedwindow.h"
 #include "shell/startup.h"
 #include "shell/vmxapplication.h"
-
-namespace {
-
-class ClosedWindow : public MainWindowHost {
-public:
-    explicit ClosedWindow(QWidget* parent) : m_widget(std::make_unique<QWidget>(parent)) {}
-    QWidget* widget() override { return m_widget.get(); }
-    bool readyForRequests() const override { return true; }
-    void connectWithInfo(const ConnectInfo&, bool) override {}
-    void connectToBookmark(const QString&) override {}
-    void bringToTop() override {}
-    void quit() override {}
-    bool hasClosed() const override { return true; }
-
-private:
-    std::unique_ptr<QWidget> m_widget;
-};
-
-}  // namespace
 
 class StartupRunTest : public QObject {
     Q_OBJECT
