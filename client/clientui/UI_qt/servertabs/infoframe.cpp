@@ -84,18 +84,9 @@ void InfoFrame::attachView(ServerView* view) {
         // gone, and no server page of a connection that is over.
         clearPage();
     });
-    const auto showAgain = [this](uint64 itemID, short type) {
-        // The view shows the item again only while the frame still shows it.
-        ServerView* v = m_serverView;
-        if (v == nullptr || v->treeModel() == nullptr || m_itemType != type || m_itemID != itemID) return;
-        document()->clear();
-        if (type == kClientItem)
-            showClientInfo(m_scHandlerID, v->treeModel()->getClientItem(static_cast<anyID>(itemID)));
-        else
-            showChannelInfo(m_scHandlerID, v->treeModel()->getChannelItem(itemID));
-    };
-    connect(this, &InfoFrame::channelImageAvailable, view,
-            [showAgain](uint64, uint64 itemID, short type) { showAgain(itemID, type); });
+    // A channel image that arrived after the page was built: the view shows
+    // the page again while the frame still shows that channel.
+    connect(this, &InfoFrame::channelImageAvailable, view, &ServerView::onImageAvailable);
     // client:// and channelid:// links of the pages open the view's menu
     // for that client or channel, as in the chat.
     connect(this, qOverload<uint64, QWidget*, bool, const QString&, const QString&>(&TextBrowser::fireContextMenu),
@@ -103,10 +94,8 @@ void InfoFrame::attachView(ServerView* view) {
     // A web image of a description arrives after the page was built: the
     // page that shows it is built again, now with the cached copy.
     if (RemoteImageFetcher::m_instance != nullptr)
-        connect(RemoteImageFetcher::m_instance, &RemoteImageFetcher::imageAvailable, this,
-                [this, showAgain](uint64 scHandlerID, uint64 itemID, short type) {
-                    if (scHandlerID == m_scHandlerID) showAgain(itemID, type);
-                });
+        connect(RemoteImageFetcher::m_instance, &RemoteImageFetcher::imageAvailable, view,
+                &ServerView::onImageAvailable);
     if (view->treeModel() != nullptr)
         connect(view->treeModel(), &TreeModel::treeItemDeleted, this, &InfoFrame::onTreeItemDeleted);
 }

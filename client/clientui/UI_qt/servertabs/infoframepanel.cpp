@@ -53,6 +53,7 @@ void InfoFramePanel::checkImageFileInfo(uint64 channelID, const QString& name, u
     m_frame->checkImageFileInfo(channelID, name, size, datetime);
 }
 void InfoFramePanel::onTreeItemDeleted(TreeItem* item) { m_frame->onTreeItemDeleted(item); }
+void InfoFramePanel::clearDocument() { m_frame->document()->clear(); }
 void InfoFramePanel::setAnimateAvatars(bool animate) { m_frame->setAnimateAvatars(animate); }
 void InfoFramePanel::setAnimateImages(bool animate) { m_frame->setAnimateImages(animate); }
 

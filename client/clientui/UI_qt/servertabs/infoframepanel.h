@@ -30,6 +30,7 @@ public:
     void showClientInfo(uint64 scHandlerID, TreeItem* item) override;
     void checkImageFileInfo(uint64 channelID, const QString& name, uint64 size, uint64 datetime) override;
     void onTreeItemDeleted(TreeItem* item) override;
+    void clearDocument() override;
     void setAnimateAvatars(bool animate) override;
     void setAnimateImages(bool animate) override;
     void loadStyle(const QString& styleName) override;

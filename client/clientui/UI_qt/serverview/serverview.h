@@ -549,6 +549,9 @@ public slots:
     // ---- info refresh (serverview_channels.cpp, serverview_serverrequests.cpp)
     void onChannelInfoUpdateRequest(uint64 channelID);
     void onClientInfoUpdateRequest(anyID clientID);
+    // An avatar, a channel image or a web image of a page has arrived: the
+    // page is built again while the panel still shows that very item.
+    void onImageAvailable(uint64 scHandlerID, uint64 itemID, short itemType);
     // The server row became current, or the server page's refresh link was
     // clicked: fresh server variables at most every 5 s, else the page again.
     void onRequestServerUpdate();

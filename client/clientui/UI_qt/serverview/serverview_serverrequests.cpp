@@ -263,6 +263,22 @@ void ServerView::refreshInfoFrame()
     }
 }
 
+void ServerView::onImageAvailable(uint64 scHandlerID, uint64 itemID, short itemType)
+{
+    // The senders count the pages 0 server, 1 channel, 2 client; the panel
+    // one higher.
+    if (scHandlerID != m_scHandlerID || m_pInfoFrame == nullptr || m_pInfoFrame->itemType() != itemType + 1 ||
+        m_pInfoFrame->itemID() != itemID)
+        return;
+    // The page's images are cached by the document: cleared, the page takes
+    // the new file instead of the one it drew before.
+    m_pInfoFrame->clearDocument();
+    if (itemType == 2)
+        onClientInfoUpdateRequest(static_cast<anyID>(itemID));
+    else
+        onChannelInfoUpdateRequest(itemID);
+}
+
 void ServerView::onClientInfoUpdateRequest(anyID clientID)
 {
     updateContextActions();

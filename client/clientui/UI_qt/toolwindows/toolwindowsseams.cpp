@@ -91,10 +91,7 @@ void ServerViewToolWindowsProgramSeam::attach(ServerView* view, QObject* mainWin
         QObject::connect(mainWindow, SIGNAL(transferFailed(anyID, bool&)), manager, SLOT(onTransferFailed(anyID)));
     }
     // The client page showing that client is drawn again with the file.
-    QPointer<ServerView> tab(view);
-    QObject::connect(manager, &AvatarManager::avatarAvailable, view, [tab](uint64 h, uint64 clientID, short) {
-        if (tab && tab->getServerConnectionHandlerID() == h) tab->requestPluginInfoUpdate(2, clientID);
-    });
+    QObject::connect(manager, &AvatarManager::avatarAvailable, view, &ServerView::onImageAvailable);
 }
 
 bool ServerViewToolWindowsProgramSeam::avatar(uint64 scHandlerID, anyID clientID, unsigned int* code,

@@ -22,6 +22,8 @@ public:
     virtual void checkImageFileInfo(uint64 /*channelID*/, const QString& /*name*/, uint64 /*size*/,
                                     uint64 /*datetime*/) {}
     virtual void onTreeItemDeleted(TreeItem* /*item*/) {}
+    // Empties the shown page's document, with the images it holds.
+    virtual void clearDocument() {}
     // Whether animated avatars and other animated images move.
     virtual void setAnimateAvatars(bool /*animate*/) {}
     virtual void setAnimateImages(bool /*animate*/) {}

@@ -270,6 +270,10 @@ private slots:
     void fetchedWebImageShownWithoutRedraw();
     void fetcherRedrawsOnlyTheShownPage_data();
     void fetcherRedrawsOnlyTheShownPage();
+    void pluginInfoUpdateRedrawsTheShownPage_data();
+    void pluginInfoUpdateRedrawsTheShownPage();
+    void arrivedImageRedrawsTheShownPage_data();
+    void arrivedImageRedrawsTheShownPage();
 };
 
 void TstInfoFramePages::serverPage_data() {
@@ -1357,6 +1361,83 @@ void TstInfoFramePages::iconArrivalRedrawsOnlyAClientPage() {
     if (redrawn) QCOMPARE(frame->lastHtml(), before);
     QCOMPARE(frame->itemType(), shown);
     QCOMPARE(frame->itemID(), uint64(same));
+}
+
+// A plug-in asks for the page of an item (0 server, 1 channel, 2 client):
+// only the page that shows exactly that item is built again.
+void TstInfoFramePages::pluginInfoUpdateRedrawsTheShownPage_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("asked");
+    for (int shown = 0; shown <= 2; ++shown)
+        for (int asked = 0; asked <= 2; ++asked)
+            QTest::addRow("page %d, asked %d", shown, asked) << shown << asked;
+}
+
+void TstInfoFramePages::pluginInfoUpdateRedrawsTheShownPage() {
+    QFETCH(int, shown);
+    QFETCH(int, asked);
+    QVERIFY(start());
+    // One number for every page: the server page keeps the handler id.
+    const anyID same = shown == 0 ? static_cast<anyID>(live->handler()) : static_cast<anyID>(kOther);
+    if (client(same) == nullptr) {
+        QVERIFY(live->server->scriptJoin({same, kOther, "Same Number"}));
+        QVERIFY(QTest::qWaitFor([&] { return client(same) != nullptr; }, kLiveWaitMs));
+    }
+    if (shown == 0)
+        frame->showServerInfo(live->handler(), 0);
+    else if (shown == 1)
+        frame->showChannelInfo(live->handler(), channel(kOther));
+    else
+        frame->showClientInfo(live->handler(), client(same));
+    QCOMPARE(frame->itemID(), uint64(same));
+    frame->forgetLastHtmlForTesting();
+    live->view->requestPluginInfoUpdate(asked, same);
+    QCOMPARE(frame->lastHtml().isEmpty(), shown != asked);
+    QCOMPARE(frame->itemType(), shown);
+}
+
+// An avatar or a channel image that arrives after its page was built: the
+// page that shows that very item is built again, through the view.
+void TstInfoFramePages::arrivedImageRedrawsTheShownPage_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("avatar");
+    QTest::addColumn<bool>("ownConnection");
+    QTest::newRow("client page, its avatar") << 2 << true << true;
+    QTest::newRow("client page, another connection's avatar") << 2 << true << false;
+    QTest::newRow("channel page, an avatar of that number") << 1 << true << true;
+    QTest::newRow("channel page, its image") << 1 << false << true;
+    QTest::newRow("client page, a channel image of that number") << 2 << false << true;
+}
+
+void TstInfoFramePages::arrivedImageRedrawsTheShownPage() {
+    QFETCH(int, shown);
+    QFETCH(bool, avatar);
+    QFETCH(bool, ownConnection);
+    QVERIFY(start());
+    const anyID same = static_cast<anyID>(kOther);
+    if (client(same) == nullptr) {
+        QVERIFY(live->server->scriptJoin({same, kOther, "Same Number"}));
+        QVERIFY(QTest::qWaitFor([&] { return client(same) != nullptr; }, kLiveWaitMs));
+    }
+    // The view has asked for the client's variables once, so it builds
+    // the client page at once when asked again.
+    live->view->onClientInfoUpdateRequest(same);
+    if (shown == 1)
+        frame->showChannelInfo(live->handler(), channel(kOther));
+    else
+        frame->showClientInfo(live->handler(), client(same));
+    QVERIFY(!frame->lastHtml().isEmpty());
+    frame->forgetLastHtmlForTesting();
+    const uint64 handler = ownConnection ? live->handler() : live->handler() + 1;
+    // An avatar reaches the view's slot from the connection's avatar
+    // manager (the program wires it); a channel image from the frame.
+    if (avatar)
+        live->view->onImageAvailable(handler, same, 2);
+    else
+        emit frame->channelImageAvailable(handler, same, 1);
+    const bool redrawn = ownConnection && (avatar ? shown == 2 : shown == 1);
+    QCOMPARE(frame->lastHtml().isEmpty(), !redrawn);
+    QCOMPARE(frame->itemType(), shown);
 }
 
 QTEST_MAIN(TstInfoFramePages)
