@@ -49,6 +49,7 @@
 #include "servercommand.h"
 #include "composedprogram.h"
 #include "program/install.h"
+#include "serverview/seams/svservertabs.h"
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "servertabs/virtualservereditdialog.h"
@@ -461,6 +462,12 @@ void TstProgramWindow::tabStaysTheSplitterOfTreeAndPanel() {
     QCoreApplication::processEvents();
     QVERIFY(tab);
     QVERIFY(holdsTreeAndPanel(tab));
+    QStringList opened;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!before.contains(window) && window->isVisible()) opened << QString::fromLatin1(window->metaObject()->className());
+    for (const char* name : {"ConnectionInfoDialog", "PokeDialog", "ServerConnectionInfoDialog", "Sound3DWidget",
+                             "TempPasswordWidget", "VirtualServerEditDialog"})
+        QVERIFY2(opened.contains(QLatin1String(name)), name);
 
     // A new tab: the window stores the layout of the current one, the new
     // one shows it. The handle width marks that layout.
