@@ -218,7 +218,7 @@ void TstProgramWindow::toolbarHoldsTheServerTabsActions() {
     QCOMPARE(tabActions.size(), 44);
     QAction* subscribe = tabActions.value(static_cast<int>(kSubscribeChannel));
     QVERIFY(subscribe != nullptr);
-    auto* manage = qobject_cast<QAction*>(m_window->toolbarItems().value(kManageBookmarks));
+    auto* manage = qobject_cast<QAction*>(m_window->toolbarActions().value(kManageBookmarks));
     QVERIFY(manage != nullptr);
     QCOMPARE(manage->text(), QStringLiteral("&Manage Bookmarks"));
     QToolBar* toolBar = m_window->toolBar();
