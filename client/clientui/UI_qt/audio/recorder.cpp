@@ -68,6 +68,13 @@ void Recorder::stopVoiceRecording(uint64 scHandlerID) {
     vmxclient_stopVoiceRecording(scHandlerID);
 }
 
+bool Recorder::writeWaveHeader(QFile* file, QString* reason) {
+    const QByteArray header = RecorderThread::waveHeader();
+    if (file->write(header) == header.size()) return true;
+    *reason = QStringLiteral("Failed to write recording file: ") + file->errorString();
+    return false;
+}
+
 bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
     const QString fileName = m_pendingStarts.take(scHandlerID);
     QString reason;
@@ -75,12 +82,9 @@ bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
         reason = QStringLiteral("Failed to start recording, no file");
     } else {
         auto file = std::make_unique<QFile>(fileName);
-        const QByteArray header = RecorderThread::waveHeader();
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             reason = QStringLiteral("Failed to open file for recording");
-        } else if (file->write(header) != header.size()) {
-            reason = QStringLiteral("Failed to write recording file: ") + file->errorString();
-        } else {
+        } else if (writeWaveHeader(file.get(), &reason)) {
             auto data = std::make_unique<RecorderHandlerData>();
             data->handlerId = scHandlerID;
             data->recordingNumber = ++m_lastRecordingNumber;

@@ -55,6 +55,9 @@ private:
     friend class Singleton<Recorder>;
     Recorder();
     bool checkChannels(int channels);
+    // Writes the 80-byte header of a new recording file; false with the
+    // reason when the write fell short.
+    static bool writeWaveHeader(QFile* file, QString* reason);
     // The failure handler: ends the recording only while it is the one that
     // failed (not a newer one of the connection).
     void endFailedRecording(uint64 scHandlerID, quint64 recordingNumber);

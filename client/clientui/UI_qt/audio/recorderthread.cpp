@@ -269,6 +269,23 @@ void RecorderThread::doFinish() {
     for (auto& data : all) handle(data.get(), true);
 }
 
+void RecorderThread::mixAndWrite(RecorderHandlerData* data, const Batch& batch) {
+    const QVector<qint16> out = mix(batch);
+    const qint64 bytes = qint64(out.size()) * 2;
+    const qint64 written = data->file->write(reinterpret_cast<const char*>(out.constData()), bytes);
+    if (written != bytes) {
+        // The whole frames that did reach the file are counted, so the
+        // completed file describes what it holds.
+        if (written > 0) data->dataBytes += quint64(written) & ~quint64(3);
+        data->writeFailed = true;
+        if (onFailure)
+            onFailure(data->handlerId, data->recordingNumber,
+                      QStringLiteral("Failed to write recording file: ") + data->file->errorString());
+    } else {
+        data->dataBytes += quint64(bytes);
+    }
+}
+
 void RecorderThread::handle(RecorderHandlerData* data, bool finishing) {
     Batch batch;
     if (finishing) {
@@ -278,22 +295,7 @@ void RecorderThread::handle(RecorderHandlerData* data, bool finishing) {
         QMutexLocker lock(&m_lock);
         balance(data, &batch);
     }
-    if ((batch.captureFrames > 0 || batch.playbackFrames > 0) && !data->writeFailed) {
-        const QVector<qint16> out = mix(batch);
-        const qint64 bytes = qint64(out.size()) * 2;
-        const qint64 written = data->file->write(reinterpret_cast<const char*>(out.constData()), bytes);
-        if (written != bytes) {
-            // The whole frames that did reach the file are counted, so the
-            // completed file describes what it holds.
-            if (written > 0) data->dataBytes += quint64(written) & ~quint64(3);
-            data->writeFailed = true;
-            if (onFailure)
-                onFailure(data->handlerId, data->recordingNumber,
-                          QStringLiteral("Failed to write recording file: ") + data->file->errorString());
-        } else {
-            data->dataBytes += quint64(bytes);
-        }
-    }
+    if ((batch.captureFrames > 0 || batch.playbackFrames > 0) && !data->writeFailed) mixAndWrite(data, batch);
     if (finishing) {
         data->captureQueue.clear();
         QString finalName;

@@ -107,5 +107,8 @@ protected:
 
 private:
     void handle(RecorderHandlerData* data, bool finishing);
+    // Mixes one round's batch into stereo frames and appends them to the
+    // record's file; a short write marks the record failed and reports it.
+    void mixAndWrite(RecorderHandlerData* data, const Batch& batch);
     void doFinish();
 };

@@ -1085,30 +1085,31 @@ void BookmarksManager::readBookmarks() {
     }
 }
 
-namespace {
-QList<BookmarksStorage::Node> treeFromView(const QSortFilterProxyModel* proxy, const QStandardItemModel* model,
-                                          const QModelIndex& parent, QList<QStandardItem*>& order) {
+// The recursive writer: turns the rows under `parent`, in the order and
+// nesting the proxy shows, into the nodes the storage writes, and lists
+// every item it took in `order` so that saving can snapshot them.
+QList<BookmarksStorage::Node> BookmarksManager::writeItems(const QModelIndex& parent,
+                                                          QList<QStandardItem*>& order) const {
     QList<BookmarksStorage::Node> nodes;
-    for (int r = 0; r < proxy->rowCount(parent); ++r) {
-        const QModelIndex index = proxy->index(r, 0, parent);
-        QStandardItem* item = model->itemFromIndex(proxy->mapToSource(index));
+    for (int r = 0; r < m_pProxyModel->rowCount(parent); ++r) {
+        const QModelIndex index = m_pProxyModel->index(r, 0, parent);
+        QStandardItem* item = m_pModel->itemFromIndex(m_pProxyModel->mapToSource(index));
         order << item;
         BookmarksStorage::Node node;
         node.isFolder = isFolder(item);
         node.name = item->data(NameRole).toString();
         if (node.isFolder)
-            node.children = treeFromView(proxy, model, index, order);
+            node.children = writeItems(index, order);
         else
             node.bookmark = BookmarksManager::bookmarkFromItem(item);
         nodes << node;
     }
     return nodes;
 }
-}  // namespace
 
 bool BookmarksManager::saveBookmarks() {
     QList<QStandardItem*> order;
-    const QList<BookmarksStorage::Node> tree = treeFromView(m_pProxyModel, m_pModel, QModelIndex(), order);
+    const QList<BookmarksStorage::Node> tree = writeItems(QModelIndex(), order);
     // Rows and secrets change together or not at all; on failure the tree
     // stays unsaved so that closing still asks.
     if (!BookmarksStorage::save(tree)) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "bookmarksrecord.h"
+#include "bookmarksstorage.h"
 #include "widgets/improvedwidget.h"
 
 #include <vmxclient/vmxclient_types.h>
@@ -145,6 +146,7 @@ private:
     QList<QStandardItem*> bookmarkRow(const Bookmark& bookmark) const;
     QList<QStandardItem*> folderRow(const QString& name) const;
 
+    QList<BookmarksStorage::Node> writeItems(const QModelIndex& parent, QList<QStandardItem*>& order) const;
     void takeSnapshot(QStandardItem* item, QStandardItem* parent);
     void updateSnapshot(QStandardItem* item, int role, const QVariant& value);
     bool isItemUnchanged(const QStandardItem* item) const;

@@ -105,7 +105,7 @@ void CustomizeToolbar::setServerViewTableSource(ServerViewTableSource source) {
 CustomizeToolbar::ActionTable CustomizeToolbar::collectActions(QWidget* window) {
     auto* mainWindow = qobject_cast<MainWindow*>(window);
     const ActionTable tabTable = serverViewTableSource() ? serverViewTableSource()(window) : ActionTable();
-    return collectActions(mainWindow ? mainWindow->toolbarItems() : ActionTable(), tabTable);
+    return collectActions(mainWindow ? mainWindow->toolbarActions() : ActionTable(), tabTable);
 }
 
 void CustomizeToolbar::installInto(MainWindowSeams& seams) {

@@ -274,7 +274,7 @@ void FileBrowser::dropFileLinks(const QMimeData* data, const QString& targetFold
 }
 
 void FileBrowser::dropFileLinks(QWidget* dropWidget, const QMimeData* data, const QString& targetFolder) {
-    filebrowserdrop::DropPeek* peek = filebrowserdrop::dropPeekOf(dropWidget);
-    if (!data || !peek) return;
-    peek->helper(this)->peek(m_channelID, targetFolder, data);
+    FileBrowserDragDropper* dropper = filebrowserdrop::dragDropperOf(dropWidget);
+    if (!data || !dropper) return;
+    dropper->peekFilesHelper(this)->peek(m_channelID, targetFolder, data);
 }

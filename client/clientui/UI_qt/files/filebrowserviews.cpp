@@ -73,7 +73,7 @@ using namespace filebrowserdrop;
 
 // The folder a drop at pos goes into: the folder entry under it, else the
 // shown folder.
-QString dropTargetPath(QAbstractItemView* view, FileBrowser* browser, const QPoint& pos) {
+QString dropTargetPath(const QAbstractItemView* view, FileBrowser* browser, const QPoint& pos) {
     const QModelIndex index = view->indexAt(pos);
     if (index.isValid()) {
         const QModelIndex nameIndex = index.sibling(index.row(), 0);
@@ -100,7 +100,7 @@ bool sameServer(const FileBrowser* a, const FileBrowser* b) {
 
 // Whether dragged links may be dropped where the drag is now. A drag from
 // another program counts as one from another widget of ours.
-bool acceptsDrag(QAbstractItemView* view, FileBrowser* browser, const QDragMoveEvent* event) {
+bool acceptsDrag(const QAbstractItemView* view, FileBrowser* browser, const QDragMoveEvent* event) {
     const QModelIndex index = view->indexAt(event->position().toPoint());
     QObject* source = event->source();
     const bool fromThisView = source == view;
@@ -132,7 +132,29 @@ void raiseWindow(FileBrowser* browser) {
 
 }  // namespace
 
+FileBrowserDragDropper::~FileBrowserDragDropper() { delete m_peekFilesHelper; }
+
+bool FileBrowserDragDropper::isDropAllowed(const QMimeData* data, const QPoint&) const {
+    if (data == nullptr) uilog::assertion(QStringLiteral("mimeData"));
+    return true;
+}
+
+PeekFilesHelper* FileBrowserDragDropper::peekFilesHelper(FileBrowser* browser) {
+    if (m_peekFilesHelper == nullptr) m_peekFilesHelper = new PeekFilesHelper(browser);
+    return m_peekFilesHelper;
+}
+
 namespace filebrowserdrop {
+
+QString viewDropTargetPath(const QAbstractItemView* view, const QPoint& pos) {
+    FileBrowser* browser = browserOf(const_cast<QAbstractItemView*>(view));
+    return browser != nullptr ? dropTargetPath(view, browser, pos) : QStringLiteral("/");
+}
+
+bool viewAcceptsDrag(const QAbstractItemView* view, const QDragMoveEvent* event) {
+    FileBrowser* browser = browserOf(const_cast<QAbstractItemView*>(view));
+    return browser != nullptr && acceptsDrag(view, browser, event);
+}
 
 bool hasData(const QDropEvent* event) {
     if (event->mimeData() != nullptr) return true;
@@ -144,12 +166,13 @@ bool hasData(const QDropEvent* event) {
 // (entering true) or move: links go as a move, local files as a
 // copy, anything else (channel-tree items among it) is refused. Entering
 // brings the window up; moving weighs the links.
-void viewDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering) {
+void viewDragOver(QAbstractItemView* view, const FileBrowserDragDropper& dropper, QDragMoveEvent* event,
+                  bool entering) {
     FileBrowser* browser = browserOf(view);
     const QMimeData* data = event->mimeData();
     const bool links = data->hasFormat(vmxFileMimeType);
     const bool taken = browser != nullptr && !data->hasFormat(QString::fromLatin1(clientmime::kTreeItem)) &&
-                       ((links && (entering || acceptsDrag(view, browser, event))) || (!links && hasLocalFiles(data)));
+                       ((links && (entering || dropper.acceptsDrag(event))) || (!links && hasLocalFiles(data)));
     if (!taken) {
         event->ignore();
         return;
@@ -159,23 +182,16 @@ void viewDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering)
     event->accept();
 }
 
-DropPeek::~DropPeek() { delete m_helper; }
-
-PeekFilesHelper* DropPeek::helper(FileBrowser* browser) {
-    if (m_helper == nullptr) m_helper = new PeekFilesHelper(browser);
-    return m_helper;
-}
-
-DropPeek* dropPeekOf(QWidget* widget) {
-    if (auto* list = qobject_cast<FileBrowserListView*>(widget)) return &list->dropPeek();
-    if (auto* table = qobject_cast<FileBrowserTableView*>(widget)) return &table->dropPeek();
-    if (auto* button = qobject_cast<DropToolButton*>(widget)) return &button->dropPeek();
+FileBrowserDragDropper* dragDropperOf(QWidget* widget) {
+    if (auto* list = qobject_cast<FileBrowserListView*>(widget)) return list;
+    if (auto* table = qobject_cast<FileBrowserTableView*>(widget)) return table;
+    if (auto* button = qobject_cast<DropToolButton*>(widget)) return button;
     return nullptr;
 }
 
 // What is refused is refused while dragging: a drop comes only where the
 // drag was taken.
-void viewDrop(QAbstractItemView* view, QDropEvent* event) {
+void viewDrop(QAbstractItemView* view, const FileBrowserDragDropper& dropper, QDropEvent* event) {
     FileBrowser* browser = browserOf(view);
     const QMimeData* data = event->mimeData();
     if (browser == nullptr) {
@@ -183,9 +199,14 @@ void viewDrop(QAbstractItemView* view, QDropEvent* event) {
         return;
     }
     if (data->hasFormat(vmxFileMimeType)) {
+        const QPoint pos = event->position().toPoint();
         event->setDropAction(Qt::CopyAction);
+        if (!dropper.isDropAllowed(data, pos)) {
+            event->ignore();
+            return;
+        }
         event->accept();
-        browser->dropFileLinks(view, data, dropTargetPath(view, browser, event->position().toPoint()));
+        browser->dropFileLinks(view, data, dropper.getDropTargetPath(pos));
         return;
     }
     if (!hasLocalFiles(data)) {
@@ -267,8 +288,12 @@ QString DropToolButton::targetFolder() const {
     return QLatin1Char('/') + parts.mid(0, parts.size() - 1).join(QLatin1Char('/'));
 }
 
+bool DropToolButton::acceptsDrag(const QDragMoveEvent* event) const {
+    return acceptsLinks(browserOf(const_cast<DropToolButton*>(this)), event->mimeData());
+}
+
 void DropToolButton::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsLinks(browserOf(this), event->mimeData())) {
+    if (acceptsDrag(event)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -278,11 +303,12 @@ void DropToolButton::dragEnterEvent(QDragEnterEvent* event) {
 
 void DropToolButton::dropEvent(QDropEvent* event) {
     FileBrowser* browser = browserOf(this);
-    if (!isEnabled() || !acceptsLinks(browser, event->mimeData())) {
+    const QPoint pos = event->position().toPoint();
+    if (!isEnabled() || !acceptsLinks(browser, event->mimeData()) || !isDropAllowed(event->mimeData(), pos)) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    browser->dropFileLinks(this, event->mimeData(), targetFolder());
+    browser->dropFileLinks(this, event->mimeData(), getDropTargetPath(pos));
 }

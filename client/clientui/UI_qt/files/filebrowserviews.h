@@ -18,25 +18,37 @@
 class FileBrowser;
 class PeekFilesHelper;
 
-namespace filebrowserdrop {
-// The peek helper a drop widget owns: made with the first link list
-// dropped on the widget, used for every later one, deleted with it.
-class DropPeek {
+// What every drop widget of a window (both views and both path buttons)
+// has: the peek helper, made with the first link list dropped on the
+// widget, used for every later one and deleted with it, and the widget's
+// own answers to a drag and a drop.
+class FileBrowserDragDropper {
 public:
-    DropPeek() = default;
-    DropPeek(const DropPeek&) = delete;
-    DropPeek& operator=(const DropPeek&) = delete;
-    ~DropPeek();
+    FileBrowserDragDropper() = default;
+    FileBrowserDragDropper(const FileBrowserDragDropper&) = delete;
+    FileBrowserDragDropper& operator=(const FileBrowserDragDropper&) = delete;
+    virtual ~FileBrowserDragDropper();
+
+    // The remote folder a drop at `pos` goes into.
+    virtual QString getDropTargetPath(const QPoint& pos) const = 0;
+    // Whether dragged links may be dropped where the drag is now.
+    virtual bool acceptsDrag(const QDragMoveEvent* event) const = 0;
+    // Every drop of links is allowed; a drop without data is a broken
+    // invariant, logged.
+    bool isDropAllowed(const QMimeData* data, const QPoint& pos) const;
+
     // Made for the window on first use.
-    PeekFilesHelper* helper(FileBrowser* browser);
-    PeekFilesHelper* current() const { return m_helper; }
+    PeekFilesHelper* peekFilesHelper(FileBrowser* browser);
+    PeekFilesHelper* currentPeekFilesHelper() const { return m_peekFilesHelper; }
 
 private:
-    PeekFilesHelper* m_helper = nullptr;
+    PeekFilesHelper* m_peekFilesHelper = nullptr;
 };
-// The drop widget's own (a view or a path button of a window); null for
-// any other widget.
-DropPeek* dropPeekOf(QWidget* widget);
+
+namespace filebrowserdrop {
+// The drop widget's own part (a view or a path button of a window); null
+// for any other widget.
+FileBrowserDragDropper* dragDropperOf(QWidget* widget);
 
 // The window a drop widget belongs to (its top-level FileBrowser).
 FileBrowser* browserOf(QWidget* widget);
@@ -54,8 +66,13 @@ bool hasData(const QDropEvent* event);
 // A drag entering the view or moving over it (a QDragEnterEvent is one).
 // Dragged links are weighed as the drag moves: a drop comes only where the
 // last move was taken.
-void viewDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering);
-void viewDrop(QAbstractItemView* view, QDropEvent* event);
+void viewDragOver(QAbstractItemView* view, const FileBrowserDragDropper& dropper, QDragMoveEvent* event,
+                  bool entering);
+void viewDrop(QAbstractItemView* view, const FileBrowserDragDropper& dropper, QDropEvent* event);
+// A view's answers: the folder entry under `pos`, else the shown folder;
+// and the rules for dragged links over the view.
+QString viewDropTargetPath(const QAbstractItemView* view, const QPoint& pos);
+bool viewAcceptsDrag(const QAbstractItemView* view, const QDragMoveEvent* event);
 void pressSetsUrls(QAbstractItemView* view, QMouseEvent* event);
 // True when the release is taken here (the item view must not see it).
 bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event);
@@ -63,10 +80,15 @@ bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event);
 
 // The drop and mouse handling both views share.
 template <class View>
-class FileBrowserDropView : public View {
+class FileBrowserDropView : public View, public FileBrowserDragDropper {
 public:
     using View::View;
-    filebrowserdrop::DropPeek& dropPeek() { return m_dropPeek; }
+    QString getDropTargetPath(const QPoint& pos) const override {
+        return filebrowserdrop::viewDropTargetPath(this, pos);
+    }
+    bool acceptsDrag(const QDragMoveEvent* event) const override {
+        return filebrowserdrop::viewAcceptsDrag(this, event);
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -79,12 +101,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (!filebrowserdrop::hasData(event)) return event->ignore();
         View::dragEnterEvent(event);
-        filebrowserdrop::viewDragOver(this, event, true);
+        filebrowserdrop::viewDragOver(this, *this, event, true);
     }
     void dragMoveEvent(QDragMoveEvent* event) override {
         if (!filebrowserdrop::hasData(event)) return event->ignore();
         View::dragMoveEvent(event);
-        filebrowserdrop::viewDragOver(this, event, false);
+        filebrowserdrop::viewDragOver(this, *this, event, false);
     }
     void dropEvent(QDropEvent* event) override {
         if (!filebrowserdrop::hasData(event)) return event->ignore();
@@ -92,11 +114,8 @@ protected:
         this->stopAutoScroll();
         this->setState(QAbstractItemView::NoState);
         this->viewport()->update();
-        filebrowserdrop::viewDrop(this, event);
+        filebrowserdrop::viewDrop(this, *this, event);
     }
-
-private:
-    filebrowserdrop::DropPeek m_dropPeek;
 };
 
 class FileBrowserListView : public FileBrowserDropView<QListView> {
@@ -116,19 +135,19 @@ protected:
 };
 
 // Drops links into the parent of the shown folder ("/" at the root).
-class DropToolButton : public QToolButton {
+class DropToolButton : public QToolButton, public FileBrowserDragDropper {
     Q_OBJECT
 public:
     explicit DropToolButton(QWidget* parent = nullptr);
     virtual QString targetFolder() const;
-    filebrowserdrop::DropPeek& dropPeek() { return m_dropPeek; }
+    // The whole button is one target: its folder wherever the drop lands.
+    QString getDropTargetPath(const QPoint&) const override { return targetFolder(); }
+    // The data holds at least one link.
+    bool acceptsDrag(const QDragMoveEvent* event) const override;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-
-private:
-    filebrowserdrop::DropPeek m_dropPeek;
 };
 
 // Drops links into the channel's root.

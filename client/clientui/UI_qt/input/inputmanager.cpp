@@ -533,18 +533,20 @@ void InputManager::checkLockKey(std::uint32_t code) {
 void InputManager::onReleaseLockedKey() {
     QMutexLocker locker(&m_lock);
     if (!m_controlDisplay) return;
-    for (const std::uint32_t code : std::as_const(m_pendingLockKeys)) {
-        const unsigned int mask = lockMask(code, m_controlDisplay);
-        if (!mask) continue;
-        XkbStateRec state{};
-        if (XkbGetState(m_controlDisplay, XkbUseCoreKbd, &state) != Success) continue;
-        // Flip the lock back without a key event, which a hotkey could
-        // otherwise take as a press.
-        const unsigned int toggled = (state.locked_mods & mask) ^ mask;
-        XkbLockModifiers(m_controlDisplay, XkbUseCoreKbd, mask, toggled);
-    }
+    for (const std::uint32_t code : std::as_const(m_pendingLockKeys)) sendLockKeyToggle(code);
     m_pendingLockKeys.clear();
     XFlush(m_controlDisplay);
+}
+
+void InputManager::sendLockKeyToggle(std::uint32_t code) {
+    const unsigned int mask = lockMask(code, m_controlDisplay);
+    if (!mask) return;
+    XkbStateRec state{};
+    if (XkbGetState(m_controlDisplay, XkbUseCoreKbd, &state) != Success) return;
+    // Flip the lock back without a key event, which a hotkey could
+    // otherwise take as a press.
+    const unsigned int toggled = (state.locked_mods & mask) ^ mask;
+    XkbLockModifiers(m_controlDisplay, XkbUseCoreKbd, mask, toggled);
 }
 
 void InputManager::saveLockedKeyStates() {

@@ -115,6 +115,9 @@ private:
     void handleEvent(void* cookie);
     void releaseSource(int source);
     void checkLockKey(std::uint32_t code);
+    // Under m_lock, with the control display open: switches the lock of
+    // one saved lock key back (keys without a lock are left alone).
+    void sendLockKeyToggle(std::uint32_t code);
     void wake(char why);
     // The input thread handled events: a waiting poller is woken.
     void inputArrived();

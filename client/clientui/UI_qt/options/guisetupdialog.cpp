@@ -259,7 +259,7 @@ void GUISetupDialog::apply() {
     if (m_mainWindow) {
         m_mainWindow->setAnimateAvatars(animatedAvatarsCheckBox->isChecked());
         m_mainWindow->setAnimateImages(animatedImagesCheckBox->isChecked());
-        m_mainWindow->setAwayMessageBesideNickName(awayMessageBesideNickNameCheckBox->isChecked());
+        m_mainWindow->setAwayMessageBesideNickname(awayMessageBesideNickNameCheckBox->isChecked());
     }
 }
 

@@ -130,7 +130,7 @@ AbstractOptionsPage* OptionsDialog::currentPage() const {
 }
 
 bool OptionsDialog::confirmPageChanges(AbstractOptionsPage* page) {
-    if (page == nullptr || !page->isChanged()) return true;
+    if (page == nullptr || !page->hasChanged()) return true;
     QPointer<OptionsDialog> self(this);
     QPointer<AbstractOptionsPage> guarded(page);
     const QMessageBox::StandardButton answer = DialogPrompts::current().question(
@@ -227,7 +227,7 @@ void OptionsDialog::onButtonBoxClicked(QAbstractButton* button) {
     AbstractOptionsPage* page = currentPage();
     switch (m_buttonBox->buttonRole(button)) {
     case QDialogButtonBox::AcceptRole:
-        if (page != nullptr && page->isChanged()) page->apply();
+        if (page != nullptr && page->hasChanged()) page->apply();
         accept();
         break;
     case QDialogButtonBox::RejectRole:
@@ -235,7 +235,7 @@ void OptionsDialog::onButtonBoxClicked(QAbstractButton* button) {
         reject();
         break;
     case QDialogButtonBox::ApplyRole:
-        if (page != nullptr && page->isChanged()) page->apply();
+        if (page != nullptr && page->hasChanged()) page->apply();
         break;
     default: break;
     }

@@ -153,6 +153,12 @@ QList<StatusPreset> StatusModel::presetsOfType(int type) {
     return out;
 }
 
+QStringList StatusModel::getPresetNames(int type) {
+    QStringList names;
+    for (const StatusPreset& p : presetsOfType(type)) names.append(p.name);
+    return names;
+}
+
 int StatusModel::rowCount(const QModelIndex& parent) const {
     // A table: only the root has rows (the model tester asks for children
     // of a cell and expects none).

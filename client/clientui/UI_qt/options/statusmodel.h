@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 struct StatusPreset {
     QString name;
@@ -40,6 +41,8 @@ public:
 
     static StatusPreset readPreset(const QString& name);
     static QList<StatusPreset> presetsOfType(int type);
+    // The names of the stored presets of that type, in the stored order.
+    static QStringList getPresetNames(int type);
     // One stored value read into a preset of that name.
     static StatusPreset parsePreset(const QString& name, const QString& stored);
     static QString storedForm(const StatusPreset& preset);

@@ -2,11 +2,7 @@
 
 #include "statusmodel.h"
 
-QStringList StatusPresetServices::awayPresets() const {
-    QStringList names;
-    for (const StatusPreset& p : StatusModel::presetsOfType(0)) names.append(p.name);
-    return names;
-}
+QStringList StatusPresetServices::awayPresets() const { return StatusModel::getPresetNames(0); }
 
 QString StatusPresetServices::awayPresetMessage(const QString& name) const {
     return StatusModel::readPreset(name).message;

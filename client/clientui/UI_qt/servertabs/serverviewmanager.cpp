@@ -262,7 +262,9 @@ void ServerViewManager::addServerView(const ConnectInfo& info) {
     if (!m_alwaysShowTabBar && count() > 1) tabBar()->show();
     if (hadOneTab) emit singleOrMultipleServersChanged(true);
 
-    auto* button = new ImprovedTabBarCloseButton(view);
+    // Under the tab bar from the start: a child widget of the view would
+    // become a third pane of its splitter, if only until the tab bar takes it.
+    auto* button = new ImprovedTabBarCloseButton(view, tabBar());
     button->setObjectName(QStringLiteral("ServerTabCloseButton"));
     connect(button, &ImprovedTabBarCloseButton::closeRequestedTab, this, &ServerViewManager::onCloseTabButton);
     // An icon pack without the close picture left a blank square: the

@@ -24,11 +24,6 @@ namespace {
 // the fragment changed, so the view repaints just that image.
 constexpr int kFrameProperty = 101;
 
-QHash<QString, TextDocument::ImageInfo>& imageInfos() {
-    static QHash<QString, TextDocument::ImageInfo> infos;
-    return infos;
-}
-
 // The local file an image name stands for when the resource rule allows
 // it, else empty.
 QString allowedFile(const QString& path) {
@@ -46,6 +41,8 @@ QString lastComponent(const QString& path) {
 }
 
 }  // namespace
+
+QHash<QString, TextDocument::ImageInfo> TextDocument::imageInfoCache;
 
 // Set by the info frame's pages (infoframe.cpp) each time they scale one.
 extern QPair<int, int> lastInfoImageSize;
@@ -74,7 +71,7 @@ TextDocument::~TextDocument() {
         it->movie->deleteLater();
     }
     m_movies.clear();
-    imageInfos().clear();
+    imageInfoCache.clear();
 }
 
 void TextDocument::setFileRule(FileRule rule) { fileRule() = std::move(rule); }
@@ -85,8 +82,8 @@ bool TextDocument::isFileAllowed(const QString& path) {
 }
 
 TextDocument::ImageInfo TextDocument::imageInfo(const QString& path) {
-    auto found = imageInfos().constFind(path);
-    if (found != imageInfos().constEnd()) return *found;
+    auto found = imageInfoCache.constFind(path);
+    if (found != imageInfoCache.constEnd()) return *found;
     ImageInfo info;
     info.fileName = lastComponent(path);
     // Refused names are never opened: a FIFO or a device would block here.
@@ -95,11 +92,11 @@ TextDocument::ImageInfo TextDocument::imageInfo(const QString& path) {
         QImageReader reader(file);
         info.animated = reader.format() == "gif";
     }
-    imageInfos().insert(path, info);
+    imageInfoCache.insert(path, info);
     return info;
 }
 
-int TextDocument::imageInfoCacheSize() { return static_cast<int>(imageInfos().size()); }
+int TextDocument::imageInfoCacheSize() { return static_cast<int>(imageInfoCache.size()); }
 
 QString TextDocument::movieKey(const QString& path) {
     const QString slashed = QDir::fromNativeSeparators(path);
@@ -213,5 +210,5 @@ void TextDocument::onAvatarAboutToBeDeleted(const QString& path) {
         delete m;
         m_movies.erase(found);
     }
-    imageInfos().remove(path);
+    imageInfoCache.remove(path);
 }

@@ -77,6 +77,10 @@ private:
 
     void releaseMovie(const QString& key, int frame);
 
+    // The format probe of every image path asked so far, shared by all
+    // documents.
+    static QHash<QString, ImageInfo> imageInfoCache;
+
     QHash<QString, MovieEntry> m_movies;
     bool m_animateImages = false;
     bool m_animateAvatars = false;

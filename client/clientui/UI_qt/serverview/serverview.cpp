@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -116,6 +115,8 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
     }
     {
         ScopedTimer t(QStringLiteral("INFOFRAME"));
+        // Built without a parent: as a child of the view (a splitter) it
+        // would be a pane of its own until the panel takes it in.
         m_pInfoFrame = seams.serverTabs->makeInfoFrame(m_scHandlerID, nullptr);
         // Contact changes reach the client page shown.
         connect(m_pTreeModel, &TreeModel::updateInfoForClient, this, &ServerView::onUpdateInfoForClient);
@@ -148,7 +149,7 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         ScopedTimer t(QStringLiteral("FINAL"));
         const QByteArray state = QByteArray::fromHex(
             svsettings::stringValue(QStringLiteral("Global"), QStringLiteral("InfoAreaWidth"), QString()).toLatin1());
-        if (!state.isEmpty()) m_pSplitter->restoreState(state);
+        if (!state.isEmpty()) restoreState(state);
         m_awayMessageBesideNickName =
             svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AwayMessageBesideNickName"), true);
         syncTreeSeam();
@@ -185,9 +186,8 @@ ServerView::~ServerView()
     deleteClientIDCallbacks();
     delete m_pErrorCallbackList;
     delete m_pErrorCallbackList2;
-    // The tree view goes with the splitter; the model after it.
-    delete m_pSplitter;
-    m_pSplitter = nullptr;
+    // The tree view, the panel and the other children go with the splitter
+    // base after this; a view whose model is gone shows an empty one.
     delete m_pTreeModel;
     delete m_pHotkeySet;
     delete m_pTreeSeam;
@@ -195,16 +195,19 @@ ServerView::~ServerView()
 
 void ServerView::buildGui()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pSplitter = new QSplitter(Qt::Horizontal, this);
-    layout->addWidget(m_pSplitter);
-    m_pSplitter->addWidget(m_pTreeView);
+    // The view is the splitter: the tree is its first pane, the panel of
+    // banner, info frame and preview its second.
+    addWidget(m_pTreeView);
     // The splitter may narrow the tree only so far that names stay readable.
     m_pTreeView->setMinimumWidth(m_pTreeView->fontMetrics().averageCharWidth() * kTreeMinimumWidthChars);
     setFocusProxy(m_pTreeView);
 
-    auto* panel = new QWidget(m_pSplitter);
+    // The panel is the second pane. Its widgets are the panel's children,
+    // never the view's own (a child widget of the splitter is a pane). It
+    // joins the view before the info frame moves in: the frame finds its
+    // view among its ancestors when it is placed.
+    auto* panel = new QWidget;
+    addWidget(panel);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(1);
@@ -235,7 +238,6 @@ void ServerView::buildGui()
     connect(m_pPreviewButtonBox, &QDialogButtonBox::clicked, this, &ServerView::onPreviewWidgetButtonClicked);
     panelLayout->addWidget(m_pPreviewWidget);
     m_pPreviewWidget->hide();
-    m_pSplitter->addWidget(panel);
 }
 
 void ServerView::syncTreeSeam()
@@ -403,7 +405,7 @@ uint64 ServerView::getCurrentChannelID(anyID clientID) const
     return parent->getID();
 }
 
-QByteArray ServerView::splitterState() const { return m_pSplitter != nullptr ? m_pSplitter->saveState() : QByteArray(); }
+QByteArray ServerView::splitterState() const { return saveState(); }
 
 QString ServerView::getBookmarkUuid() const
 {

@@ -51,7 +51,6 @@ class QAction;
 class QMenu;
 class QPoint;
 class QPersistentModelIndex;
-class QSplitter;
 class QTimerEvent;
 class QWidget;
 class ServerViewTreeSeam;
@@ -217,7 +216,6 @@ public:
     quint32 getServerProtocolVersion() const { return m_serverProtocolVersion; }
     SvPermissionsManager* permissionsManager() const { return m_pPermissionsManager; }
     SvInfoFrame* infoFrame() const { return m_pInfoFrame; }
-    QSplitter* splitter() const { return m_pSplitter; }
 
     // ---- connecting (serverview_connect.cpp)
     void onConnectToServer(const ConnectInfo& info, bool reconnect);
@@ -762,7 +760,6 @@ private:
     quint32 m_captureProfileValue = 0;
 
     // Owned children and per-connection objects
-    QSplitter* m_pSplitter = nullptr;
     ServerViewTreeSeam* m_pTreeSeam = nullptr;
     TreeModel* m_pTreeModel = nullptr;
     TreeView* m_pTreeView = nullptr;

@@ -99,7 +99,7 @@ public:
     // Every open server tab takes the switch at once.
     void setAnimateAvatars(bool animate);
     void setAnimateImages(bool animate);
-    void setAwayMessageBesideNickName(bool on);
+    void setAwayMessageBesideNickname(bool on);
     // Stays above other windows (or not) and comes to the front; a window
     // hidden in the tray is only brought back.
     void setWindowAlwaysOnTop(bool on);
@@ -125,7 +125,7 @@ public:
     void connectToServer(ConnectInfo info, bool fill);
     // Opens the bookmark manager and adds a bookmark for that server with
     // the default identity, its nickname and the default profiles.
-    void addServerListBookmark(const QString& address, quint16 port, const QString& name);
+    void addBookmarkFromServerList(const QString& address, quint16 port, const QString& name);
     void updateTrayToolTip(ServerViewBase* view);
     void updateSubscribeModeAction(ServerViewBase* view);
     void updateServerStatusWidget(ServerViewBase* view);
@@ -142,7 +142,7 @@ public:
     void createMenus();
     void createToolBars();
     void markMultipleConnectionOnly(QAction* action, int mode);
-    const QHash<quint32, QObject*>& toolbarItems() const { return m_toolbarItems; }
+    const QHash<quint32, QObject*>& toolbarActions() const { return m_toolbarItems; }
     ImprovedToolBar* toolBar() const { return m_pToolBar; }
 
     // ---- TrayHost ----
@@ -176,8 +176,8 @@ public:
 
     // ---- PlatformEventTarget (tray, close and quit; own status) ----
     void disconnectAllForStandby() override;
-    void startResumeTimer() override;
-    void sessionLockChanged(bool locked) override;
+    void startReconnectTimer() override;
+    void onSessionLockChanged(bool locked) override;
 
     // ---- PluginUiServices (mainwindow_slots.cpp) ----
     void printConsoleMessageToCurrentTab(const QString& message) override;
@@ -206,6 +206,9 @@ public:
     // ---- voice-data hooks ----
     // Handed to the library bridge; run on the library's audio threads.
     static void onSoundDeviceListChangedEvent(const char* modeID, int playOrCap);
+    // Emits soundDeviceListChangedEvent with the mode id as text; the
+    // device hook above calls it on the library's thread.
+    void emitSoundDeviceListChanged(const char* modeID, int playOrCap);
     static void onEditPlaybackVoiceDataEvent(uint64 serverConnectionHandlerID, anyID clientID, short* samples,
                                              int sampleCount, int channels);
     static void onEditPostProcessVoiceDataEvent(uint64 serverConnectionHandlerID, anyID clientID, short* samples,

@@ -40,7 +40,7 @@ void MainWindow::setAnimateImages(bool animate) {
     for (ServerViewBase* view : m_pServerViewManager->serverViews()) view->setAnimateImages(animate);
 }
 
-void MainWindow::setAwayMessageBesideNickName(bool on) {
+void MainWindow::setAwayMessageBesideNickname(bool on) {
     if (m_pServerViewManager == nullptr) return;
     for (ServerViewBase* view : m_pServerViewManager->serverViews()) view->setAwayMessageBesideNickName(on);
 }

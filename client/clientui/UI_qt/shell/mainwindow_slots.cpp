@@ -224,7 +224,7 @@ const QString kServerListFallbackNickname = QStringLiteral("VocameshUser");
 // The same road as a plug-in's connection request.
 void MainWindow::connectToServer(ConnectInfo info, bool fill) { connectWithConnectInfo(info, fill); }
 
-void MainWindow::addServerListBookmark(const QString& address, quint16 port, const QString& name) {
+void MainWindow::addBookmarkFromServerList(const QString& address, quint16 port, const QString& name) {
     onBookmarksManagerRequest();
     if (m_pBookmarksManager == nullptr) return;
     ConnectInfo info;

@@ -169,7 +169,7 @@ ServerViewBase* currentView(ServerViewManager* manager) {
 
 }  // namespace
 
-void MainWindow::sessionLockChanged(bool locked) { muteInputOnWorkstationLock(locked); }
+void MainWindow::onSessionLockChanged(bool locked) { muteInputOnWorkstationLock(locked); }
 
 void MainWindow::muteInputOnWorkstationLock(bool locked) {
     if (!locked && !m_mutedBySessionLock) return;

@@ -290,7 +290,7 @@ void MainWindow::disconnectAllForStandby() {
     if (m_pServerViewManager != nullptr) m_pServerViewManager->disconnectAll(true);
 }
 
-void MainWindow::startResumeTimer() { m_reconnectTimer.start(kReconnectAfterStandbyMs, this); }
+void MainWindow::startReconnectTimer() { m_reconnectTimer.start(kReconnectAfterStandbyMs, this); }
 
 void MainWindow::onReconnectAfterStandby() {
     if (!SettingsDatabase::instance()

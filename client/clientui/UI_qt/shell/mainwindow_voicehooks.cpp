@@ -8,10 +8,13 @@
 #include "shell/voicedatahooks.h"
 
 void MainWindow::onSoundDeviceListChangedEvent(const char* modeID, int playOrCap) {
-    // Emitted on the library's thread; Qt queues it to the window's thread.
-    if (MainWindow* window = MainWindow::running())
-        emit window->soundDeviceListChangedEvent(QString::fromUtf8(modeID != nullptr ? modeID : ""), playOrCap);
+    if (MainWindow* window = MainWindow::running()) window->emitSoundDeviceListChanged(modeID, playOrCap);
     voicedatahooks::onSoundDeviceListChangedEvent(modeID, playOrCap);
+}
+
+void MainWindow::emitSoundDeviceListChanged(const char* modeID, int playOrCap) {
+    // Emitted on the library's thread; Qt queues it to the window's thread.
+    emit soundDeviceListChangedEvent(QString::fromUtf8(modeID != nullptr ? modeID : ""), playOrCap);
 }
 
 void MainWindow::onEditPlaybackVoiceDataEvent(uint64 serverConnectionHandlerID, anyID clientID, short* samples,

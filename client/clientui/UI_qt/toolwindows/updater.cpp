@@ -92,11 +92,11 @@ void Updater::finish() { deleteLater(); }
 void Updater::onUpdateCheckAvailable(QStringList answer) {
     m_answer = answer;
     db()->setValue(kGeneral, QStringLiteral("CurrentVersions"), answer.join(QLatin1Char('\n')));
-    if (checkNews()) return;
+    if (checkForNews()) return;
     if (evaluateUpdate()) finish();
 }
 
-bool Updater::checkNews() {
+bool Updater::checkForNews() {
     if (m_answer.size() < 5) return false;
     if (m_newsOnly) {
         db()->remove(kNews, QStringLiteral("NewsClosed"));

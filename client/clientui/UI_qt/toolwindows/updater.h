@@ -72,7 +72,7 @@ public slots:
     void onUpdateFailed();
 
 private:
-    bool checkNews();
+    bool checkForNews();
     bool evaluateUpdate();
     void recordLatestServerVersion();
     void finish();

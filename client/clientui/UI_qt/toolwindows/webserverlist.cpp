@@ -422,7 +422,7 @@ void WebServerList::onContextBookmark() {
     if (!m_contextIndex.isValid() || !m_mainWindow) return;
     const QStandardItem* item = m_model->item(m_contextIndex.row(), 0);
     if (item == nullptr) return;
-    m_mainWindow->addServerListBookmark(item->data(Qt::UserRole).toString(),
+    m_mainWindow->addBookmarkFromServerList(item->data(Qt::UserRole).toString(),
                                         static_cast<quint16>(item->data(Qt::UserRole + 1).toInt()), item->text());
 }
 

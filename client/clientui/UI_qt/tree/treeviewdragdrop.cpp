@@ -85,10 +85,8 @@ void TreeView::autoScrollCheck(int y) {
 }
 
 void TreeView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_autoScrollTimer.timerId()) {
-        QTreeView::timerEvent(event);
-        return;
-    }
+    QTreeView::timerEvent(event);
+    if (event->timerId() != m_autoScrollTimer.timerId()) return;
     QScrollBar* bar = verticalScrollBar();
     if (m_autoScrollDirection == 1 && bar->value() > 0) bar->setValue(bar->value() - 1);
     else if (m_autoScrollDirection == 2 && bar->value() < bar->maximum()) bar->setValue(bar->value() + 1);
@@ -199,7 +197,12 @@ void TreeView::dropEvent(QDropEvent* event) {
             return;
         }
     }
-    const TreeDropDecision decision = decideTreeDrop(dragged, target, indicatorFor(pos, visualRect(under), under.isValid()));
+    // While the drag scrolled the tree the indicator was hidden, so the
+    // user was shown no place above, on or below a row: such a drop lands on
+    // no row. Reading the pointer's place over the row instead moved a
+    // channel to a place never shown.
+    const TreeDropDecision decision =
+        decideTreeDrop(dragged, target, indicatorFor(pos, visualRect(under), under.isValid() && showDropIndicator()));
     switch (decision.kind) {
     case TreeDropDecision::Refuse:
         event->ignore();

@@ -19,7 +19,7 @@ public:
     QIcon icon() const { return m_icon; }
     QString description() const { return m_description; }
     void setDescription(const QString& description) { m_description = description; }
-    bool isChanged() const { return m_changed; }
+    bool hasChanged() const { return m_changed; }
 
 signals:
     void changed(bool changed);

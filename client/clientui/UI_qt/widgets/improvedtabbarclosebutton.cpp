@@ -6,7 +6,10 @@ namespace {
 constexpr int kButtonSize = 20;
 }
 
-ImprovedTabBarCloseButton::ImprovedTabBarCloseButton(QWidget* page) : QToolButton(page), m_page(page) {
+ImprovedTabBarCloseButton::ImprovedTabBarCloseButton(QWidget* page) : ImprovedTabBarCloseButton(page, page) {}
+
+ImprovedTabBarCloseButton::ImprovedTabBarCloseButton(QWidget* page, QWidget* parent)
+    : QToolButton(parent), m_page(page) {
     setAutoRaise(true);
     setFixedSize(kButtonSize, kButtonSize);
     setFocusPolicy(Qt::NoFocus);

@@ -60,7 +60,7 @@ public slots:
     // written into the stored profiles, and the rows show them again. Edits
     // not applied yet stay as they are.
     void reloadAfterProfileRename() override {
-        if (!isChanged()) restore();
+        if (!hasChanged()) restore();
     }
     void on_hotkeyAddButton_clicked();
     void on_hotkeyRemoveButton_clicked();

@@ -9,7 +9,7 @@ public:
     // disconnects, marked as caused by standby.
     virtual void disconnectAllForStandby() = 0;
     // The machine woke up: the resume timer starts (reconnects follow).
-    virtual void startResumeTimer() = 0;
+    virtual void startReconnectTimer() = 0;
     // The session was locked or unlocked.
-    virtual void sessionLockChanged(bool locked) = 0;
+    virtual void onSessionLockChanged(bool locked) = 0;
 };

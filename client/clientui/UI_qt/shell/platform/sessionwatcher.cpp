@@ -124,7 +124,7 @@ void SessionWatcher::onPrepareForSleep(bool start) {
     m_sleeping = false;
     releaseSleepInhibitor();
     if (m_target)
-        m_target->startResumeTimer();
+        m_target->startReconnectTimer();
     if (m_started)
         takeSleepInhibitor();
 }
@@ -142,5 +142,5 @@ void SessionWatcher::reportLock(bool locked) {
         return;
     m_locked = locked;
     if (m_target)
-        m_target->sessionLockChanged(locked);
+        m_target->onSessionLockChanged(locked);
 }

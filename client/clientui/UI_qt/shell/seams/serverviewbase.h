@@ -2,6 +2,12 @@
 // What the main window needs of one server tab. The server view subsystem
 // implements it; until then the stand-in tab of StandInServerViewManager
 // answers as a tab that never connected.
+//
+// A tab is a horizontal splitter: the channel tree on the left, the
+// information panel on the right. QSplitter makes every non-window widget
+// that gets the tab as its parent a pane of its own, so whatever is built
+// with the tab as parent (menus, dialogs, tool windows) must be a window
+// from its construction on; plain widgets are built elsewhere and placed.
 
 #include <vmxclient/vmxclient.h>
 
@@ -9,21 +15,21 @@
 #include <QList>
 #include <QString>
 #include <QTextDocument>
-#include <QWidget>
+#include <QSplitter>
 
 #include "pluginsupport_uiservices.h"
 
 class Action;
 class QAction;
 
-class ServerViewBase : public QWidget {
+class ServerViewBase : public QSplitter {
     Q_OBJECT
 
 public:
     // 0 disconnected, 1 connecting, 2 connected, 3 establishing, 4 established.
     enum ConnectStatus { Disconnected = 0, Connecting = 1, Connected = 2, Establishing = 3, Established = 4 };
 
-    explicit ServerViewBase(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit ServerViewBase(QWidget* parent = nullptr) : QSplitter(Qt::Horizontal, parent) {}
     ~ServerViewBase() override = default;
 
     virtual uint64 getServerConnectionHandlerID() const = 0;
@@ -60,7 +66,8 @@ public:
     // The name of the stored identity the connection logs in with; empty
     // for the default identity.
     virtual QString getIdentityName() const { return {}; }
-    // The splitter state between tree and info frame ("InfoAreaWidth").
+    // The tab's splitter state between tree and info panel, as the main
+    // window stores it ("InfoAreaWidth"); empty for a tab without panes.
     virtual QByteArray splitterState() const = 0;
 
     // ---- for the hotkey dispatch (defaults: a tab without hotkeys)

@@ -496,21 +496,21 @@ void TestFileBrowserLive::dropWidgetsPeekOnTheirOwn() {
     auto two = dragOf(QStringLiteral("two.bin"));
     QVERIFY(one && two);
     // (The list view has peeked before: the moves above were dropped there.)
-    QVERIFY(b->fileListView->dropPeek().current());
-    QVERIFY(!b->fileTableView->dropPeek().current());
+    QVERIFY(b->fileListView->currentPeekFilesHelper());
+    QVERIFY(!b->fileTableView->currentPeekFilesHelper());
     b->dropFileLinks(b->fileTableView, one.get(), QStringLiteral("/alpha"));
-    PeekFilesHelper* list = b->fileTableView->dropPeek().current();
-    QVERIFY(list && list != b->fileListView->dropPeek().current());
+    PeekFilesHelper* list = b->fileTableView->currentPeekFilesHelper();
+    QVERIFY(list && list != b->fileListView->currentPeekFilesHelper());
     b->dropFileLinks(b->fileTableView, two.get(), QStringLiteral("/alpha"));
-    QCOMPARE(b->fileTableView->dropPeek().current(), list);
+    QCOMPARE(b->fileTableView->currentPeekFilesHelper(), list);
     QCOMPARE(list->waitingDrops(), 1);
     QTRY_VERIFY(m_store->hasFile(kParent, "/alpha/one.txt") && m_store->hasFile(kParent, "/alpha/two.bin"));
     QTRY_VERIFY(!list->isBusy());
     QCOMPARE(list->waitingDrops(), 0);
     QVERIFY(!list->peekThread()->heldData());
     // The other widgets have none of their own yet.
-    QVERIFY(!b->fbRootButton->dropPeek().current());
-    QVERIFY(!b->fbDirUpButton->dropPeek().current());
+    QVERIFY(!b->fbRootButton->currentPeekFilesHelper());
+    QVERIFY(!b->fbDirUpButton->currentPeekFilesHelper());
     // Back where they were, for the tests after this one.
     m_store->remove(kParent, "/alpha/one.txt");
     m_store->remove(kParent, "/alpha/two.bin");
@@ -525,7 +525,7 @@ void TestFileBrowserLive::dropWidgetsPeekOnTheirOwn() {
     auto three = dragOf(QStringLiteral("one.txt"));
     QVERIFY(three);
     b->dropFileLinks(b->fbRootButton, three.get(), QStringLiteral("/alpha"));
-    PeekFilesHelper* button = b->fbRootButton->dropPeek().current();
+    PeekFilesHelper* button = b->fbRootButton->currentPeekFilesHelper();
     QVERIFY(button && button != list);
     const QMimeData* held = button->peekThread()->heldData();
     QVERIFY(held);

@@ -321,16 +321,16 @@ void HotkeysSetupTest::modeChangedUntilApplied() {
     QCOMPARE(page->hotkeyModeComboBox->currentData().toInt(), 2);
     QCOMPARE(page->hotkeyModeComboBox->currentText(), QStringLiteral("Default"));
     page->hotkeyModeComboBox->setCurrentIndex(1);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     page->hotkeyModeComboBox->setCurrentIndex(0);
-    QVERIFY2(page->isChanged(), "nothing stored yet: even Default is a change");
+    QVERIFY2(page->hasChanged(), "nothing stored yet: even Default is a change");
     page->apply();
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     QCOMPARE(SettingsDatabase::instance()->getValue("Application", "HotkeyMode").toInt(), 2);
     page->hotkeyModeComboBox->setCurrentIndex(1);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     page->hotkeyModeComboBox->setCurrentIndex(0);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     QVERIFY(changed.size() >= 4);
 }
 

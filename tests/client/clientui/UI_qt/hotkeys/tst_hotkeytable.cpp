@@ -230,7 +230,7 @@ void HotkeyTableTest::optionsPageChanged() {
     page.setDescription("Keys for actions");
     QCOMPARE(page.description(), QString("Keys for actions"));
     bool seenInside = false;
-    connect(&page, &AbstractOptionsPage::changed, this, [&](bool on) { seenInside = on && page.isChanged(); });
+    connect(&page, &AbstractOptionsPage::changed, this, [&](bool on) { seenInside = on && page.hasChanged(); });
     QSignalSpy changed(&page, &AbstractOptionsPage::changed);
     page.setChanged(true);
     QVERIFY(seenInside);  // stored before it is told

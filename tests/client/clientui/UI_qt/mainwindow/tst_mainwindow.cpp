@@ -468,11 +468,11 @@ void MainWindowTest::defaultToolBar() {
     QCOMPARE(away->defaultAction()->text(), QStringLiteral("&Toggle Away Status"));
     QCOMPARE(away->popupMode(), QToolButton::MenuButtonPopup);
     QCOMPARE(away->menu(), w->awayMenu());
-    QCOMPARE(w->toolbarItems().value(0x1050006), static_cast<QObject*>(away));
+    QCOMPARE(w->toolbarActions().value(0x1050006), static_cast<QObject*>(away));
     auto* speaker = w->findChild<QToolButton*>(QStringLiteral("SpeakerMuteButton"));
     QVERIFY(speaker != nullptr);
     QCOMPARE(speaker->defaultAction()->text(), QStringLiteral("Mute S&peakers/Headphones"));
-    QCOMPARE(w->toolbarItems().value(0x105000A), static_cast<QObject*>(speaker));
+    QCOMPARE(w->toolbarActions().value(0x105000A), static_cast<QObject*>(speaker));
 }
 
 void MainWindowTest::toolBarRebuildKeepsLayout() {
@@ -516,7 +516,7 @@ void MainWindowTest::blockWhispersFollowsStoredMode() {
     QVERIFY(block != nullptr);
     QVERIFY(block->isCheckable());
     QCOMPARE(block->isChecked(), checked);
-    QCOMPARE(w->toolbarItems().value(0x3090052), static_cast<QObject*>(block));
+    QCOMPARE(w->toolbarActions().value(0x3090052), static_cast<QObject*>(block));
 }
 
 void MainWindowTest::trayToolTip_data() {
@@ -556,7 +556,7 @@ void MainWindowTest::actionsAtStart() {
     // No overlay program on this platform.
     QVERIFY(overlay == nullptr || !overlay->isVisible());
     QCOMPARE(connect->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    QCOMPARE(w->toolbarItems().value(0x3010001), static_cast<QObject*>(connect));
+    QCOMPARE(w->toolbarActions().value(0x3010001), static_cast<QObject*>(connect));
     QCOMPARE(MainWindow::actionDataValue(onlineAll, QStringLiteral("multiple_connection_only"), -1).toInt(), 2);
 
     QStringList menus;
@@ -923,7 +923,7 @@ void MainWindowTest::subscribeModeActionFromDefault() {
     SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("AutosubscribeAll"), autosubscribeAll);
     // No tab exists while the actions are made.
     MainWindow* w = makeWindow(0);
-    QAction* subscribe = qobject_cast<QAction*>(w->toolbarItems().value(0x3050004));
+    QAction* subscribe = qobject_cast<QAction*>(w->toolbarActions().value(0x3050004));
     QVERIFY(subscribe != nullptr);
     QCOMPARE(subscribe->text(), QStringLiteral("Toggle Subscribe Mode for this server\nCurrent: ") + current);
 }

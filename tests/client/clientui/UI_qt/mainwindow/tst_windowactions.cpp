@@ -869,8 +869,8 @@ private slots:
         QFETCH(bool, mutedAfter);
         build(1);
         s_views[0]->inputMuted = alreadyMuted;
-        m_window->sessionLockChanged(true);
-        m_window->sessionLockChanged(false);
+        m_window->onSessionLockChanged(true);
+        m_window->onSessionLockChanged(false);
         QCOMPARE(s_views[0]->calls, calls);
         QCOMPARE(s_views[0]->inputMuted, mutedAfter);
     }

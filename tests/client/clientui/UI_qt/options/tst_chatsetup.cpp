@@ -125,19 +125,19 @@ void TstChatSetup::roundTrip() {
     QWidget* widget = page->findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
     QCOMPARE(valueOf(widget), byDefault);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 
     QSignalSpy changed(page.get(), &AbstractOptionsPage::changed);
     setValueOf(widget, edited);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     setValueOf(widget, byDefault);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     setValueOf(widget, edited);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     QVERIFY(changed.count() >= 3);
 
     page->apply();
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     QCOMPARE(stored(key), storedForm);
     // Every key is written on apply, not only the edited one.
     QCOMPARE(stored(QStringLiteral("MaxLines")).isEmpty(), false);
@@ -146,14 +146,14 @@ void TstChatSetup::roundTrip() {
     // Live: the running chat widget's record holds it, a new page shows it.
     auto again = std::make_unique<ChatSetupDialog>(nullptr, m_chat.get());
     QCOMPARE(valueOf(again->findChild<QWidget*>(control)), edited);
-    QVERIFY(!again->isChanged());
+    QVERIFY(!again->hasChanged());
     // Stored: a chat widget built from the table shows it too.
     again.reset();
     page.reset();
     freshChat();
     auto restored = std::make_unique<ChatSetupDialog>(nullptr, m_chat.get());
     QCOMPARE(valueOf(restored->findChild<QWidget*>(control)), edited);
-    QVERIFY(!restored->isChanged());
+    QVERIFY(!restored->hasChanged());
 }
 
 void TstChatSetup::storedMaxLinesIsShownAsTheChatLimitedIt_data() {
@@ -176,7 +176,7 @@ void TstChatSetup::storedMaxLinesIsShownAsTheChatLimitedIt() {
     ChatSetupDialog page(nullptr, m_chat.get());
     QCOMPARE(page.maxLinesSpinBox->value(), shown);
     // The page agrees with what the chat runs with: nothing to apply.
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     page.apply();
     QCOMPARE(stored(QStringLiteral("MaxLines")), QString::number(shown));
 }
@@ -211,7 +211,7 @@ void TstChatSetup::storedFontForms() {
     QCOMPARE(page.editedFont().bold(), bold);
     QCOMPARE(page.chatFontLabel->textFormat(), Qt::PlainText);
     QCOMPARE(page.chatFontLabel->text(), family + QStringLiteral(", ") + QString::number(pointSize));
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 // Every weight, the style and the flags survive the ten-field text.
@@ -256,7 +256,7 @@ void TstChatSetup::fontWrittenInTenFieldFormAndChangedOnce() {
     QCOMPARE(m_questions->asked, QStringList{QStringLiteral("font")});
     // The dialog opens at the font being edited.
     QCOMPARE(m_questions->fontsOffered.value(0), QFont());
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     QCOMPARE(fontChanged.count(), 0);
 
     page.apply();
@@ -278,7 +278,7 @@ void TstChatSetup::fontWrittenInTenFieldFormAndChangedOnce() {
     QSignalSpy secondFontChanged(m_chat.get(), &ChatTabWidget::fontChanged);
     second.chatFontResetButton->click();
     QVERIFY(second.editedFont() == QFont());
-    QVERIFY(second.isChanged());
+    QVERIFY(second.hasChanged());
     second.apply();
     QCOMPARE(secondFontChanged.count(), 1);
     QVERIFY(record()->m_font == QFont());
@@ -290,7 +290,7 @@ void TstChatSetup::cancelledFontDialogKeepsEverything() {
     m_questions->fontAnswers << PageQuestions::FontAnswer{QFont(QStringLiteral("Serif"), 30), false};
     page.chatFontButton->click();
     QVERIFY(page.editedFont() == QFont());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     // Changed font, then cancelled: the changed font and state stay.
     const QFont chosen(QStringLiteral("Monospace"), 11);
     m_questions->fontAnswers << PageQuestions::FontAnswer{chosen, true}
@@ -298,7 +298,7 @@ void TstChatSetup::cancelledFontDialogKeepsEverything() {
     page.chatFontButton->click();
     page.chatFontButton->click();
     QVERIFY(page.editedFont() == chosen);
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     QVERIFY(m_questions->fontsOffered.value(2) == chosen);
 }
 
@@ -339,9 +339,9 @@ void TstChatSetup::pageWithoutChatWidgetStillWorks() {
     ChatSetupDialog page(nullptr, nullptr);
     QCOMPARE(page.maxLinesSpinBox->value(), 500);
     page.maxLinesSpinBox->setValue(20);
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.apply();
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QCOMPARE(stored(QStringLiteral("MaxLines")), QStringLiteral("20"));
 }
 

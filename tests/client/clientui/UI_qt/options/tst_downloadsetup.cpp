@@ -122,7 +122,7 @@ void TstDownloadSetup::nothingStored() {
     }
     QCOMPARE(page.downloadSimSpinBox->value(), 2);
     QCOMPARE(page.uploadSimSpinBox->value(), 2);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QCOMPARE(page.objectName(), QStringLiteral("downloadSetupDialog"));
     QCOMPARE(page.title(), QStringLiteral("Downloads"));
     QCOMPARE(page.description(), QStringLiteral("Configure Downloads"));
@@ -151,12 +151,12 @@ void TstDownloadSetup::roundTrip() {
     auto* button = page->findChild<QAbstractButton*>(control);
     QVERIFY(button != nullptr);
     QCOMPARE(button->isChecked(), byDefault);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     if (auto* radio = qobject_cast<QRadioButton*>(button); radio && byDefault) page->alwaySaveHereRadioButton->setChecked(true);
     else button->setChecked(!byDefault);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     page->apply();
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     QCOMPARE(stored(key), storedForm);
     // The four window keys are written on every apply; the folder only
     // when it changed.
@@ -169,7 +169,7 @@ void TstDownloadSetup::roundTrip() {
     page.reset();
     DownloadSetupDialog restored;
     QCOMPARE(restored.findChild<QAbstractButton*>(control)->isChecked(), !byDefault);
-    QVERIFY(!restored.isChanged());
+    QVERIFY(!restored.hasChanged());
 }
 
 void TstDownloadSetup::interplay_data() {
@@ -224,13 +224,13 @@ void TstDownloadSetup::interplay() {
     m_transfers->uploadLimit = start[3];
     DownloadSetupDialog page;
     QCOMPARE(shown(page), start);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 
     if (edit[0] >= 0) page.downloadSimSpinBox->setValue(edit[0]);
     if (edit[1] >= 0) page.uploadSimSpinBox->setValue(edit[1]);
     editLimit(page.unlimitDownloadBWRadioButton, page.limitDownloadBWRadioButton, page.downloadBWSpinBox, edit[2]);
     editLimit(page.unlimitUploadBWRadioButton, page.limitUploadBWRadioButton, page.uploadBWSpinBox, edit[3]);
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     // The page never lets the two counts add up to more than 10.
     QVERIFY(page.downloadSimSpinBox->value() + page.uploadSimSpinBox->value() <= 10);
 
@@ -240,7 +240,7 @@ void TstDownloadSetup::interplay() {
     QCOMPARE((QList<int>{m_transfers->downloads, m_transfers->uploads, int(m_transfers->downloadLimit),
                          int(m_transfers->uploadLimit)}),
              end);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QCOMPARE(page.downloadBWSpinBox->isEnabled(), end[2] != 0);
     QCOMPARE(page.uploadBWSpinBox->isEnabled(), end[3] != 0);
 }
@@ -278,7 +278,7 @@ void TstDownloadSetup::pageFollowsTheManager() {
     QVERIFY(page.unlimitDownloadBWRadioButton->isChecked());
     QVERIFY(!page.downloadBWSpinBox->isEnabled());
     // Nothing of it is the page's own edit.
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TstDownloadSetup::listenerLeavesWithThePage() {
@@ -304,29 +304,29 @@ void TstDownloadSetup::folderChoice() {
     page.changeDownloadFolderPushButton->click();
     QCOMPARE(m_prompts->folderTitles, QStringList{QStringLiteral("Select download folder")});
     QCOMPARE(m_prompts->folderStarts.value(0), QDir::toNativeSeparators(current));
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 
     // Cancelled: nothing.
     page.changeDownloadFolderPushButton->click();
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 
     // Another folder: changed, stored with forward slashes, announced once.
     m_prompts->folderAnswers << downloads.path();
     page.changeDownloadFolderPushButton->click();
     QCOMPARE(page.downloadFolderLabel->text(), QDir::toNativeSeparators(downloads.path()));
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.apply();
     QCOMPARE(folderChanged.count(), 1);
     QCOMPARE(folderChanged.value(0).value(0).toString(), QDir::fromNativeSeparators(downloads.path()));
     QCOMPARE(stored(QStringLiteral("DownloadDir")), QDir::fromNativeSeparators(downloads.path()));
     page.apply();
     QCOMPARE(folderChanged.count(), 1);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 
     // A file browser's choice is only shown.
     page.onDownloadFolderChanged(QStringLiteral("/elsewhere/x"));
     QCOMPARE(page.downloadFolderLabel->text(), QStringLiteral("/elsewhere/x"));
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TstDownloadSetup::deletedFolderStartsAtTheDefault() {
@@ -351,7 +351,7 @@ void TstDownloadSetup::unwritableChoiceChangesNothing() {
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages.value(0).title, QStringLiteral("Information"));
     QCOMPARE(page.downloadFolderLabel->text(), before);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QVERIFY(stored(QStringLiteral("DownloadDir")).isEmpty());
 }
 
@@ -379,7 +379,7 @@ void TstDownloadSetup::standInAnswersTheStoredValues() {
     // Its setters change nothing, so an edit of a count stays an edit.
     page.downloadSimSpinBox->setValue(shownValues[0] == 0 ? 1 : 0);
     page.apply();
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     for (int i = 0; i < 4; ++i) QCOMPARE(stored(QString::fromLatin1(keys[i])), storedValues[i]);
 }
 
@@ -389,7 +389,7 @@ void TstDownloadSetup::hostileFolderIsText() {
     DownloadSetupDialog page;
     QCOMPARE(page.downloadFolderLabel->textFormat(), Qt::PlainText);
     QCOMPARE(page.downloadFolderLabel->text(), hostile);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 QTEST_MAIN(TstDownloadSetup)

@@ -216,7 +216,7 @@ void GeneralPagesTest::roundTrip() {
     auto* first = qobject_cast<AbstractOptionsPage*>(makePage(page));
     QWidget* widget = first->findChild<QWidget*>(control);
     QVERIFY2(widget != nullptr, qPrintable(control));
-    QVERIFY(!first->isChanged());
+    QVERIFY(!first->hasChanged());
 
     // What the control shows with nothing stored, then the edit.
     auto shows = [&](QWidget* w) -> QString {
@@ -241,9 +241,9 @@ void GeneralPagesTest::roundTrip() {
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    QVERIFY2(first->isChanged(), "the edit is a change");
+    QVERIFY2(first->hasChanged(), "the edit is a change");
     first->apply();
-    QVERIFY(!first->isChanged());
+    QVERIFY(!first->hasChanged());
     QCOMPARE(storedText(key), storedAfter);
 
     if (live == QLatin1String("warnWhenMuted")) QCOMPARE(window->warnWhenMuted(), false);
@@ -272,7 +272,7 @@ void GeneralPagesTest::roundTrip() {
     // A new page shows what was applied and has nothing to apply.
     auto* second = qobject_cast<AbstractOptionsPage*>(makePage(page));
     QWidget* again = second->findChild<QWidget*>(control);
-    QVERIFY(!second->isChanged());
+    QVERIFY(!second->hasChanged());
     if (qobject_cast<QAbstractButton*>(again)) QCOMPARE(shows(again), shownDefault == "true" ? "false" : "true");
     else if (control == QLatin1String("iconPackComboBox")) QCOMPARE(shows(again), QStringLiteral("<other pack>"));
     else QCOMPARE(shows(again), edit);
@@ -286,7 +286,7 @@ void GeneralPagesTest::applicationNothingStored() {
     QCOMPARE(page->description(), QStringLiteral("General Application Options"));
     QCOMPARE(page->languageComboBox->currentIndex(), 0);
     QVERIFY(page->subscribeAllRadioButton->isChecked());
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     // Applying without an edit writes every key and shows nothing.
     page->apply();
     QVERIFY(m_prompts->notices.isEmpty());
@@ -340,7 +340,7 @@ void GeneralPagesTest::microphoneSwitchActsAtOnce() {
     // Discard in the dialog restores the page: the window's flag goes back.
     page->restore();
     QVERIFY(!window->activateMicOnServerTabSwitch());
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 void GeneralPagesTest::resetConfirmations() {
@@ -356,7 +356,7 @@ void GeneralPagesTest::resetConfirmations() {
     QVERIFY(db()->getKeys(QStringLiteral("Ask")).isEmpty());
     QCOMPARE(db()->getKeys(QStringLiteral("Misc")), QStringList{QStringLiteral("Other")});
     QCOMPARE(m_prompts->notices.size(), 2);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 void GeneralPagesTest::subscriptionsLink() {
@@ -399,7 +399,7 @@ void GeneralPagesTest::designNothingStored() {
     QCOMPARE(page->iconPackComboBox->currentText(), QStringLiteral("default"));
     QVERIFY(page->expandLevelAllRadioButton->isChecked());
     QCOMPARE(page->opacitySlider->value(), 100);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 void GeneralPagesTest::styleSheetList() {
@@ -442,7 +442,7 @@ void GeneralPagesTest::styleNoticesInOneBox() {
     page->styleComboBox->setCurrentIndex(0);
     page->iconPackComboBox->setCurrentIndex(page->iconPackComboBox->findData(QStringLiteral("other")));
     emit page->iconPackComboBox->activated(page->iconPackComboBox->currentIndex());
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     page->apply();
     QCOMPARE(m_prompts->notices,
              QStringList{QStringLiteral("Information|Vocamesh will reset to the default style on the next restart.\n"
@@ -462,11 +462,11 @@ void GeneralPagesTest::expandOwnChannelDisablesTheLevel() {
     page->expandLevelOwnRadioButton->click();
     QVERIFY(!page->expandLevelSpinBox->isEnabled());
     QVERIFY(!page->expandLevelLabel->isEnabled());
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     page->expandLevelAllRadioButton->click();
     QVERIFY(page->expandLevelSpinBox->isEnabled());
     QVERIFY(page->expandLevelLabel->isEnabled());
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 void GeneralPagesTest::opacityPreviewsBeforeApply() {
@@ -590,7 +590,7 @@ void GeneralPagesTest::tenThousandStyleSheets() {
     auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
     QCOMPARE(page->styleSheetComboBox->count(), 1 + 1 + 10000);
     QCOMPARE(page->styleSheetComboBox->currentData().toString(), QStringLiteral("s5000"));
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 void GeneralPagesTest::builderPutsThePagesInTheirRows() {
@@ -715,15 +715,15 @@ void GeneralPagesTest::autostartEntryFollowsEveryApply() {
 
 void GeneralPagesTest::designChangeStateRecomputedWhenShown() {
     auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     // Another window stored a value the page shows differently.
     db()->setValue(kApplication, QStringLiteral("EnableCountryFlags"), true);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     page->show();
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     page->restore();
     QVERIFY(page->enableCountryFlagCheckBox->isChecked());
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 void GeneralPagesTest::addonsLinksGoThroughTheLinkOpener() {
@@ -777,7 +777,7 @@ void GeneralPagesTest::styleStoredByNameOrOldIndex() {
     auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
     QCOMPARE(page->storedStyleRow(), row);
     QCOMPARE(page->styleComboBox->currentIndex(), row);
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 QTEST_MAIN(GeneralPagesTest)

@@ -213,7 +213,7 @@ void TstGeneralPagesLive::chatPageReachesTheOpenTab() {
         const QFont chosen(QStringLiteral("Monospace"), 15);
         m_questions->fontAnswers << PageQuestions::FontAnswer{chosen, true};
         page.chatFontButton->click();
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         page.apply();
         // The open tab takes the font at once.
         QCOMPARE(tab->font().family(), chosen.family());
@@ -260,7 +260,7 @@ void TstGeneralPagesLive::optionsWindowWiresThePages() {
     auto* chatPage = dialog->findChild<ChatSetupDialog*>();
     QVERIFY(chatPage != nullptr);
     QCOMPARE(chatPage->maxLinesSpinBox->value(), 10);
-    QVERIFY(!chatPage->isChanged());
+    QVERIFY(!chatPage->hasChanged());
     QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("securitySetupDialog")) != nullptr);
     // The Downloads page's new folder reaches the window's signal, and a
     // file browser's choice relayed by the window reaches the page.

@@ -27,7 +27,7 @@ private slots:
         QCOMPARE(page.disconnectMsgLineEdit->text(), QString("leaving"));
         QCOMPARE(page.disconnectMsgLineEdit->maxLength(), 80);
         QVERIFY(!page.deleteButton->isEnabled());
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         QCOMPARE(page.deleteButton->shortcut(), QKeySequence(QKeySequence::Delete));
         QCOMPARE(page.addButton->shortcut(), QKeySequence(QKeySequence::New));
         QVERIFY(page.messageTable->isSortingEnabled());
@@ -56,16 +56,16 @@ private slots:
         QSignalSpy changed(&page, &AbstractOptionsPage::changed);
         page.disconnectMsgLineEdit->selectAll();
         QTest::keyClicks(page.disconnectMsgLineEdit, "gone fishing");
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         QVERIFY(!folder.db()->getKeys("Messages").contains("Disconnect"));
         page.apply();
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         RawDatabase raw(folder.databaseFile());
         QCOMPARE(raw.cell("Messages", "Disconnect").bytes, QByteArray("gone fishing"));
         page.disconnectMsgLineEdit->setText("other");
         page.restore();
         QCOMPARE(page.disconnectMsgLineEdit->text(), QString("gone fishing"));
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
     }
 
     void addDeleteAndApply() {
@@ -74,7 +74,7 @@ private slots:
         page.show();
         QAbstractItemModelTester tester(page.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTest::mouseClick(page.addButton, Qt::LeftButton);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         QVERIFY(page.deleteButton->isEnabled());
         // The new row's type editor is open.
         QVERIFY(page.messageTable->indexWidget(page.messageTable->currentIndex()) ||
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(folder.db()->getKeys("Presets").isEmpty());
         page.apply();
         QCOMPARE(folder.db()->getKeys("Presets").size(), 2);
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         // Deleting both: the button goes off; the table keeps them until apply.
         page.messageTable->setCurrentIndex(page.proxyModel()->index(0, 1));
         page.on_deleteButton_clicked();
@@ -152,11 +152,11 @@ private slots:
         QCOMPARE(combo->currentIndex(), 0);
         // The item it already has writes nothing and leaves the page clean.
         delegate->setModelData(combo, page.proxyModel(), type);
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         combo->setCurrentIndex(1);
         delegate->setModelData(combo, page.proxyModel(), type);
         QCOMPARE(page.presetsModel()->presets().at(0).type, 1);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         // Line editors: 30 for a name, 80 for a message; line feeds dropped.
         auto* name = qobject_cast<QLineEdit*>(delegate->createEditor(&parent, {}, page.proxyModel()->index(0, 1)));
         auto* message = qobject_cast<QLineEdit*>(delegate->createEditor(&parent, {}, page.proxyModel()->index(0, 2)));

@@ -242,7 +242,7 @@ private slots:
         delete menu;
         QCOMPARE(m_service->enabledSets - before, 12);
         QCOMPARE(m_service->packs["alpha"].disabled, QSet<int>{0x1001});
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         QVERIFY(!changed.isEmpty());
     }
 
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(!m_service->isImportant(0x1001));
         QCOMPARE(page.itemForId(0x1001)->font().weight(), QFont::Normal);
         QCOMPARE(page.itemForId(0x1001)->toolTip(), QString());
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         std::unique_ptr<QMenu> again(menuAt(0x1001));
         QCOMPARE(actionTexts(again.get()).first(), QString("Mark as Important"));
         again->actions().at(0)->trigger();
@@ -291,7 +291,7 @@ private slots:
         script->setText("play(\"new.wav\")");
         QCOMPARE(m_service->packs["alpha"].scripts.value(0x1001), QString("play(\"new.wav\")"));
         QCOMPARE(page->itemForId(0x1001)->data(ScriptRole).toString(), QString("play(\"new.wav\")"));
-        QVERIFY(page->isChanged());
+        QVERIFY(page->hasChanged());
         QCOMPARE(page->changedScripts().value("alpha").value(0x1001), QString("play(\"new.wav\")"));
         // Cancel: the service reloads the pack; the file keeps the old script.
         page->onRejected();
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(page->itemForId(0x2101)->data(TextLocationRole).toInt(), 3);
         page->soundNotificationsComboBox->setCurrentIndex(2);
         page->apply();
-        QVERIFY(!page->isChanged());
+        QVERIFY(!page->hasChanged());
         QVERIFY(page->changedScripts().isEmpty());
         QCOMPARE(m_service->packs["alpha"].file.value(0x1001), QString("play(new.wav)"));
         QCOMPARE(m_service->packs["alpha"].storedDisabled, QSet<int>{0x1002});
@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(page->soundNotificationsComboBox->currentIndex(), 2);
         QCOMPARE(page->itemForId(0x1002)->checkState(), Qt::Unchecked);
         QCOMPARE(cell(*page, 0x2101, 2)->text(), QString("Server, Channel"));
-        QVERIFY(!page->isChanged());
+        QVERIFY(!page->hasChanged());
     }
 
     void mutedCombo_data() {
@@ -341,14 +341,14 @@ private slots:
         QTEST(page.soundNotificationsComboBox->currentIndex(), "shown");
         QFETCH(int, shown);
         page.soundNotificationsComboBox->setCurrentIndex((shown + 1) % 3);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         page.soundNotificationsComboBox->setCurrentIndex(shown);
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         // After a tree edit, going back is still a change.
         page.itemForId(0x1001)->setCheckState(Qt::Unchecked);
         page.soundNotificationsComboBox->setCurrentIndex((shown + 1) % 3);
         page.soundNotificationsComboBox->setCurrentIndex(shown);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
     }
 
     void packSwitch() {

@@ -164,7 +164,7 @@ void OptionsDialogTest::pageChangeQuestion() {
     OptionsDialog* dialog = m_built.dialog;
     FakePage* page = m_built.pages.at(0);
     page->edit(QStringLiteral("edited"));
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     QVERIFY(applyButton(dialog)->isEnabled());
 
     m_prompts->answers << QMessageBox::StandardButton(answer);

@@ -219,7 +219,7 @@ void TstOptionsLive::currentChannelsOnlyMeansNoSubscribeAll() {
     QVERIFY(page != nullptr);
     QVERIFY(page->subscribeAllRadioButton->isChecked());
     page->subscribeCurrentRadioButton->click();
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     auto* dialog = qobject_cast<OptionsDialog*>(m_window->optionsDialog());
     QPointer<OptionsDialog> guard(dialog);
     dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();

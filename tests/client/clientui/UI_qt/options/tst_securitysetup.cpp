@@ -119,7 +119,7 @@ void TstSecuritySetup::nothingStored() {
                            page.clearCacheOnCloseCheckBox, page.clearURLsOnCloseCheckBox})
         QVERIFY(!box->isChecked());
     QVERIFY(!page.changeMasterPasswordPushButton->isEnabled());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QCOMPARE(page.objectName(), QStringLiteral("securitySetupDialog"));
     QCOMPARE(page.title(), QStringLiteral("Security"));
     QCOMPARE(page.description(), QStringLiteral("Configure Security"));
@@ -141,17 +141,17 @@ void TstSecuritySetup::roundTrip() {
     QVERIFY(box != nullptr);
     QVERIFY(!box->isChecked());
     box->click();
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     box->click();
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     box->click();
     page->apply();
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     QCOMPARE(stored(key), QStringLiteral("true"));
     page.reset();
     SecuritySetupDialog restored;
     QVERIFY(restored.findChild<QCheckBox*>(control)->isChecked());
-    QVERIFY(!restored.isChanged());
+    QVERIFY(!restored.hasChanged());
     restored.findChild<QCheckBox*>(control)->click();
     restored.apply();
     QCOMPARE(stored(key), QStringLiteral("false"));
@@ -184,12 +184,12 @@ void TstSecuritySetup::switchOn() {
     QVERIFY(!currentShown);
     QVERIFY(page.masterPasswordCheckBox->isChecked());
     QVERIFY(page.changeMasterPasswordPushButton->isEnabled());
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     // Nothing is written before apply.
     QVERIFY(!PasswordConfigFile::isEncrypted());
 
     page.apply();
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QVERIFY(PasswordConfigFile::isEncrypted());
     QVERIFY(PasswordConfigFile::masterPassword() == kFirst);
     const QByteArray bytes = secretsBytes();
@@ -218,7 +218,7 @@ void TstSecuritySetup::switchOnCancelledOrTooShort() {
     QCOMPARE(m_questions->asked.size(), 1);
     QVERIFY(!page.masterPasswordCheckBox->isChecked());
     QVERIFY(!page.changeMasterPasswordPushButton->isEnabled());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     page.apply();
     QVERIFY(!PasswordConfigFile::isEncrypted());
 }
@@ -228,18 +228,18 @@ void TstSecuritySetup::change() {
     SecuritySetupDialog page;
     QVERIFY(page.masterPasswordCheckBox->isChecked());
     QVERIFY(page.changeMasterPasswordPushButton->isEnabled());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     bool currentShown = false;
     m_questions->execAnswers << PageQuestions::recordCurrentFieldShown(
         &currentShown, PageQuestions::typePasswords(kFirst, kSecond, kSecond));
     page.changeMasterPasswordPushButton->click();
     QVERIFY(currentShown);
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     // Two changes before one apply chain: the second asks for the first's.
     m_questions->execAnswers << PageQuestions::typePasswords(kSecond, kFirst + kSecond, kFirst + kSecond);
     page.changeMasterPasswordPushButton->click();
     page.apply();
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QVERIFY(PasswordConfigFile::isEncrypted());
     QVERIFY(PasswordConfigFile::masterPassword() == kFirst + kSecond);
     QVERIFY(!secretsBytes().contains(kMarker.toUtf8()));
@@ -253,7 +253,7 @@ void TstSecuritySetup::changeNeedsTheCurrentPassword() {
     page.changeMasterPasswordPushButton->click();
     // The dialog kept OK closed; the box stays checked (a password is set).
     QVERIFY(page.masterPasswordCheckBox->isChecked());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     page.apply();
     QVERIFY(PasswordConfigFile::masterPassword() == kFirst);
     QCOMPARE(secretsBytes(), before);
@@ -274,7 +274,7 @@ void TstSecuritySetup::switchOffWrongOrCancelled() {
     page.masterPasswordCheckBox->click();
     QCOMPARE(m_questions->asked.size(), 0);
     page.clearCacheOnCloseCheckBox->click();
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     m_questions->textAnswers << PageQuestions::TextAnswer{kWrong, answered};
     page.apply();
     QStringList expected{QStringLiteral("text|Password|Enter master password to remove encryption:")};
@@ -287,7 +287,7 @@ void TstSecuritySetup::switchOffWrongOrCancelled() {
     QVERIFY(PasswordConfigFile::masterPassword() == kFirst);
     QCOMPARE(secretsBytes(), before);
     QCOMPARE(stored(QStringLiteral("ClearCacheOnClose")), clearCacheBefore);
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     QVERIFY(page.clearCacheOnCloseCheckBox->isChecked());
     QVERIFY(!page.masterPasswordCheckBox->isChecked());
 }
@@ -304,7 +304,7 @@ void TstSecuritySetup::switchOff() {
     QVERIFY(PasswordConfigFile::masterPassword().isEmpty());
     QVERIFY(secretsBytes().contains(kMarker.toUtf8()));
     QCOMPARE(stored(QStringLiteral("ClearURLsOnClose")), QStringLiteral("true"));
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     // The removed password is still pending (apply does not restore), so
     // the change button stays open.
     QVERIFY(page.changeMasterPasswordPushButton->isEnabled());
@@ -326,12 +326,12 @@ void TstSecuritySetup::switchedOffPasswordComesBackOnRecheck() {
     QVERIFY(m_questions->asked.isEmpty());
     QVERIFY(page.masterPasswordCheckBox->isChecked());
     QVERIFY(page.changeMasterPasswordPushButton->isEnabled());
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.apply();
     QVERIFY(m_questions->asked.isEmpty());
     QVERIFY(PasswordConfigFile::isEncrypted());
     QVERIFY(PasswordConfigFile::masterPassword() == kFirst);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TstSecuritySetup::setThenUncheckedBeforeApplyWritesNothing() {
@@ -340,7 +340,7 @@ void TstSecuritySetup::setThenUncheckedBeforeApplyWritesNothing() {
     m_questions->execAnswers << PageQuestions::typePasswords(QString(), kFirst, kFirst);
     page.masterPasswordCheckBox->click();
     page.masterPasswordCheckBox->click();
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     page.apply();
     // No question: no password was set yet.
     QCOMPARE(m_questions->asked.size(), 1);
@@ -352,11 +352,11 @@ void TstSecuritySetup::uncheckRecheckIsUnchanged() {
     encryptWith(kFirst);
     SecuritySetupDialog page;
     page.masterPasswordCheckBox->click();
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.masterPasswordCheckBox->click();
     // The pending password is still the current one: no dialog, no change.
     QVERIFY(m_questions->asked.isEmpty());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TstSecuritySetup::clearChannelPasswords() {

@@ -31,7 +31,7 @@ private slots:
         QCOMPARE(page.removeHistoryClientsSpinBox->minimum(), 1);
         QCOMPARE(page.removeHistoryClientsSpinBox->maximum(), 999);
         QCOMPARE(page.removeHistoryClientsSpinBox->suffix(), QString(" mins"));
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
     }
 
     // restore -> edit -> change check -> apply -> restore, per control.
@@ -58,12 +58,12 @@ private slots:
             spin->setValue(42);
         else
             QTest::mouseClick(static_cast<QAbstractButton*>(widget), Qt::LeftButton);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         QCOMPARE(changed.last().first().toBool(), true);
         // Not stored before apply.
         QVERIFY(!folder.db()->getKeys(WhisperServiceDouble::kTable).contains(key));
         page.apply();
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         QCOMPARE(service.saves, 1);
         RawDatabase raw(folder.databaseFile());
         QTEST(raw.cell(WhisperServiceDouble::kTable, key).bytes, "stored");
@@ -72,15 +72,15 @@ private slots:
         // A fresh service and page read it back.
         WhisperServiceDouble again;
         WhisperSetup page2(nullptr, &again);
-        QVERIFY(!page2.isChanged());
+        QVERIFY(!page2.hasChanged());
         QCOMPARE(page2.findChild<QWidget*>(control)->property(qobject_cast<QSpinBox*>(widget) ? "value" : "checked"),
                  widget->property(qobject_cast<QSpinBox*>(widget) ? "value" : "checked"));
         // Editing back to the service's value reports the page clean again.
         if (auto* spin = page2.findChild<QSpinBox*>(control)) {
             spin->setValue(7);
-            QVERIFY(page2.isChanged());
+            QVERIFY(page2.hasChanged());
             spin->setValue(42);
-            QVERIFY(!page2.isChanged());
+            QVERIFY(!page2.hasChanged());
         }
     }
 
@@ -106,7 +106,7 @@ private slots:
         WhisperSetup page(nullptr, &service);
         QTEST(page.allowGroup()->checkedId(), "checkedId");
         QTEST(page.removeHistoryClientsSpinBox->value(), "shownDelay");
-        QTEST(page.isChanged(), "changedAtOnce");
+        QTEST(page.hasChanged(), "changedAtOnce");
     }
 
     // With no button checked the page hands over the group's checked id,
@@ -116,12 +116,12 @@ private slots:
         folder.db()->setValue(WhisperServiceDouble::kTable, "AllowWhisperMode", "7");
         WhisperServiceDouble service;
         WhisperSetup page(nullptr, &service);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         page.apply();
         QCOMPARE(service.modeSets, 1);
         QCOMPARE(service.mode, -1);
         QCOMPARE(folder.db()->getValue(WhisperServiceDouble::kTable, "AllowWhisperMode").toString(), QStringLiteral("-1"));
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
     }
 
     void applyDelayOnlyKeepsMode() {
@@ -140,10 +140,10 @@ private slots:
         OptionsTestFolder folder;
         WhisperServiceDouble service;
         auto* page = new WhisperSetup(nullptr, &service);
-        QVERIFY(!page->isChanged());
+        QVERIFY(!page->hasChanged());
         service.changeModeElsewhere(2);
         QVERIFY(page->allowRadioButton2->isChecked());
-        QVERIFY(!page->isChanged());
+        QVERIFY(!page->hasChanged());
         service.changeModeElsewhere(7);
         QCOMPARE(page->allowGroup()->checkedId(), -1);
         // A page gone leaves no listener behind.
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(page.allowGroup()->checkedId(), 0);
         QCOMPARE(page.removeHistoryClientsSpinBox->value(), 5);
         page.apply();
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
     }
 };
 

@@ -10,21 +10,26 @@
 // virtual server editor has the improved password and banner image fields;
 // the banner field takes images of the open tab's server only, however the
 // link writes its host; the tree's column narrows again when a channel's
-// long name goes.
+// long name goes; the tab is the splitter of tree and info panel and stays
+// so while its windows, menus and dialogs open and a new tab is added, and a
+// new tab takes up the splitter layout of the one before.
 
 #include <QCursor>
 #include <QDir>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 #include <memory>
 
 #include <vmxclient/vmxclient.h>
@@ -45,6 +50,7 @@
 #include "servercommand.h"
 #include "composedprogram.h"
 #include "program/install.h"
+#include "serverview/seams/svservertabs.h"
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "servertabs/virtualservereditdialog.h"
@@ -81,6 +87,50 @@ QSet<quint32> idsIn(const QStandardItemModel* model) {
     return ids;
 }
 
+// Every widget that becomes a child of a server tab while it is not a
+// window: the splitter makes each of them a pane, if only for as long as it
+// stays.
+class TabChildWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && qobject_cast<ServerView*>(watched) != nullptr) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+                m_children.append({watched, QPointer<QObject>(child)});
+        }
+        return false;
+    }
+    // Those of the tab that are neither one of its panes nor a handle
+    // between them: still a pane of their own, or built with the tab as
+    // parent and placed elsewhere after.
+    QStringList strays(const ServerView* tab) const {
+        QStringList names;
+        for (const auto& [parent, child] : m_children) {
+            if (parent != tab || child.isNull()) continue;  // null: the handle of a pane that went
+            auto* widget = static_cast<QWidget*>(child.data());
+            const bool placed = widget->parentWidget() == tab;
+            const bool pane = widget == static_cast<QWidget*>(tab->treeView()) ||
+                              (tab->infoFrame() != nullptr && widget == tab->infoFrame()->parentWidget());
+            if (placed && (pane || qobject_cast<QSplitterHandle*>(widget) != nullptr)) continue;
+            names << QString::fromLatin1(widget->metaObject()->className()) +
+                         (placed ? QString() : QStringLiteral(" (placed elsewhere)"));
+        }
+        return names;
+    }
+
+private:
+    QList<std::pair<const QObject*, QPointer<QObject>>> m_children;
+};
+
+// The tab holds exactly its two panes: the tree, then the panel with the
+// info frame.
+bool holdsTreeAndPanel(ServerView* tab) {
+    auto* splitter = qobject_cast<QSplitter*>(tab);
+    return splitter != nullptr && splitter->count() == 2 &&
+           splitter->widget(0) == static_cast<QWidget*>(tab->treeView()) && tab->infoFrame() != nullptr &&
+           splitter->widget(1) == tab->infoFrame()->parentWidget();
+}
+
 }  // namespace
 
 class TstProgramWindow : public QObject {
@@ -102,6 +152,7 @@ private slots:
     void imageLinksOfThisServerOnly();
     void virtualServerEditorFields();
     void treeColumnNarrowsWhenALongNameGoes();
+    void tabStaysTheSplitterOfTreeAndPanel();
 
 private:
     ServerView* view() const {
@@ -167,7 +218,7 @@ void TstProgramWindow::toolbarHoldsTheServerTabsActions() {
     QCOMPARE(tabActions.size(), 44);
     QAction* subscribe = tabActions.value(static_cast<int>(kSubscribeChannel));
     QVERIFY(subscribe != nullptr);
-    auto* manage = qobject_cast<QAction*>(m_window->toolbarItems().value(kManageBookmarks));
+    auto* manage = qobject_cast<QAction*>(m_window->toolbarActions().value(kManageBookmarks));
     QVERIFY(manage != nullptr);
     QCOMPARE(manage->text(), QStringLiteral("&Manage Bookmarks"));
     QToolBar* toolBar = m_window->toolBar();
@@ -374,6 +425,79 @@ void TstProgramWindow::treeColumnNarrowsWhenALongNameGoes() {
                                              .arg(tree->viewport()->width())),
                               20000);
     QVERIFY(tree->columnWidth(0) <= tree->viewport()->width());
+}
+
+void TstProgramWindow::tabStaysTheSplitterOfTreeAndPanel() {
+    QPointer<ServerView> tab = view();
+    QVERIFY(tab);
+    auto* splitter = qobject_cast<QSplitter*>(tab.data());
+    QVERIFY(splitter != nullptr);
+    QCOMPARE(splitter->orientation(), Qt::Horizontal);
+    QVERIFY(holdsTreeAndPanel(tab));
+    TabChildWatch watch;
+    qApp->installEventFilter(&watch);
+    const QWidgetList before = QApplication::topLevelWidgets();
+
+    // The tab's windows and dialogs, each opened as the user opens them.
+    TreeItem* lobby = tab->treeModel()->getChannelItem(kLobby);
+    QVERIFY(lobby != nullptr);
+    const QModelIndex lobbyIndex = tab->treeModel()->indexOf(lobby);
+    tab->treeView()->setCurrentIndex(lobbyIndex);
+    tab->onFileBrowserRequest(lobby);
+    tab->onSetup3DSound();
+    tab->onServerConnectionInfoRequest();
+    tab->refreshOwnConnectionInfo();
+    tab->onTempPasswords();
+    tab->onClientPoke(tab->getClientID(), QStringLiteral("Window Tester"), tab->getOwnUniqueIdentifier(),
+                      QStringLiteral("layout check"));
+    QAction* edit = tab->getCustomizableActions().value(0x3080040);
+    QVERIFY(edit != nullptr);
+    edit->trigger();
+    // The channel's context menu, closed again once it is up.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    closer.start(50);
+    tab->treeView()->setCurrentIndex(lobbyIndex);
+    tab->onTreeContextMenuRequest(tab->treeView()->visualRect(lobbyIndex).center());
+    closer.stop();
+    QCoreApplication::processEvents();
+    QVERIFY(tab);
+    QVERIFY(holdsTreeAndPanel(tab));
+    QStringList opened;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!before.contains(window) && window->isVisible()) opened << QString::fromLatin1(window->metaObject()->className());
+    for (const char* name : {"ConnectionInfoDialog", "PokeDialog", "ServerConnectionInfoDialog", "Sound3DWidget",
+                             "TempPasswordWidget", "VirtualServerEditDialog"})
+        QVERIFY2(opened.contains(QLatin1String(name)), name);
+
+    // A new tab: the window stores the layout of the current one, the new
+    // one shows it. The handle width marks that layout.
+    auto* tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+    QVERIFY(tabs != nullptr);
+    const int handleWidth = splitter->handleWidth();
+    splitter->setHandleWidth(handleWidth + 7);
+    tabs->addServerView(ConnectInfo());
+    QPointer<ServerView> added = tabs->getCurrentServerView();
+    QVERIFY(added);
+    QVERIFY(added != tab);
+    auto* addedSplitter = qobject_cast<QSplitter*>(added.data());
+    QVERIFY(addedSplitter != nullptr);
+    QCOMPARE(addedSplitter->handleWidth(), handleWidth + 7);
+    QVERIFY(holdsTreeAndPanel(added));
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&watch);
+    QCOMPARE(watch.strays(tab), QStringList());
+    QCOMPARE(watch.strays(added), QStringList());
+
+    splitter->setHandleWidth(handleWidth);
+    tabs->removeServerView(added);
+    QVERIFY(QTest::qWaitFor([&] { return added.isNull(); }, 30000));
+    tabs->setCurrentWidget(tab);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!before.contains(window) && window->isVisible()) window->close();
+    QVERIFY(holdsTreeAndPanel(tab));
 }
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 // A real server view and the real library against the loopback server:
-// what the tab prints, plays and does at each step of a connection, how every
+// the tab is a horizontal splitter of tree and info panel that takes up the
+// stored splitter layout; what the tab prints, plays and does at each step of a connection, how every
 // way a connection ends is told and followed (reconnect, next server or
 // idle), and the server's answers through the bridge's C callbacks.
 
@@ -9,8 +10,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -24,6 +27,7 @@
 #include "serverviewsupport.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "treemodel.h"
+#include "treeview.h"
 
 using vmx::loopback::LoopbackServer;
 using vmx::loopback::ServerConfig;
@@ -152,6 +156,8 @@ private slots:
     void init();
     void cleanup();
 
+    void viewIsTheSplitterOfTreeAndPanel_data();
+    void viewIsTheSplitterOfTreeAndPanel();
     void connectLines_data();
     void connectLines();
     void failedLookupLetsTheNextConnectThrough();
@@ -210,6 +216,79 @@ std::unique_ptr<LoopbackServer> TestServerViewConnect::startServer(const std::fu
     auto server = std::make_unique<LoopbackServer>(config);
     server->start();
     return server;
+}
+
+// ---- the view object
+
+// A splitter layout as the main window stores it: hex of a splitter's state.
+// The handle width marks it: no style draws handles of this width.
+namespace {
+constexpr int kStoredHandleWidth = 13;
+
+QString storedSplitterState()
+{
+    QSplitter splitter(Qt::Horizontal);
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.setHandleWidth(kStoredHandleWidth);
+    return QString::fromLatin1(splitter.saveState().toHex());
+}
+}  // namespace
+
+void TestServerViewConnect::viewIsTheSplitterOfTreeAndPanel_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("no stored layout") << false << QString() << false;
+    QTest::newRow("stored layout") << true << storedSplitterState() << true;
+    QTest::newRow("empty value") << true << QString() << false;
+    QTest::newRow("not hex") << true << QStringLiteral("zz not a state") << false;
+    QTest::newRow("hex of no state") << true << QStringLiteral("0123456789abcdef") << false;
+}
+
+// The tab is the splitter itself: tree on the left, the panel of banner,
+// info frame and preview on the right, nothing else; the stored layout
+// ("Global"/"InfoAreaWidth") is applied to it, a missing or broken one
+// leaves the splitter's own.
+void TestServerViewConnect::viewIsTheSplitterOfTreeAndPanel()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, value);
+    QFETCH(bool, applied);
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->remove(QStringLiteral("Global"), QStringLiteral("InfoAreaWidth"));
+    if (stored) db->setValue(QStringLiteral("Global"), QStringLiteral("InfoAreaWidth"), value);
+
+    ServerView view(nullptr, nullptr, ConnectInfo());  // no address: an idle tab
+    db->remove(QStringLiteral("Global"), QStringLiteral("InfoAreaWidth"));
+    auto* splitter = qobject_cast<QSplitter*>(&view);
+    QVERIFY(splitter != nullptr);
+    QCOMPARE(static_cast<QWidget*>(splitter), static_cast<QWidget*>(&view));
+    QCOMPARE(splitter->orientation(), Qt::Horizontal);
+    QCOMPARE(splitter->count(), 2);
+    QCOMPARE(splitter->widget(0), static_cast<QWidget*>(view.treeView()));
+    QCOMPARE(view.focusProxy(), static_cast<QWidget*>(view.treeView()));
+    QWidget* panel = splitter->widget(1);
+    QVERIFY(panel != nullptr);
+    QWidget* frame = view.infoFrame();
+    QVERIFY(frame != nullptr);
+    QCOMPARE(frame->parentWidget(), panel);
+    QWidget* preview = panel->findChild<QWidget*>(QStringLiteral("PreviewWidget"));
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->isHidden());
+    auto* panelLayout = qobject_cast<QVBoxLayout*>(panel->layout());
+    QVERIFY(panelLayout != nullptr);
+    QCOMPARE(panelLayout->spacing(), 1);
+    QCOMPARE(panelLayout->contentsMargins(), QMargins());
+    QCOMPARE(panelLayout->count(), 3);
+    QCOMPARE(panelLayout->itemAt(1)->widget(), frame);
+    QCOMPARE(panelLayout->itemAt(2)->widget(), preview);
+
+    QSplitter fresh(Qt::Horizontal);
+    QCOMPARE(splitter->handleWidth(), applied ? kStoredHandleWidth : fresh.handleWidth());
+    // The main window stores what the tab shows.
+    QCOMPARE(view.splitterState(), splitter->saveState());
 }
 
 // ---- connecting

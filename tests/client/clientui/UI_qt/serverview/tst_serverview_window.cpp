@@ -260,7 +260,7 @@ void TstServerViewWindow::toolBarShowsEveryEntryWithAnIconOfOurs() {
     // Every entry a user can put on the tool bar has an icon of ours too, in
     // both sizes the bar draws.
     QStringList without;
-    for (auto it = m_window->toolbarItems().constBegin(); it != m_window->toolbarItems().constEnd(); ++it) {
+    for (auto it = m_window->toolbarActions().constBegin(); it != m_window->toolbarActions().constEnd(); ++it) {
         QAction* action = qobject_cast<QAction*>(it.value());
         if (auto* button = qobject_cast<QToolButton*>(it.value())) action = button->defaultAction();
         if (action == nullptr || action->isSeparator()) continue;

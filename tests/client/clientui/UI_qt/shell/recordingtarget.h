@@ -12,6 +12,6 @@ public:
     QList<bool> locks;
 
     void disconnectAllForStandby() override { ++standbyDisconnects; }
-    void startResumeTimer() override { ++resumeTimers; }
-    void sessionLockChanged(bool locked) override { locks.append(locked); }
+    void startReconnectTimer() override { ++resumeTimers; }
+    void onSessionLockChanged(bool locked) override { locks.append(locked); }
 };

@@ -137,7 +137,7 @@ void TstCaptureLive::pushToTalkApplyDeactivatesInput() {
     const uint64 h = m_view->getServerConnectionHandlerID();
     QCOMPARE(inputDeactivated(h), 0);
     page->form()->radioButtonPTT->setChecked(true);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     QSignalSpy applied(page, &CaptureSoundSetupDialog::captureProfileChanged);
     page->apply();
     QCOMPARE(applied.count(), 1);

@@ -123,7 +123,7 @@ void TestCapturePage::listsModesAndSelectsStoredDevice() {
     QVERIFY(devices->itemData(devices->currentIndex(), Qt::FontRole).value<QFont>().bold());
     QVERIFY(ui->radioButtonVAD->isChecked());
     QCOMPARE(ui->vadControl->vadLevel(), -12.5f);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QVERIFY(ui->customCaptureDeviceLineEdit->isHidden());
 }
 
@@ -133,7 +133,7 @@ void TestCapturePage::defaultDeviceBold() {
     QComboBox* devices = page.captureDeviceComboBox();
     QCOMPARE(devices->currentIndex(), 0);
     QVERIFY(devices->itemData(0, Qt::FontRole).value<QFont>().bold());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TestCapturePage::unlistedDeviceKeptMarked() {
@@ -151,7 +151,7 @@ void TestCapturePage::unlistedDeviceKeptMarked() {
     QCOMPARE(devices->itemText(1), QStringLiteral("File capture"));
     QVERIFY(log.has(QStringLiteral("Invalid captureDevice in Config File, (profile, captureDevice) = (Default, USB <Headset>)"),
                     LogLevel_INFO));
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     page.apply();
     QCOMPARE(storedMap(QStringLiteral("Capture/Default")).value(QStringLiteral("Device")).toString(),
              QStringLiteral("cap;unplugged"));
@@ -163,7 +163,7 @@ void TestCapturePage::pickingAnotherMode() {
     storeDefault(fileMain(), QStringLiteral("vad=true"));
     CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
     QComboBox* modes = page.form()->captureModeComboBox;
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     // The user picks the automatic mode: the box is refilled and "Default"
     // is chosen.
     modes->setCurrentIndex(0);
@@ -171,11 +171,11 @@ void TestCapturePage::pickingAnotherMode() {
     QComboBox* devices = page.captureDeviceComboBox();
     QCOMPARE(devices->currentIndex(), 0);
     QCOMPARE(devices->currentText(), QStringLiteral("Default"));
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.apply();
     QCOMPARE(storedMap(QStringLiteral("Capture/Default")).value(QStringLiteral("Mode")).toString(), QString());
     QCOMPARE(storedMap(QStringLiteral("Capture/Default")).value(QStringLiteral("Device")).toString(), QString());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TestCapturePage::applyTransmission_data() {
@@ -204,7 +204,7 @@ void TestCapturePage::applyTransmission() {
     ui->checkBoxVadOverPtt->setChecked(vadOverPtt);
     ui->vadControl->setVadLevel(-20.0f);
     emit ui->vadControl->vadChanged();
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.apply();
     QCOMPARE(applied.count(), 1);
     QCOMPARE(applied.first().first().toString(), QStringLiteral("Default"));
@@ -217,7 +217,7 @@ void TestCapturePage::applyTransmission() {
     for (const char* key : {"denoise", "agc", "echo_reduction", "echo_cancellation", "echo_reduction_db", "delay_ptt",
                             "delay_ptt_msecs"})
         QVERIFY2(pre.contains(QLatin1String(key)), key);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     QCOMPARE(page.findChild<QRadioButton*>(button)->isChecked(), true);
 }
 
@@ -248,7 +248,7 @@ void TestCapturePage::renamedProfileKeepsItsLevel() {
     ui->radioButtonVAD->setChecked(true);
     QCOMPARE(ui->vadControl->vadLevel(), -12.0f);
     QCOMPARE(page.currentProfileName(), QStringLiteral("Renamed"));
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     page.apply();
     QCOMPARE(storedMap(QStringLiteral("Capture/Renamed/PreProcessing")).value(QStringLiteral("voiceactivation_level")).toString(),
              QStringLiteral("-12"));
@@ -261,7 +261,7 @@ void TestCapturePage::levelAloneChangesForm() {
         CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
         page.form()->vadControl->setVadLevel(-33.0f);
         emit page.form()->vadControl->vadChanged();
-        QCOMPARE(page.isChanged(), !continuous);
+        QCOMPARE(page.hasChanged(), !continuous);
     }
 }
 
@@ -273,12 +273,12 @@ void TestCapturePage::delaySeconds() {
     // Enabled by its check box (the advanced group may be folded away).
     QVERIFY(delay->isEnabledTo(page.form()->advancedWidget));
     delay->setValue(0.3);
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.apply();
     QCOMPARE(storedMap(QStringLiteral("Capture/Default/PreProcessing")).value(QStringLiteral("delay_ptt_msecs")).toString(),
              QStringLiteral("300"));
     QCOMPARE(delay->value(), 0.3);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TestCapturePage::deviceListEventRefills() {
@@ -287,14 +287,14 @@ void TestCapturePage::deviceListEventRefills() {
     QComboBox* devices = page.captureDeviceComboBox();
     // An unapplied choice is replaced by the stored device again.
     devices->setCurrentIndex(0);
-    QVERIFY(page.isChanged());
+    QVERIFY(page.hasChanged());
     page.onSoundDeviceListChangedEvent(QStringLiteral("file"), 0);  // playback: nothing
     QCOMPARE(devices->currentIndex(), 0);
     page.onSoundDeviceListChangedEvent(QStringLiteral("other"), 1);  // another mode: nothing
     QCOMPARE(devices->currentIndex(), 0);
     page.onSoundDeviceListChangedEvent(QStringLiteral("file"), 1);
     QCOMPARE(devices->currentData().toString(), Process::get().captureId);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TestCapturePage::deleteQuestionEscapesName() {

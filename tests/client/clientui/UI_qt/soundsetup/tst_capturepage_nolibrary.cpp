@@ -69,7 +69,7 @@ void TestCapturePageNoLibrary::failedListsKeepTheRecord() {
     QCOMPARE(devices->currentData().toString(), QStringLiteral("alsa_input.usb"));
     QCOMPARE(devices->currentText(), QStringLiteral("USB Mic"));
     QVERIFY(devices->itemData(devices->currentIndex(), Qt::FontRole).value<QFont>().strikeOut());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 
     page.apply();
     const SettingsHash stored = storedMap(QStringLiteral("Capture/Mine"));

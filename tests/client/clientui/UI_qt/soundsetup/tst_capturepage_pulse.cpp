@@ -100,7 +100,7 @@ void TestCapturePagePulse::devicesListed() {
     QVERIFY(rowOf(devices, monitor) > 0);
     QCOMPARE(devices->currentData().toString(), monitor);
     QVERIFY(devices->itemData(devices->currentIndex(), Qt::FontRole).value<QFont>().bold());
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
 }
 
 void TestCapturePagePulse::sinkLoadedUnderAutomaticMode() {
@@ -121,7 +121,7 @@ void TestCapturePagePulse::sinkLoadedUnderAutomaticMode() {
     QVERIFY(deliverCaptureEvent(page, QStringLiteral("pulse")));
     QVERIFY(rowOf(devices, QStringLiteral("vmxcap_plugged.monitor")) > 0);
     QCOMPARE(devices->currentData().toString(), monitor);
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     m_pulse->unloadModule(module);
 }
 
@@ -144,7 +144,7 @@ void TestCapturePagePulse::storedDeviceUnloaded() {
     QCOMPARE(devices->currentText(), name);
     QVERIFY(devices->itemData(devices->currentIndex(), Qt::FontRole).value<QFont>().strikeOut());
     QCOMPARE(devices->itemData(devices->currentIndex(), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
-    QVERIFY(!page.isChanged());
+    QVERIFY(!page.hasChanged());
     page.apply();
     const SettingsHash stored = mapFromSetting(db()->getValue(kProfiles, QStringLiteral("Capture/Default"), QString()));
     QCOMPARE(stored.value(QStringLiteral("Device")).toString(), id);

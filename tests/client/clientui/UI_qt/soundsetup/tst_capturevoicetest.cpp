@@ -301,7 +301,7 @@ void TestCaptureVoiceTest::switchingProfileAsks() {
         QTRY_COMPARE_WITH_TIMEOUT(list->currentProfile(), QStringLiteral("Default"), 5000);
         QCOMPARE(page.currentProfileName(), QStringLiteral("Default"));
         QCOMPARE(page.testHandlerId(), h);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         QVERIFY(list->listWidget()->updatesEnabled());
     }
     {

@@ -163,7 +163,7 @@ void PlaybackPageTest::pulseDevicesListed() {
         QVERIFY2(rowOfData(devices, sink) > 0, qPrintable(sink));
     QCOMPARE(devices->currentData().toString(), QStringLiteral("vmxtest_sink"));
     QVERIFY(devices->itemData(devices->currentIndex(), Qt::FontRole).value<QFont>().bold());
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
 }
 
 void PlaybackPageTest::hostileDescriptionsAreText_data() {
@@ -200,7 +200,7 @@ void PlaybackPageTest::missingDeviceKeptAndMarked() {
     QCOMPARE(devices->currentIndex(), devices->count() - 1);
     QVERIFY(devices->itemData(devices->currentIndex(), Qt::FontRole).value<QFont>().strikeOut());
     QCOMPARE(devices->itemData(devices->currentIndex(), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     QCOMPARE(log.count("Invalid playbackDevice in Config File, (profile, playbackDevice) = (Default, USB Speakers)",
                        LogLevel_INFO),
              1);
@@ -222,7 +222,7 @@ void PlaybackPageTest::modeChangeRefillsDevices() {
     // last entry, not chosen.
     QCOMPARE(rowOfData(devices, "vmxtest_sink"), devices->count() - 1);
     QVERIFY(devices->itemData(devices->count() - 1, Qt::FontRole).value<QFont>().strikeOut());
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     QVERIFY(page->getProfileManager()->isFormChanged());
 }
 
@@ -233,12 +233,12 @@ void PlaybackPageTest::rechoosingTheModeSignalsTheDefault() {
     auto page = makePage();
     QComboBox* devices = page->playbackDeviceComboBox;
     QCOMPARE(devices->currentData().toString(), QString::fromLatin1(kFilePlaybackId));
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     const int file = page->playbackModeComboBox->findData("file");
     QCOMPARE(page->playbackModeComboBox->currentIndex(), file);
     page->on_playbackModeComboBox_activated(file);
     QCOMPARE(devices->currentIndex(), 0);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     QVERIFY(page->getProfileManager()->isFormChanged());
     page->apply();
     QVERIFY(storedLines("Default").contains("Device="));
@@ -250,12 +250,12 @@ void PlaybackPageTest::volumesAndChangeCheck() {
     auto page = makePage();
     QCOMPARE(page->playbackVolumeFactorDbWaveSlider->decibel(), -17.0f);
     QVERIFY(page->monoToStereoRadioButton->isChecked());
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     QSignalSpy soundpack(page.get(), &PlaybackSoundSetupDialog::playbackSoundpackVolumeChanged);
     page->playbackVolumeFactorDbWaveSlider->setDecibel(-10.0f);
     QCOMPARE(soundpack.size(), 1);
     QCOMPARE(soundpack.first().first().toFloat(), -10.0f);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     QSignalSpy profile(page.get(), &PlaybackSoundSetupDialog::playbackProfileChanged);
     QSignalSpy voice(page.get(), &PlaybackSoundSetupDialog::playbackSliderValueChanged);
     page->playbackVolumeFactorSlider->setDecibel(2.5f);
@@ -270,13 +270,13 @@ void PlaybackPageTest::volumesAndChangeCheck() {
     for (const QString line : {"VolumeModifier=2.5", "VolumeFactorWaveDb=-10", "MonoSoundExpansion=1",
                                 "PlayMicClicksOnOwn=true", "PlayMicClicksOnOthers=false", "Mode=", "Device="})
         QVERIFY2(stored.contains(line), qPrintable(line));
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     // The master volume's slider sets the voice slider of the profile shown.
     page->onMainSliderValueChanged(-6.0f, "Other");
     QCOMPARE(page->playbackVolumeFactorSlider->decibel(), 2.5f);
     page->onMainSliderValueChanged(-6.0f, "Default");
     QCOMPARE(page->playbackVolumeFactorSlider->decibel(), -6.0f);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
 }
 
 void PlaybackPageTest::testSoundOnOwnHandlerFollowsApply() {
@@ -388,7 +388,7 @@ void PlaybackPageTest::deviceListChangeRefillsAutomaticMode() {
     }
     // The stored device stays chosen and the page unchanged.
     QCOMPARE(devices->currentData().toString(), QStringLiteral("vmxtest_sink"));
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     m_pulse->unloadModule(module);
 }
 
@@ -398,7 +398,7 @@ void PlaybackPageTest::toggle3DStoresAtOnce() {
     QVERIFY(!page->sound3DCheckBox->isChecked());
     page->sound3DCheckBox->setChecked(true);
     QCOMPARE(SettingsDatabase::instance()->getValue("Application", "3DSoundEnabled").toString(), QStringLiteral("true"));
-    QVERIFY(!page->isChanged());
+    QVERIFY(!page->hasChanged());
     // Another page built now shows it.
     auto second = makePage();
     QVERIFY(second->sound3DCheckBox->isChecked());

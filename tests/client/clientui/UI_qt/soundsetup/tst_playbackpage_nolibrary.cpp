@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(page.playbackVolumeFactorDbWaveSlider->decibel(), -20.0f);
         QVERIFY(page.monoToCenterRadioButton->isChecked());
         QVERIFY(page.playbackMicOwnCheckBox->isChecked());
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         page.apply();
         const QSet<QString> stored = storedLines("Default");
         for (const QString line : {"Mode=pulse", "Device=alsa_output.usb", "DeviceDisplayName=USB Speakers",
@@ -58,14 +58,14 @@ private slots:
         db->setValue("Profiles", "DefaultPlaybackProfile", "Default");
         db->setValue("Profiles", "Playback/Default", "Mode=pulse\nDevice=alsa_output.usb\nDeviceDisplayName=USB Speakers");
         PlaybackSoundSetupDialog page(nullptr, nullptr);
-        QVERIFY(!page.isChanged());
+        QVERIFY(!page.hasChanged());
         const int pulse = page.playbackModeComboBox->currentIndex();
         QCOMPARE(page.playbackModeComboBox->itemData(pulse).toString(), QStringLiteral("pulse"));
         page.on_playbackModeComboBox_activated(pulse);
         QCOMPARE(log.count("Error getting playback device list", LogLevel_ERROR), 2);
         QCOMPARE(page.playbackDeviceComboBox->count(), 1);
         QCOMPARE(page.playbackDeviceComboBox->currentIndex(), 0);
-        QVERIFY(page.isChanged());
+        QVERIFY(page.hasChanged());
         page.apply();
         QVERIFY(storedLines("Default").contains("Device="));
     }

@@ -180,7 +180,7 @@ void TstSoundSetupLive::playbackApplyReachesTheTab() {
     QCOMPARE(page->playbackVolumeFactorSlider->decibel(), -3.0f);
     page->playbackVolumeFactorSlider->setDecibel(4.5f);
     page->playbackVolumeFactorDbWaveSlider->setDecibel(-12.0f);
-    QVERIFY(page->isChanged());
+    QVERIFY(page->hasChanged());
     page->apply();
     for (ServerView* view : {m_first, m_second}) {
         const uint64 handler = view->getServerConnectionHandlerID();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +27,7 @@ namespace {
 class DragTreeView : public TreeView {
 public:
     using TreeView::TreeView;
+    using TreeView::dragMoveEvent;
     using TreeView::dropEvent;
     using TreeView::startDrag;
 };
@@ -165,6 +167,59 @@ private slots:
         QVERIFY(anyPainted(picture, QRect(38, 4, 100, 18)));
         QVERIFY(!anyPainted(picture, QRect(38, 0, 212, 4)));
         QVERIFY(!anyPainted(picture, QRect(35, 0, 3, 24)));
+    }
+
+    // A channel dragged over a row near the top edge scrolls the tree and
+    // shows no drop indicator there; dropped at that place it lands on no
+    // row, so nothing is asked. Away from the edge the indicator is shown
+    // and the drop asks as usual. Target channel, whether it is at the top
+    // edge, the request.
+    void dropWhileScrollingFollowsTheHiddenIndicator_data() {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("atEdge");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("channel at the top edge") << 1 << true << QStringList{};
+        QTest::newRow("channel away from the edges") << 3 << false << QStringList{"moveChannel 4 3 0"};
+    }
+    void dropWhileScrollingFollowsTheHiddenIndicator() {
+        QFETCH(int, target);
+        QFETCH(bool, atEdge);
+        QFETCH(QStringList, requests);
+        DragFixture f;
+        for (anyID id = 30; id < 60; ++id) f.client(id, 4, QStringLiteral("c%1").arg(id));
+        f.tree.expandAll();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        f.tree.setCurrentIndex(f.rowOf(4));
+        QTRY_VERIFY(f.tree.verticalScrollBar()->maximum() > 0);
+        f.tree.scrollTo(f.rowOf(1), QAbstractItemView::PositionAtTop);
+        QTRY_VERIFY(f.tree.verticalScrollBar()->value() > 0);
+        const int margin = f.tree.autoScrollMargin();
+        const QPoint at = f.tree.visualRect(f.rowOf(target)).center();
+        QCOMPARE(at.y() <= margin, atEdge);
+        QVERIFY(at.y() < f.tree.viewport()->height() - margin);
+
+        bool ran = false, moveTaken = false, dropTaken = false;
+        QTimer::singleShot(0, &f.tree, [&] {
+            ran = true;
+            if (auto* drag = f.tree.findChild<QDrag*>()) {
+                QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton,
+                                    Qt::NoModifier);
+                move.setAccepted(false);
+                f.tree.dragMoveEvent(&move);
+                moveTaken = move.isAccepted();
+                QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton,
+                                Qt::NoModifier);
+                drop.setAccepted(false);
+                f.tree.dropEvent(&drop);
+                dropTaken = drop.isAccepted();
+            }
+            QDrag::cancel();
+        });
+        f.tree.startDrag(Qt::MoveAction | Qt::CopyAction);
+        QVERIFY2(ran, "the platform ran no drag loop");
+        QVERIFY(moveTaken);
+        QVERIFY(dropTaken);
+        QCOMPARE(f.requests, requests);
     }
 };
 
