@@ -69,7 +69,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
 
     uint64 channel = 0;
     if (vmxclient_getChannelOfClient(m_scHandlerID, clientID, &channel) != ERROR_ok) channel = 0;
-    const QString uid = item != nullptr ? item->getUniqueID()
+    const QString uid = item != nullptr ? item->getUniqueIdentifier()
                                         : getClientVariableAsQString(m_scHandlerID, clientID, client_unique_identifier);
 
     int request = 0;
@@ -188,7 +188,7 @@ void ServerView::updateClient(anyID clientID, const QString& newName, bool isTal
         const QString line = tr("%1 is now known as %2").arg(link, markTextDirection(escapeHtml(newName), 1));
         printNotificationMessage(line, CLIENT_RENAMED_BY_OTHER, TextMessageType_ClientSwitched, 0, QString());
         notes.playNotification(m_scHandlerID, pack, CLIENT_RENAMED_BY_OTHER, 0, QString(), clientID, oldName);
-        emit clientNicknameChanged(m_scHandlerID, item->getUniqueID(), newName);
+        emit clientNicknameChanged(m_scHandlerID, item->getUniqueIdentifier(), newName);
     }
     if (renamed) emit treeColumnWidthReset();
     item->setName(newName);

@@ -177,7 +177,7 @@ void ServerView::onChannelClientPermissions()
     const TreeItem* target = moderationTarget(nullptr);
     if (target == nullptr) return;
     const anyID clientID = static_cast<anyID>(target->getID() & 0xFFFF);
-    const QString uid = target->getUniqueID();
+    const QString uid = target->getUniqueIdentifier();
     uint64 channelID = 0;
     if (vmxclient_getChannelOfClient(m_scHandlerID, clientID, &channelID) != ERROR_ok) {
         svlog::error(m_scHandlerID, "Failed to query channel of client");

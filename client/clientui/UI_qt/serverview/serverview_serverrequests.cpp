@@ -292,7 +292,7 @@ TreeItem* ServerView::shownClientItem() const
 void ServerView::onUpdateInfoForClient(const QString& uniqueID)
 {
     TreeItem* client = shownClientItem();
-    if (client != nullptr && client->getUniqueID() == uniqueID) refreshInfoFrame();
+    if (client != nullptr && client->getUniqueIdentifier() == uniqueID) refreshInfoFrame();
 }
 
 void ServerView::onFriendFoeNickNameChanged(const SvIdentities::SeenOn& seenOn)
@@ -304,7 +304,7 @@ void ServerView::onFriendFoeNickNameChanged(const SvIdentities::SeenOn& seenOn)
 void ServerView::onFriendFoeAddedOrRemoved(const QStringList& uniqueIDs)
 {
     TreeItem* client = shownClientItem();
-    if (client != nullptr && uniqueIDs.contains(client->getUniqueID())) refreshInfoFrame();
+    if (client != nullptr && uniqueIDs.contains(client->getUniqueIdentifier())) refreshInfoFrame();
 }
 
 void ServerView::reconnectAfterStandby()
