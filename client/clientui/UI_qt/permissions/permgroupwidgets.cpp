@@ -399,7 +399,7 @@ void PermGroupTab::onGroupListFinished() {
 
 void PermGroupTab::onUpdateGroupPermissionsList(uint64 groupID) {
     if (m_canViewPermissions) m_tree->beginUpdate();
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     if (m_page != nullptr) m_page->setCanViewPermissions(m_canViewPermissions);
     if (!m_canViewPermissions || !m_permissionsManager) return;
     const auto& cache = m_serverGroups ? m_permissionsManager->m_serverGroupPermissions
@@ -631,7 +631,7 @@ PermServerGroupWidget::PermServerGroupWidget(ServerView* serverView, QWidget* pa
     if (m_page != nullptr) m_page->setup(true, m_permissionsManager, serverView, m_groups->currentGroupIDPointer());
     PermSeams::current().setGroupsClientsList(m_groups->groupsListView(), m_clientsList.get());
     readNeededPermissions();
-    m_tree->setCanViewPermissions(m_canViewPermissions);
+    m_tree->setCanView(m_canViewPermissions);
 
     connectGroupTab();
     if (m_permissionsManager) {
@@ -867,7 +867,7 @@ void PermServerGroupWidget::refresh() {
 
 void PermServerGroupWidget::clear() {
     m_groups->clear();
-    m_tree->resetTree(true);
+    m_tree->reset(true);
     m_clientsList->model()->clear();
     m_pendingUniqueIDs.clear();
 }
@@ -885,7 +885,7 @@ PermChannelGroupWidget::PermChannelGroupWidget(ServerView* serverView, QWidget* 
                   m_groups->currentGroupIDPointer(), objectName(), extra, m_page == nullptr);
     if (m_page != nullptr) m_page->setup(false, m_permissionsManager, serverView, m_groups->currentGroupIDPointer());
     readNeededPermissions();
-    m_tree->setCanViewPermissions(m_canViewPermissions);
+    m_tree->setCanView(m_canViewPermissions);
 
     connectGroupTab();
     connectGroupEdits();
@@ -925,5 +925,5 @@ void PermChannelGroupWidget::refresh() {
 
 void PermChannelGroupWidget::clear() {
     m_groups->clear();
-    m_tree->resetTree(true);
+    m_tree->reset(true);
 }
