@@ -423,7 +423,7 @@ QMenu* ServerView::buildServerGroupMenu(QWidget* parent)
     menu->setIcon(IconManager::getIcon(QStringLiteral("16x16_permissions_server_groups.png")));
     menu->addAction(m_pServerGroupsDialogAction);
     menu->addSeparator();
-    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->serverGroups());
+    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->getServerGroups());
     for (const SvGroup& group : groups) {
         auto* entry = new QAction(groupEntryText(group), this);
         entry->setData(QVariant::fromValue<quint64>(group.id));
@@ -457,7 +457,7 @@ QMenu* ServerView::buildChannelGroupMenu(TreeItem* clientItem, QMenu* parent)
         inheritedMenu = menu->addMenu(tr("Set Inherited Channel Group"));
         menu->addSeparator();
     }
-    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->channelGroups());
+    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->getChannelGroups());
     for (const SvGroup& group : groups) {
         const QString text = groupEntryText(group);
         QAction* entry = menu->addAction(text);
