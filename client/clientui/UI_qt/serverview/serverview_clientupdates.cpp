@@ -80,7 +80,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
             if (request != 0 && !own && channel == m_currentChannelID && hasTalkerPermission()) {
                 notes.playNotification(m_scHandlerID, pack, CLIENT_REQUESTED_TALK_POWER, 0, QString(), clientID,
                                        nickname);
-                printNotificationMessage(tr("%1 requested talk power").arg(clientLink(clientID, uid, nickname)),
+                printNotificationMessage(tr("%1 requested talk power").arg(getClientLink(clientID, uid, nickname)),
                                          CLIENT_REQUESTED_TALK_POWER, TextMessageType_TalkPowerRequested, clientID,
                                          uid);
             }
@@ -120,7 +120,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
         item->setRecordingAnnounced(recording != 0);
         const int id = recording != 0 ? CLIENT_RECORDING_START : CLIENT_RECORDING_STOP;
         notes.playNotification(m_scHandlerID, pack, id, 0, QString(), clientID, nickname);
-        const QString link = clientLink(clientID, uid, nickname);
+        const QString link = getClientLink(clientID, uid, nickname);
         printNotificationMessage(recording != 0 ? tr("%1 started recording").arg(link)
                                                 : tr("%1 stopped recording").arg(link),
                                  id, TextMessageType_Normal, clientID, uid);

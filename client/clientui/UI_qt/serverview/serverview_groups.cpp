@@ -143,8 +143,8 @@ void ServerView::onPermissionOverviewRequest()
         svlog::error(m_scHandlerID, QStringLiteral("Error requesting channel group list: %1").arg(error));
         return;
     }
-    const QString code = m_pErrorCallbackList->add(
-        [](const ECBData& data) { PendingListReturnCodes::remove(data.returnCode); }, true, this);
+    const QString code =
+        m_pErrorCallbackList->add([this](const ECBData& data) { removeAwaitedReturnCode(data); }, true, this);
     error = vmxclient_requestPermissionOverview(m_scHandlerID, databaseID, channelID, code.toUtf8().constData());
     if (error != ERROR_ok) {
         svlog::error(m_scHandlerID, QStringLiteral("Failed to request permissions overview: %1").arg(error));
@@ -152,6 +152,8 @@ void ServerView::onPermissionOverviewRequest()
     }
     PendingListReturnCodes::add(code);
 }
+
+void ServerView::removeAwaitedReturnCode(const ECBData& data) { PendingListReturnCodes::remove(data.returnCode); }
 
 void ServerView::showPermissionOverviewEntry(uint64 clientDatabaseID, uint64 channelID, int overviewType,
                                              uint64 overviewID1, uint64 overviewID2, uint permissionID,

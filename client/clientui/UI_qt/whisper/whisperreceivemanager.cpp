@@ -202,7 +202,7 @@ void WhisperReceiveManager::onClientWhispering(uint64 h, anyID clientID, int sta
             // most as loud as the contact list would make it.
             if (contact.haveVolumeModifier && view)
                 vmxclient_setClientVolumeModifier(h, clientID,
-                                                  limitedContactVolume(contact.volumeModifier, view->volumeModifier()));
+                                                  limitedContactVolume(contact.volumeModifier, view->getVolumeModifier()));
         }
         m_whisperingClients[h].insert(clientID);
         m_lastWhisperer[h] = uid;
