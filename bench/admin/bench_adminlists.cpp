@@ -50,7 +50,7 @@ public:
         return 75;
     }
     bool hasNeededPermissions() const override { return true; }
-    QList<SvGroup> channelGroups() const override
+    QList<SvGroup> getChannelGroups() const override
     {
         QList<SvGroup> groups;
         for (uint64 id : {5, 6, 7, 8}) {

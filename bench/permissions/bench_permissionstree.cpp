@@ -60,7 +60,7 @@ struct TreeFixture {
     {
         for (int t = 1; t <= kTargets; ++t) {
             current = uint64(t);
-            tree.resetTree(true);
+            tree.reset(true);
             tree.beginUpdate();
             feedTarget(t, [&](uint id, int value, bool negated, bool skip) {
                 tree.onReceiveGroupPermList(current, id, value, negated ? 1 : 0, skip ? 1 : 0);

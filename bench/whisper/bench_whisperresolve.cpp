@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
             QHash<QString, anyID> bare;
             for (int i = 0; i < kEntries; ++i) {
                 const anyID id = anyID(kFirstFakeClient + i * (kClients / kEntries));
-                const QString uid = view->treeModel()->getClientItem(id)->getUniqueID();
+                const QString uid = view->treeModel()->getClientItem(id)->getUniqueIdentifier();
                 list.entries.append(new WhisperTarget{WhisperTarget::ClientEntry, QStringLiteral("c"), uid});
                 bare.insert(uid, id);
             }

@@ -238,7 +238,7 @@ void ChannelGroupsOfClientDialog::reload()
     if (m_clientDBID == 0) return;
 
     QHash<uint64, ChannelGroupEntry> groups;
-    for (const SvGroup& g : manager->channelGroups())
+    for (const SvGroup& g : manager->getChannelGroups())
         if (g.type == kRegularGroup) groups.insert(g.id, ChannelGroupEntry{manager->getChannelGroupName(g.id), g.sortID});
     m_delegate->setGroups(groups);
 

@@ -456,7 +456,7 @@ bool CreateChannelDialog::submitChannelData()
     // 7. A sub-channel outliving an empty parent makes no sense.
     int deleteDelay = channelDeleteDelaySpinBox->value();
     if (!permanentRadioButton->isChecked() && !semiPermanentRadioButton->isChecked() && m_serverView) {
-        const int lowest = m_serverView->getParentsMinDeleteDelay(m_channelID, m_isEdit);
+        const int lowest = m_serverView->getMinTemporaryDeleteDelay(m_channelID, m_isEdit);
         if (lowest < deleteDelay) {
             SvPromptRequest question;
             question.key = QStringLiteral("parentDeleteDelay");

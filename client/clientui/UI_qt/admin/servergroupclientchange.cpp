@@ -149,7 +149,7 @@ void ServerGroupClientChange::onServerGroupsUpdated()
     const int removePower = manager->getNeededPermission(QStringLiteral("i_group_member_remove_power"));
     const uint64 defaultGroup = manager->defaultServerGroup();
 
-    QList<SvGroup> groups = manager->serverGroups();
+    QList<SvGroup> groups = manager->getServerGroups();
     std::stable_sort(groups.begin(), groups.end(), [](const SvGroup& a, const SvGroup& b) { return a.id < b.id; });
     m_updating = true;
     for (const SvGroup& group : groups) {

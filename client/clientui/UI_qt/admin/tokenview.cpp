@@ -405,7 +405,7 @@ void TokenAdd::onTokenTypeChanged(int index)
     m_ui->id2Label->setEnabled(channel);
     if (!channel) m_ui->comboBoxId2->clear();
     QList<SvGroup> groups;
-    for (const SvGroup& group : channel ? manager->channelGroups() : manager->serverGroups())
+    for (const SvGroup& group : channel ? manager->getChannelGroups() : manager->getServerGroups())
         if (group.type == kRegularGroup) groups.append(group);
     sortGroups(groups);
     const uint64 defaultGroup = channel ? manager->defaultChannelGroup() : manager->defaultServerGroup();

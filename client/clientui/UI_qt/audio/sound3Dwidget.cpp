@@ -585,8 +585,8 @@ void Sound3DWidget::fillGroupMenu(QPushButton* button, bool serverGroups)
     auto* menu = new QMenu(this);
     QList<SvGroup> groups;
     if (m_view && m_view->permissionsManager())
-        groups = serverGroups ? m_view->permissionsManager()->serverGroups()
-                              : m_view->permissionsManager()->channelGroups();
+        groups = serverGroups ? m_view->permissionsManager()->getServerGroups()
+                              : m_view->permissionsManager()->getChannelGroups();
     std::sort(groups.begin(), groups.end(), [](const SvGroup& a, const SvGroup& b) { return a.id < b.id; });
     if (!groups.isEmpty()) button->setMenu(menu);
     QMenu* current = menu;

@@ -48,7 +48,7 @@ void UserVolumeWidget::setContacts(const UserVolumeContacts* contacts) {
 }
 
 UserVolumeWidget::UserVolumeWidget(ServerView* view, anyID clientID, QWidget* parent)
-    : UserVolumeWidget(view->getServerConnectionHandlerID(), view->volumeModifier(), clientID, parent) {
+    : UserVolumeWidget(view->getServerConnectionHandlerID(), view->getVolumeModifier(), clientID, parent) {
     connect(view, &ServerView::volumeModifierOfProfileChanged, this,
             &UserVolumeWidget::onVolumeModifierOfProfileChanged, Qt::DirectConnection);
 }

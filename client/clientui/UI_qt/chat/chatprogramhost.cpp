@@ -53,7 +53,7 @@ QList<ChatWidgetHost::Client> ChatProgramHost::knownClients(uint64 scHandlerID) 
     TreeModel* model = view ? view->treeModel() : nullptr;
     if (!model) return out;
     for (anyID id : model->getClientIDs()) {
-        if (const TreeItem* item = model->getClientItem(id)) out.append({id, item->getName(), item->getUniqueID()});
+        if (const TreeItem* item = model->getClientItem(id)) out.append({id, item->getName(), item->getUniqueIdentifier()});
     }
     return out;
 }

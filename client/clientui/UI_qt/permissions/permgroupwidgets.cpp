@@ -164,7 +164,7 @@ void PermWidget::sendBatches(uint64 groupID, int count,
         QByteArray code;
         if (m_serverView != nullptr)
             code = m_serverView->errorCallbackList()
-                       ->add([this, batch](const ECBData& data) { onBatchAnswer(batch, data); }, true, this)
+                       ->add([this, batch](const ECBData& data) { onPermEditAnswer(batch, data); }, true, this)
                        .toUtf8();
         if (request(offset, n, code.isEmpty() ? nullptr : code.constData()) != 0) {
             // The slices sent so far have changed the group: the batch ends
@@ -181,7 +181,7 @@ void PermWidget::sendBatches(uint64 groupID, int count,
     if (batch->pending == 0) finishBatch(*batch);
 }
 
-void PermWidget::onBatchAnswer(const std::shared_ptr<Batch>& batch, const ECBData& data) {
+void PermWidget::onPermEditAnswer(const std::shared_ptr<Batch>& batch, const ECBData& data) {
     if (data.error != 0) {
         batch->failed = true;
         if (data.error == kErrorFlooding) batch->flooded = true;
@@ -399,7 +399,7 @@ void PermGroupTab::onGroupListFinished() {
 
 void PermGroupTab::onUpdateGroupPermissionsList(uint64 groupID) {
     if (m_canViewPermissions) m_tree->beginUpdate();
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     if (m_page != nullptr) m_page->setCanViewPermissions(m_canViewPermissions);
     if (!m_canViewPermissions || !m_permissionsManager) return;
     const auto& cache = m_serverGroups ? m_permissionsManager->m_serverGroupPermissions
@@ -508,7 +508,7 @@ void PermGroupTab::onPermissionsRemoved(uint64 groupID, unsigned int* ids, int c
 void PermGroupTab::onGroupRenamed(uint64 groupID, const QString& name) {
     const uint64 handler = m_scHandlerID;
     const QByteArray utf8 = name.toUtf8();
-    auto answer = [this, groupID](const ECBData&) { m_groups->restoreGroupText(groupID); };
+    auto answer = [this, groupID](const ECBData& data) { onRenameAnswer(data, groupID); };
     if (m_serverGroups)
         send([=](const char* code) { return vmxclient_requestServerGroupRename(handler, groupID, utf8.constData(), code); },
              answer, false, QStringLiteral("Failed to rename server group"), false);
@@ -518,6 +518,10 @@ void PermGroupTab::onGroupRenamed(uint64 groupID, const QString& name) {
              },
              answer, false, QStringLiteral("Failed to rename channel group"), false);
 }
+
+// A refused rename leaves the row with the typed name; it shows the
+// group's stored name again.
+void PermGroupTab::onRenameAnswer(const ECBData& /*data*/, uint64 groupID) { m_groups->restoreGroupText(groupID); }
 
 void PermGroupTab::onGroupAdded(const QString& name, int type, int templateIndex) {
     const uint64 handler = m_scHandlerID;
@@ -631,7 +635,7 @@ PermServerGroupWidget::PermServerGroupWidget(ServerView* serverView, QWidget* pa
     if (m_page != nullptr) m_page->setup(true, m_permissionsManager, serverView, m_groups->currentGroupIDPointer());
     PermSeams::current().setGroupsClientsList(m_groups->groupsListView(), m_clientsList.get());
     readNeededPermissions();
-    m_tree->setCanViewPermissions(m_canViewPermissions);
+    m_tree->setCanView(m_canViewPermissions);
 
     connectGroupTab();
     if (m_permissionsManager) {
@@ -867,7 +871,7 @@ void PermServerGroupWidget::refresh() {
 
 void PermServerGroupWidget::clear() {
     m_groups->clear();
-    m_tree->resetTree(true);
+    m_tree->reset(true);
     m_clientsList->model()->clear();
     m_pendingUniqueIDs.clear();
 }
@@ -885,7 +889,7 @@ PermChannelGroupWidget::PermChannelGroupWidget(ServerView* serverView, QWidget* 
                   m_groups->currentGroupIDPointer(), objectName(), extra, m_page == nullptr);
     if (m_page != nullptr) m_page->setup(false, m_permissionsManager, serverView, m_groups->currentGroupIDPointer());
     readNeededPermissions();
-    m_tree->setCanViewPermissions(m_canViewPermissions);
+    m_tree->setCanView(m_canViewPermissions);
 
     connectGroupTab();
     connectGroupEdits();
@@ -925,5 +929,5 @@ void PermChannelGroupWidget::refresh() {
 
 void PermChannelGroupWidget::clear() {
     m_groups->clear();
-    m_tree->resetTree(true);
+    m_tree->reset(true);
 }

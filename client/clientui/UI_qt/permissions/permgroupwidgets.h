@@ -116,7 +116,7 @@ private:
         bool flooded = false;
         bool sending = true;
     };
-    void onBatchAnswer(const std::shared_ptr<Batch>& batch, const ECBData& data);
+    void onPermEditAnswer(const std::shared_ptr<Batch>& batch, const ECBData& data);
     void finishBatch(const Batch& batch);
 };
 
@@ -174,6 +174,7 @@ protected:
     void connectGroupEdits();
     void onListAnswer(const ECBData& data);
     void onPermListAnswer(const ECBData& data, uint64 groupID);
+    void onRenameAnswer(const ECBData& data, uint64 groupID);
     void onGroupAddAnswer(const ECBData& data, int templateIndex);
     void onDeleteGroupAnswer(const ECBData& data);
     const char* kindName(const char* server, const char* channel) const { return m_serverGroups ? server : channel; }

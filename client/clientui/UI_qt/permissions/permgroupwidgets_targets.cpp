@@ -57,7 +57,7 @@ PermChannelsWidget::PermChannelsWidget(ServerView* serverView, bool channelWillB
     m_tree->setup(static_cast<int>(kChannelsKind), m_permissionsManager, serverView, true, true,
                   m_block->currentChannelIDPointer(), objectName(), joinIgnorePassword(m_permissionsManager), true);
     readNeededPermissions();
-    m_tree->setCanViewPermissions(m_canViewPermissions);
+    m_tree->setCanView(m_canViewPermissions);
     connect(m_block, &PermChunkChannels::channelChanged, this, &PermChannelsWidget::onChannelChanged);
     connect(m_block, &PermChunkChannels::channelChanged, m_tree, &PermissionsTree::onGroupChanged);
     if (m_permissionsManager) {
@@ -119,7 +119,7 @@ void PermChannelsWidget::requestChannelPermList(uint64 channelID) {
 void PermChannelsWidget::onChannelChanged(uint64 channelID) {
     if (channelID == m_ignoreChannelID) return;
     if (m_canViewPermissions) m_tree->beginUpdate();
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     if (!m_canViewPermissions || !m_permissionsManager) return;
     if (m_permissionsManager->m_channelPermsReceived.contains(channelID)) {
         const PermissionsManager::PermissionList list = m_permissionsManager->m_channelPermissions.value(channelID);
@@ -175,14 +175,14 @@ void PermChannelsWidget::refresh() {
     m_block->setEnabled(true);
     m_tree->setEnabled(true);
     if (m_permissionsManager) m_permissionsManager->clearChannelPermissions();
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     m_block->clear();
     if (m_serverView != nullptr) m_block->fillChannels(m_serverView->getServerItem(), nullptr);
 }
 
 void PermChannelsWidget::clear() {
     m_block->clear();
-    m_tree->resetTree(true);
+    m_tree->reset(true);
 }
 
 // ---------------------------------------------------------------- clients
@@ -196,7 +196,7 @@ PermClientWidget::PermClientWidget(ServerView* serverView, QWidget* parent) : Pe
     m_tree->setup(static_cast<int>(kClientsKind), m_permissionsManager, serverView, true, false,
                   m_picker->clientDatabaseIDPointer(), objectName(), {}, true);
     readNeededPermissions();
-    m_tree->setCanViewPermissions(m_canViewPermissions);
+    m_tree->setCanView(m_canViewPermissions);
     connect(m_picker, &PermChunkClient::clientChanged, this, &PermClientWidget::onClientChanged);
     connect(m_picker, &PermChunkClient::clientChanged, m_tree, &PermissionsTree::onGroupChanged);
     if (m_permissionsManager) {
@@ -231,7 +231,7 @@ void PermClientWidget::setClient(uint64 clientDatabaseID, const QString& name) {
 
 void PermClientWidget::onClientChanged(uint64 clientDatabaseID) {
     m_tree->setEnabled(clientDatabaseID != 0);
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     if (m_canViewPermissions) requestClientPermList(clientDatabaseID);
 }
 
@@ -257,7 +257,7 @@ void PermClientWidget::onEditAnswer(const ECBData& data, uint64 clientDatabaseID
     }
     if (clientDatabaseID != m_picker->clientDatabaseID()) return;
     m_tree->setEnabled(clientDatabaseID != 0);
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     if (m_canViewPermissions) requestClientPermList(clientDatabaseID);
 }
 
@@ -288,12 +288,12 @@ void PermClientWidget::onClientNeededPermissionsChanged() {
 void PermClientWidget::refresh() {
     // Without a chosen client there is nothing to show or ask.
     m_tree->setEnabled(m_picker->clientDatabaseID() != 0);
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     if (m_canViewPermissions) requestClientPermList(m_picker->clientDatabaseID());
 }
 
 void PermClientWidget::clear() {
-    m_tree->resetTree(true);
+    m_tree->reset(true);
 }
 
 // ---------------------------------------------------------------- clients in channels
@@ -320,7 +320,7 @@ PermChannelClientWidget::PermChannelClientWidget(ServerView* serverView, QWidget
                   m_block->currentChannelIDPointer(), m_picker->clientDatabaseIDPointer(), objectName(),
                   joinIgnorePassword(m_permissionsManager), true);
     readNeededPermissions();
-    m_tree->setCanViewPermissions(m_canViewPermissions);
+    m_tree->setCanView(m_canViewPermissions);
     connect(m_picker, &PermChunkClient::clientChanged, this, &PermChannelClientWidget::onClientChanged);
     connect(m_block, &PermChunkChannels::channelChanged, this, &PermChannelClientWidget::onChannelChanged);
     connect(m_picker, &PermChunkClient::clientChanged, m_tree, &PermissionsTree::onGroupChanged);
@@ -384,7 +384,7 @@ void PermChannelClientWidget::onChannelListChanged(TreeItem* root) {
 
 void PermChannelClientWidget::showChannelClient(uint64 clientDatabaseID, uint64 channelID) {
     if (clientDatabaseID == 0) return;
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     if (!m_canViewPermissions || !m_permissionsManager) return;
     if (m_permissionsManager->m_channelClientPermsReceived.contains({channelID, clientDatabaseID})) {
         const PermissionsManager::PermissionList list =
@@ -459,12 +459,12 @@ void PermChannelClientWidget::onClientNeededPermissionsChanged() {
 void PermChannelClientWidget::refresh() {
     setTargetsEnabled(true);
     if (m_permissionsManager) m_permissionsManager->clearChannelClientPermissions();
-    m_tree->resetTree(m_canViewPermissions);
+    m_tree->reset(m_canViewPermissions);
     m_block->clear();
     if (m_serverView != nullptr) m_block->fillChannels(m_serverView->getServerItem(), nullptr);
 }
 
 void PermChannelClientWidget::clear() {
     m_block->clear();
-    m_tree->resetTree(true);
+    m_tree->reset(true);
 }

@@ -280,7 +280,7 @@ SvGroup PermissionsManager::toSvGroup(uint64 id, const PermissionGroupInfo& info
     return g;
 }
 
-QList<SvGroup> PermissionsManager::serverGroups() const
+QList<SvGroup> PermissionsManager::getServerGroups() const
 {
     QList<SvGroup> list;
     for (auto it = m_serverGroups.constBegin(); it != m_serverGroups.constEnd(); ++it)
@@ -288,7 +288,7 @@ QList<SvGroup> PermissionsManager::serverGroups() const
     return list;
 }
 
-QList<SvGroup> PermissionsManager::channelGroups() const
+QList<SvGroup> PermissionsManager::getChannelGroups() const
 {
     QList<SvGroup> list;
     for (auto it = m_channelGroups.constBegin(); it != m_channelGroups.constEnd(); ++it)

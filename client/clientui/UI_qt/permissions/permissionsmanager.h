@@ -137,8 +137,8 @@ public:
     // What the server tab and the tree read through the seam.
     bool permissionIDByName(const QString& name, unsigned int* id) const override;
     bool hasNeededPermissions() const override;
-    QList<SvGroup> serverGroups() const override;
-    QList<SvGroup> channelGroups() const override;
+    QList<SvGroup> getServerGroups() const override;
+    QList<SvGroup> getChannelGroups() const override;
     bool getServerGroup(uint64 id, SvGroup* out) const override;
     bool getChannelGroup(uint64 id, SvGroup* out) const override;
     uint64 defaultServerGroup() const override { return m_defaultServerGroupID; }

@@ -275,19 +275,19 @@ void PermissionsTree::buildTree()
     m_busy = false;
 }
 
-void PermissionsTree::setCanViewPermissions(bool canView)
+void PermissionsTree::setCanView(bool canView)
 {
     m_canView = canView;
     m_ui->topWidget->setVisible(canView);
     m_ui->noPermissionsLabel->setVisible(!canView);
 }
 
-void PermissionsTree::resetTree(bool canView)
+void PermissionsTree::reset(bool canView)
 {
     // An addition in progress is undone, not sent for the next target.
     emit m_delegate->closeEditor(nullptr, QAbstractItemDelegate::RevertModelCache);
     m_contextItem = nullptr;
-    setCanViewPermissions(canView);
+    setCanView(canView);
     m_pendingGrants.clear();
     if (!canView) {
         m_categoryItems.clear();

@@ -69,8 +69,8 @@ public:
     virtual void setup(int iconOwnerType, PermissionsManager* manager, QObject* serverView, bool noNegate,
                        bool noSkip, uint64* currentId, const QString& settingsKey,
                        const QList<unsigned int>& disabledIds, bool noEasySwitch);
-    void setCanViewPermissions(bool canView);
-    void resetTree(bool canView);
+    void setCanView(bool canView);
+    void reset(bool canView);
     void beginUpdate();
     void endUpdate();
 

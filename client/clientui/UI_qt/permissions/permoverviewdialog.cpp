@@ -641,8 +641,9 @@ void PermOverviewDialog::on_reloadButton_clicked() {
         permlog::error(QStringLiteral("Failed to get channel of client when reloading permission overview"));
         return;
     }
-    const QString code = m_serverView->errorCallbackList()->add(
-        [](const ECBData& data) { PendingListReturnCodes::remove(data.returnCode); }, true, this);
+    ServerView* view = m_serverView.data();
+    const QString code = view->errorCallbackList()->add(
+        [view](const ECBData& data) { view->removeAwaitedReturnCode(data); }, true, this);
     if (vmxclient_requestPermissionOverview(m_scHandlerID, m_clientDatabaseID, channelID, code.toUtf8().constData()) !=
         0) {
         permlog::error(QStringLiteral("Failed to request permissions when reloading permission overview"));

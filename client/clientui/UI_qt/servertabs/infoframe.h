@@ -76,6 +76,9 @@ public:
     // Description steps of the channel page.
     static void preserveDescriptionSpacing(QString& description);
     void resolveChannelImages(QString& description);
+    // Reads one image link's text into `link`; a text that is no link or
+    // holds a number that does not convert is logged and gives false.
+    bool parseImageLink(const QString& linkText, ImageLink* link) const;
     QStringList collectDescriptionImages(QString& description);
     void expireBrokenImageMarks();
 

@@ -211,7 +211,7 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
     const auto str = [&](int p) { return getClientVariableAsQString(scHandlerID, clientID, p); };
 
     ClientFacts f;
-    f.hasContact = InfoFrameServices::current().contact(item->getUniqueID(), &f.contact);
+    f.hasContact = InfoFrameServices::current().contact(item->getUniqueIdentifier(), &f.contact);
     const QString platform = str(client_platform);
     const QString version = escapeHtml(str(client_version));
     const QString country = str(client_country).toLower();
@@ -236,7 +236,7 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
              escapeHtml(markTextDirection(f.hasContact ? f.contact.nickname : QString()), true));
     v.insert(QStringLiteral("CLIENT_VOLUME_MODIFIER"),
              QString::number(f.hasContact && f.contact.haveVolumeModifier ? f.contact.volumeModifier : 0.0f, 'g', 6));
-    v.insert(QStringLiteral("CLIENT_UNIQUE_ID"), escapeHtml(item->getUniqueID()));
+    v.insert(QStringLiteral("CLIENT_UNIQUE_ID"), escapeHtml(item->getUniqueIdentifier()));
     const QString marked = markTextDirection(item->getName());
     v.insert(QStringLiteral("CLIENT_NAME"), escapeHtml(marked, true));
     v.insert(QStringLiteral("CLIENT_NAME_PERCENT_ENCODED"), escapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(marked))));
@@ -351,7 +351,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
     const QString talkReason = str(client_talk_request_msg);
     const QString description = str(client_description);
     const QString country = str(client_country).toLower();
-    f.hasContact = InfoFrameServices::current().contact(item->getUniqueID(), &f.contact);
+    f.hasContact = InfoFrameServices::current().contact(item->getUniqueIdentifier(), &f.contact);
     f.rawGroupIds = str(client_servergroups).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (InfoFrameServices::current().permissionsPresent() && !InfoFrameServices::current().hasPermissionsManager(h))
         uilog::assertion(QStringLiteral("pm"));

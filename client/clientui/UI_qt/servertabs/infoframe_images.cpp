@@ -120,6 +120,12 @@ void InfoFrame::markBroken(const QString& localFile, bool startTimer) {
     if (startTimer) m_brokenImageTimer.start(kBrokenImageTickMs, this);
 }
 
+bool InfoFrame::parseImageLink(const QString& linkText, ImageLink* link) const {
+    if (ImageLink::parse(linkText, link)) return true;
+    svlog::warning(m_scHandlerID, "Regexp failed to match trying to extract mime data");
+    return false;
+}
+
 void InfoFrame::resolveChannelImages(QString& description) {
     QStringList links;
     for (auto it = ImageLink::findPattern().globalMatch(description); it.hasNext();) {
@@ -130,8 +136,7 @@ void InfoFrame::resolveChannelImages(QString& description) {
     const QString root = channelsCacheRoot();
     for (const QString& linkText : links) {
         ImageLink link;
-        if (!ImageLink::parse(linkText, &link)) {
-            svlog::warning(m_scHandlerID, "Regexp failed to match trying to extract mime data");
+        if (!parseImageLink(linkText, &link)) {
             description.remove(linkText);
             continue;
         }

@@ -183,7 +183,7 @@ void VirtualServerEditDialog::onRetrieveDefaultGroups()
     const QString perm = QStringLiteral("perm"), temp = QStringLiteral("temp");
 
     int serverIndex = -1;
-    for (const SvGroup& g : sortedRegularGroups(manager->serverGroups())) {
+    for (const SvGroup& g : sortedRegularGroups(manager->getServerGroups())) {
         // The name is appended, not used as a pattern: "%1" in it stays.
         defaultServerGroupComboBox->addItem(g.name + QStringLiteral(" (%1) [%2]").arg(g.id).arg(g.permanent ? perm : temp),
                                             QVariant(qulonglong(g.id)));
@@ -197,7 +197,7 @@ void VirtualServerEditDialog::onRetrieveDefaultGroups()
     }
 
     int channelIndex = -1, adminIndex = -1;
-    for (const SvGroup& g : sortedRegularGroups(manager->channelGroups())) {
+    for (const SvGroup& g : sortedRegularGroups(manager->getChannelGroups())) {
         const QString base = unescapeHtml(g.name) + QStringLiteral(" (%1)").arg(g.id);
         defaultChannelGroupComboBox->addItem(base + QStringLiteral(" [%1]").arg(g.permanent ? perm : temp),
                                              QVariant(qulonglong(g.id)));

@@ -37,7 +37,7 @@ constexpr int kServerInfoRequestSpacingSeconds = 5;
 // The narrowest tree, in average characters: a nickname or channel name
 // with its icons beside it.
 constexpr int kTreeMinimumWidthChars = 24;
-// The answer of getParentsMinDeleteDelay when no delay could be read.
+// The answer of getMinTemporaryDeleteDelay when no delay could be read.
 constexpr int kNoTemporaryDeleteDelay = 2147483647;
 
 // The view's banner slot holds the host banner made in buildGui.
@@ -492,7 +492,7 @@ void ServerView::onPreviewWidgetButtonClicked(QAbstractButton* button)
     emit previewWidgetButtonClicked(m_pPreviewButtonBox->buttonRole(button));
 }
 
-int ServerView::getParentsMinDeleteDelay(uint64 channelID, bool startAtParent) const
+int ServerView::getMinTemporaryDeleteDelay(uint64 channelID, bool startAtParent) const
 {
     TreeItem* item = m_pTreeModel != nullptr ? m_pTreeModel->getChannelItem(channelID) : nullptr;
     if (item == nullptr || item->getType() != Channel) return kNoTemporaryDeleteDelay;

@@ -161,7 +161,7 @@ public:
     void setPreviewWidgetVisible(bool visible);
     // The smallest delete delay of the unbroken chain of temporary channels
     // from the channel (or its parent) upwards; 2147483647 when none counts.
-    int getParentsMinDeleteDelay(uint64 channelID, bool startAtParent) const;
+    int getMinTemporaryDeleteDelay(uint64 channelID, bool startAtParent) const;
     bool hasTalkerPermission() const;
     bool isTalkPowerTooLow() const override;
     void updateTabState(int state, uint64 scHandlerID);
@@ -244,6 +244,11 @@ public:
     bool showHostMessage();
     void updateUnreadOfflineMessages(int status);
 
+    // ---- groups and permission views (serverview_groups.cpp)
+    // Answer of a permission overview request (successes too): its return
+    // code no longer routes overview entries to the overview window.
+    void removeAwaitedReturnCode(const ECBData& data);
+
     // ---- own-client requests (serverview_ownrequests.cpp)
     void revokeAllTalkPower();
     void setInputMuted(bool muted);
@@ -276,15 +281,15 @@ public:
     void requestPluginInfoUpdate(int itemType, quint64 itemID) override;
     // ---- the live tree's helpers (serverview_lookups.cpp)
     // A client named in a chat line; client id 0 is the server itself.
-    QString clientLink(anyID clientID, const QString& uniqueID, const QString& nickname) const;
+    QString getClientLink(anyID clientID, const QString& uniqueID, const QString& nickname) const;
     // The channel's name as a link, empty for a channel the tree lacks.
     QString channelLinkById(uint64 channelID) const;
     bool isServerQueryClientVisible(anyID clientID);
     // Marks the recording clients of the channel; true (and the sound
     // played) when one was found.
-    bool checkRecordingClients(uint64 channelID);
+    bool announceRecordingClients(uint64 channelID);
     void updateChannelFullState(uint64 channelID, TreeItem* item);
-    void updateOwnChannel(anyID clientID, uint64 channelID);
+    void setOwnChannel(anyID clientID, uint64 channelID);
     uint64 getLastVisitedChannelID() const { return m_lastVisitedChannelID; }
     int getMovedEventCount() const { return m_movedEventCount; }
     // ---- client moves (serverview_clientmoves.cpp)
@@ -376,7 +381,7 @@ public:
     void setPlaybackProfile(const QString& name);
     void setVolumeModifier(float modifier);
     void showDeviceReplacedNotice();
-    float volumeModifier() const { return m_volumeModifier; }
+    float getVolumeModifier() const { return m_volumeModifier; }
     QString previousCaptureProfile() const { return m_previousCaptureProfile; }
     QString previousPlaybackProfile() const { return m_previousPlaybackProfile; }
     QString previousHotkeyProfile() const { return m_previousHotkeyProfile; }

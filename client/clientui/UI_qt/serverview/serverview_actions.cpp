@@ -269,7 +269,7 @@ void ServerView::updateContextActions()
     QAction* remove = m_contextActions[A_RemoveContact];
     if (cli) {
         SvIdentities* contacts = svSeams().identities.get();
-        const QString uid = item->getUniqueID();
+        const QString uid = item->getUniqueIdentifier();
         if (contacts != nullptr && contacts->hasContact(uid)) {
             set({A_AddFriend, A_AddFoe}, false);
             remove->setIcon(IconManager::getIcon(contacts->contactStatus(uid) == 0

@@ -79,7 +79,7 @@ TreeItem* ServerView::handleUpdateChannel(uint64 channelID, const QString& name)
         if (current.isValid() && static_cast<TreeItem*>((current).internalPointer()) == item) onChannelInfoUpdateRequest(channelID);
     }
     emit channelEdited(channelID);
-    if (channelID == m_currentChannelID) updateOwnChannel(m_clientID, channelID);
+    if (channelID == m_currentChannelID) setOwnChannel(m_clientID, channelID);
     return m_pTreeModel->getChannelItem(channelID);
 }
 
@@ -102,7 +102,7 @@ void ServerView::onNewChannelCreated(uint64 channelID, uint64 channelParentID, a
     const int id = byUser ? CHANNEL_CREATED_BY_YOU : CHANNEL_CREATED_BY_OTHER;
     const QString text = byUser ? tr("Channel %1 created successfully").arg(link)
                                 : tr("Channel %1 created by %2")
-                                      .arg(link, clientLink(invokerID, invokerUniqueIdentifier, invokerName));
+                                      .arg(link, getClientLink(invokerID, invokerUniqueIdentifier, invokerName));
     printNotificationMessage(text, id, TextMessageType_ChannelCreated, 0, QString());
     svSeams().notifications->playNotification(m_scHandlerID, getSoundPackName(), id, channelID, channelName,
                                               invokerID, invokerName);
@@ -160,7 +160,7 @@ void ServerView::onChannelMove(uint64 channelID, uint64 newChannelParentID, anyI
     const QString text =
         byUser ? tr("Channel %1 was moved, new parent channel is %2").arg(link, parentLink)
                : tr("Channel %1 was moved by %2, new parent channel is %3")
-                     .arg(link, clientLink(invokerID, invokerUniqueIdentifier, invokerName), parentLink);
+                     .arg(link, getClientLink(invokerID, invokerUniqueIdentifier, invokerName), parentLink);
     svSeams().notifications->playNotification(m_scHandlerID, getSoundPackName(), id, channelID, name, invokerID,
                                               invokerName);
     printNotificationMessage(text, id, TextMessageType_ChannelMoved, invokerID, invokerUniqueIdentifier);
@@ -210,7 +210,7 @@ void ServerView::onUpdateChannelEdited(uint64 channelID, anyID invokerID, const 
     const QString newLink = channelLinkBBCode(channelID, item->getName(), true, false);
     const bool renamed = newLink != oldLink && !oldLink.isEmpty();
     const bool currentChannel = channelID == m_currentChannelID;
-    const QString invoker = clientLink(invokerID, invokerUniqueIdentifier, invokerName);
+    const QString invoker = getClientLink(invokerID, invokerUniqueIdentifier, invokerName);
     int id = 0;
     QString text;
     if (invokerID == m_clientID) {

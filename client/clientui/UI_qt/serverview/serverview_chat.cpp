@@ -108,7 +108,7 @@ void ServerView::onTextMessage(anyID targetMode, anyID toID, anyID fromID, const
         }
         // The server's echo of a private message this client sent.
         if (TreeItem* item = m_pTreeModel ? m_pTreeModel->getClientItem(toID) : nullptr) {
-            chat().printMessage(item->getName(), escaped, privateSpecifier(m_scHandlerID, toID, item->getUniqueID()),
+            chat().printMessage(item->getName(), escaped, privateSpecifier(m_scHandlerID, toID, item->getUniqueIdentifier()),
                                 kind, displayName, fromName);
             break;
         }
@@ -343,7 +343,7 @@ void ServerView::onOpenChatRequest(anyID clientID, const QString& nickname, cons
         if (item->getType() == Channel) {
             specifier = specifierOf(m_scHandlerID, TextMessageTarget_CHANNEL, item->getID());
         } else {
-            specifier = privateSpecifier(m_scHandlerID, static_cast<anyID>(item->getID()), item->getUniqueID());
+            specifier = privateSpecifier(m_scHandlerID, static_cast<anyID>(item->getID()), item->getUniqueIdentifier());
             queryClient = item->isQueryClient();
         }
         title = item->getName();

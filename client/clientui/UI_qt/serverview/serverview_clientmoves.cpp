@@ -109,7 +109,7 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
         } else {
             m_lastVisitedChannelID = oldChannelID;
         }
-        updateOwnChannel(clientID, newChannelID);
+        setOwnChannel(clientID, newChannelID);
     }
     // The own client comes into view only through its subscriptions at
     // login; its one leave here is its own disconnect (new channel 0, which
@@ -121,7 +121,7 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
 
     const bool recording = clientEnterView(clientID, newChannelID, visibility, clientName, clientType, uniqueClientID,
                                            talkPower);
-    const QString L = clientLink(clientID, uniqueClientID, clientName);
+    const QString L = getClientLink(clientID, uniqueClientID, clientName);
     const ChannelText O = channelText(m_pTreeModel, oldChannelID);
     const ChannelText N = channelText(m_pTreeModel, newChannelID);
     const bool intoOwn = newChannelID == m_currentChannelID;
@@ -195,7 +195,7 @@ void ServerView::onClientMoveSubscription(anyID clientID, uint64 oldChannelID, u
     if (own) {
         m_movedEventCount = 0;
         m_lastVisitedChannelID = oldChannelID != 0 ? oldChannelID : newChannelID;
-        updateOwnChannel(clientID, newChannelID);
+        setOwnChannel(clientID, newChannelID);
     }
     clientEnterView(clientID, newChannelID, visibility, clientName, clientType, uniqueClientID, talkPower);
     if (own && m_connectStatus == STATUS_CONNECTION_ESTABLISHING) {
@@ -240,7 +240,7 @@ void ServerView::onClientMoveTimeout(anyID clientID, uint64 oldChannelID, uint64
     const QPersistentModelIndex top = keepTopRow();
     if (visibility != LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
     const bool own = clientID == m_clientID;
-    const QString L = clientLink(clientID, uniqueClientID, clientName);
+    const QString L = getClientLink(clientID, uniqueClientID, clientName);
     const ChannelText O = channelText(m_pTreeModel, oldChannelID);
     const int id = oldChannelID == m_currentChannelID ? CLIENT_CONNECTION_LOST_CONNECTION_CURRENT_CHANNEL
                                                       : CLIENT_CONNECTION_LOST_CONNECTION_SERVER;
@@ -291,13 +291,13 @@ std::optional<ServerView::MoveByOther> ServerView::beginMoveByOther(
     if (countsAsMove) ++m_movedEventCount;
     if (m.own) {
         if (countsAsMove && m_movedEventCount == 1) m_lastVisitedChannelID = m_currentChannelID;
-        updateOwnChannel(clientID, newChannelID);
+        setOwnChannel(clientID, newChannelID);
         if (visibility != RETAIN_VISIBILITY) uilog::assertion("clientID != m_clientID");
     }
     if (visibility < ENTER_VISIBILITY || visibility > LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
     m.recording = clientEnterView(clientID, newChannelID, visibility, clientName, clientType, uniqueClientID, talkPower);
-    m.subject = clientLink(clientID, uniqueClientID, clientName);
-    m.invoker = clientLink(invokerID, invokerUID, invokerName);
+    m.subject = getClientLink(clientID, uniqueClientID, clientName);
+    m.invoker = getClientLink(invokerID, invokerUID, invokerName);
     const ChannelText oldChannel = channelText(m_pTreeModel, oldChannelID);
     const ChannelText newChannel = channelText(m_pTreeModel, newChannelID);
     m.oldLink = oldChannel.link;
@@ -430,10 +430,10 @@ void ServerView::onClientKickFromServer(anyID clientID, uint64 oldChannelID, uin
         return;
     const QPersistentModelIndex top = keepTopRow();
     const bool own = clientID == m_clientID;
-    if (own) updateOwnChannel(clientID, newChannelID);
+    if (own) setOwnChannel(clientID, newChannelID);
     if (visibility != LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
     clientEnterView(clientID, newChannelID, LEAVE_VISIBILITY, clientName, clientType, uniqueClientID, talkPower);
-    const QString M = clientLink(kickerID, kickerUniqueIdentifier, kickerName);
+    const QString M = getClientLink(kickerID, kickerUniqueIdentifier, kickerName);
     const QString R = reasonText(kickMessage);
     SvNotifications& notes = *svSeams().notifications;
     const QString pack = getSoundPackName();
@@ -443,7 +443,7 @@ void ServerView::onClientKickFromServer(anyID clientID, uint64 oldChannelID, uin
         printNotificationMessage(tr("You were kicked from the server by %1 %2").arg(M, R), YOU_WERE_KICKED_FROM_SERVER,
                                  TextMessageType_ClientKicked, 0, QString());
     } else {
-        const QString L = clientLink(clientID, uniqueClientID, clientName);
+        const QString L = getClientLink(clientID, uniqueClientID, clientName);
         const ChannelText O = channelText(m_pTreeModel, oldChannelID);
         const int id = oldChannelID == m_currentChannelID ? CLIENT_WAS_KICKED_FROM_SERVER_CURRENT_CHANNEL
                                                           : CLIENT_WAS_KICKED_FROM_SERVER_SERVER;
@@ -471,7 +471,7 @@ void ServerView::onClientBanFromServer(anyID clientID, uint64 oldChannelID, uint
     const bool own = clientID == m_clientID;
     if (visibility != LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
     clientEnterView(clientID, newChannelID, LEAVE_VISIBILITY, clientName, clientType, uniqueClientID, talkPower);
-    const QString M = clientLink(kickerID, kickerUniqueIdentifier, kickerName);
+    const QString M = getClientLink(kickerID, kickerUniqueIdentifier, kickerName);
     const QString R = reasonText(kickMessage);
     const QString D = time != 0 ? tr("for %1").arg(formatTimeSpan(time, false, true)) : tr("permanently");
     SvNotifications& notes = *svSeams().notifications;
@@ -482,7 +482,7 @@ void ServerView::onClientBanFromServer(anyID clientID, uint64 oldChannelID, uint
         printNotificationMessage(tr("You were banned %1 from the server by %2 %3").arg(D, M, R), YOU_WERE_BANNED,
                                  TextMessageType_ClientBanned, 0, QString());
     } else {
-        const QString L = clientLink(clientID, uniqueClientID, clientName);
+        const QString L = getClientLink(clientID, uniqueClientID, clientName);
         const int id =
             oldChannelID == m_currentChannelID ? CLIENT_WAS_BANNED_CURRENT_CHANNEL : CLIENT_WAS_BANNED_SERVER;
         notes.playNotification(m_scHandlerID, pack, id, 0, QString(), clientID, clientName, contactOf(uniqueClientID));
@@ -535,7 +535,7 @@ bool ServerView::clientEnterView(anyID clientID, uint64 channelID, int visibilit
         m_pTreeModel->moveTreeItem(clientID, channelID, Client);
     }
     emit clientMoved(m_scHandlerID, clientID, channelID, visibility, uniqueClientID);
-    if (clientID == m_clientID) return checkRecordingClients(channelID);
+    if (clientID == m_clientID) return announceRecordingClients(channelID);
     return false;
 }
 

@@ -69,7 +69,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
 
     uint64 channel = 0;
     if (vmxclient_getChannelOfClient(m_scHandlerID, clientID, &channel) != ERROR_ok) channel = 0;
-    const QString uid = item != nullptr ? item->getUniqueID()
+    const QString uid = item != nullptr ? item->getUniqueIdentifier()
                                         : getClientVariableAsQString(m_scHandlerID, clientID, client_unique_identifier);
 
     int request = 0;
@@ -80,7 +80,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
             if (request != 0 && !own && channel == m_currentChannelID && hasTalkerPermission()) {
                 notes.playNotification(m_scHandlerID, pack, CLIENT_REQUESTED_TALK_POWER, 0, QString(), clientID,
                                        nickname);
-                printNotificationMessage(tr("%1 requested talk power").arg(clientLink(clientID, uid, nickname)),
+                printNotificationMessage(tr("%1 requested talk power").arg(getClientLink(clientID, uid, nickname)),
                                          CLIENT_REQUESTED_TALK_POWER, TextMessageType_TalkPowerRequested, clientID,
                                          uid);
             }
@@ -120,7 +120,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
         item->setRecordingAnnounced(recording != 0);
         const int id = recording != 0 ? CLIENT_RECORDING_START : CLIENT_RECORDING_STOP;
         notes.playNotification(m_scHandlerID, pack, id, 0, QString(), clientID, nickname);
-        const QString link = clientLink(clientID, uid, nickname);
+        const QString link = getClientLink(clientID, uid, nickname);
         printNotificationMessage(recording != 0 ? tr("%1 started recording").arg(link)
                                                 : tr("%1 stopped recording").arg(link),
                                  id, TextMessageType_Normal, clientID, uid);
@@ -188,7 +188,7 @@ void ServerView::updateClient(anyID clientID, const QString& newName, bool isTal
         const QString line = tr("%1 is now known as %2").arg(link, markTextDirection(escapeHtml(newName), 1));
         printNotificationMessage(line, CLIENT_RENAMED_BY_OTHER, TextMessageType_ClientSwitched, 0, QString());
         notes.playNotification(m_scHandlerID, pack, CLIENT_RENAMED_BY_OTHER, 0, QString(), clientID, oldName);
-        emit clientNicknameChanged(m_scHandlerID, item->getUniqueID(), newName);
+        emit clientNicknameChanged(m_scHandlerID, item->getUniqueIdentifier(), newName);
     }
     if (renamed) emit treeColumnWidthReset();
     item->setName(newName);

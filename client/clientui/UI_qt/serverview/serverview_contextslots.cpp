@@ -170,7 +170,7 @@ void ServerView::onDeleteAvatarOther()
     if (item->isInView())
         svSeams().toolWindows->haltAvatarTransfer(m_scHandlerID, static_cast<anyID>(item->getID()));
     else
-        svSeams().toolWindows->haltAvatarTransferByUid(m_scHandlerID, item->getUniqueID());
+        svSeams().toolWindows->haltAvatarTransferByUid(m_scHandlerID, item->getUniqueIdentifier());
 }
 
 // ---- permissions and groups
@@ -214,8 +214,8 @@ void ServerView::onOpenServerGroupDialog()
 void ServerView::addContactToList(int status)
 {
     TreeItem* item = contextTarget(Client);
-    if (item == nullptr || item->getName().isEmpty() || item->getUniqueID().isEmpty()) return;
-    svSeams().identities->addContact(item->getName(), item->getUniqueID(), status);
+    if (item == nullptr || item->getName().isEmpty() || item->getUniqueIdentifier().isEmpty()) return;
+    svSeams().identities->addContact(item->getName(), item->getUniqueIdentifier(), status);
 }
 
 void ServerView::onAddToFriendList() { addContactToList(0); }
@@ -226,21 +226,21 @@ void ServerView::onRemoveFromFriendFoeList()
 {
     TreeItem* item = contextTarget(Client);
     if (item == nullptr) return;
-    svSeams().identities->removeContact(item->getUniqueID());
+    svSeams().identities->removeContact(item->getUniqueIdentifier());
 }
 
 void ServerView::onEditInFriendFoeList()
 {
     TreeItem* item = contextTarget(Client);
     if (item == nullptr) return;
-    svSeams().mainWindow->openContactManager(item->getUniqueID());
+    svSeams().mainWindow->openContactManager(item->getUniqueIdentifier());
 }
 
 void ServerView::onContextSendOfflineMessage()
 {
     TreeItem* item = contextTarget(Client);
-    if (item == nullptr || item->getName().isEmpty() || item->getUniqueID().isEmpty()) return;
-    svSeams().chat->openOfflineCompose(m_scHandlerID, item->getName(), item->getUniqueID());
+    if (item == nullptr || item->getName().isEmpty() || item->getUniqueIdentifier().isEmpty()) return;
+    svSeams().chat->openOfflineCompose(m_scHandlerID, item->getName(), item->getUniqueIdentifier());
 }
 
 // ---- other windows

@@ -19,7 +19,7 @@ void ServerView::onDelChannel(uint64 channelID, anyID invokerID, const QString& 
     QPersistentModelIndex top;
     if (m_connectStatus == STATUS_CONNECTION_ESTABLISHED && m_subscribeOperation == 0 && m_pTreeView != nullptr)
         top = QPersistentModelIndex(m_pTreeView->topVisibleIndex());
-    const QString invoker = clientLink(invokerID, invokerUniqueIdentifier, invokerName);
+    const QString invoker = getClientLink(invokerID, invokerUniqueIdentifier, invokerName);
     TreeItem* item = m_pTreeModel->getChannelItem(channelID);
     const QString link = item != nullptr ? channelLinkBBCode(channelID, item->getName(), true, false) : QString();
     const QString name = item != nullptr ? item->getName() : QString();
@@ -83,8 +83,8 @@ void ServerView::onServerGroupClientAdded(anyID clientID, const QString& clientN
         const QString text =
             tr("%2 was added to server group \"%1\" by %3.")
                 .arg(escapeHtml(m_pPermissionsManager->getServerGroupName(serverGroupID)),
-                     clientLink(clientID, clientUniqueIdentity, clientName),
-                     clientLink(invokerClientID, invokerUniqueIdentity, invokerName));
+                     getClientLink(clientID, clientUniqueIdentity, clientName),
+                     getClientLink(invokerClientID, invokerUniqueIdentity, invokerName));
         printNotificationMessage(text, id, TextMessageType_GroupAssigned, clientID, clientUniqueIdentity);
         if (TreeItem* item = m_pTreeModel->getClientItem(clientID)) m_pTreeModel->refreshClient(item);
     }
@@ -108,8 +108,8 @@ void ServerView::onServerGroupClientDeleted(anyID clientID, const QString& clien
                                               clientName);
     const QString text = tr("%2 was removed from server group \"%1\" by %3.")
                              .arg(escapeHtml(m_pPermissionsManager->getServerGroupName(serverGroupID)),
-                                  clientLink(clientID, clientUniqueIdentity, clientName),
-                                  clientLink(invokerClientID, invokerUniqueIdentity, invokerName));
+                                  getClientLink(clientID, clientUniqueIdentity, clientName),
+                                  getClientLink(invokerClientID, invokerUniqueIdentity, invokerName));
     printNotificationMessage(text, id, TextMessageType_GroupRevoked, clientID, clientUniqueIdentity);
     m_pTreeModel->refreshClientByID(clientID);
     emit serverGroupsChanged(m_scHandlerID, serverGroupID, clientID);

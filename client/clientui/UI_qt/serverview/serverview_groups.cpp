@@ -143,8 +143,8 @@ void ServerView::onPermissionOverviewRequest()
         svlog::error(m_scHandlerID, QStringLiteral("Error requesting channel group list: %1").arg(error));
         return;
     }
-    const QString code = m_pErrorCallbackList->add(
-        [](const ECBData& data) { PendingListReturnCodes::remove(data.returnCode); }, true, this);
+    const QString code =
+        m_pErrorCallbackList->add([this](const ECBData& data) { removeAwaitedReturnCode(data); }, true, this);
     error = vmxclient_requestPermissionOverview(m_scHandlerID, databaseID, channelID, code.toUtf8().constData());
     if (error != ERROR_ok) {
         svlog::error(m_scHandlerID, QStringLiteral("Failed to request permissions overview: %1").arg(error));
@@ -152,6 +152,8 @@ void ServerView::onPermissionOverviewRequest()
     }
     PendingListReturnCodes::add(code);
 }
+
+void ServerView::removeAwaitedReturnCode(const ECBData& data) { PendingListReturnCodes::remove(data.returnCode); }
 
 void ServerView::showPermissionOverviewEntry(uint64 clientDatabaseID, uint64 channelID, int overviewType,
                                              uint64 overviewID1, uint64 overviewID2, uint permissionID,
@@ -177,7 +179,7 @@ void ServerView::onChannelClientPermissions()
     const TreeItem* target = moderationTarget(nullptr);
     if (target == nullptr) return;
     const anyID clientID = static_cast<anyID>(target->getID() & 0xFFFF);
-    const QString uid = target->getUniqueID();
+    const QString uid = target->getUniqueIdentifier();
     uint64 channelID = 0;
     if (vmxclient_getChannelOfClient(m_scHandlerID, clientID, &channelID) != ERROR_ok) {
         svlog::error(m_scHandlerID, "Failed to query channel of client");

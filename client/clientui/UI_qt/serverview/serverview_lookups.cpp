@@ -13,7 +13,7 @@
 #include "treemodel.h"
 #include "treeseams.h"
 
-QString ServerView::clientLink(anyID clientID, const QString& uniqueID, const QString& nickname) const
+QString ServerView::getClientLink(anyID clientID, const QString& uniqueID, const QString& nickname) const
 {
     if (clientID == 0) {
         const QString server = getServerVariableAsQString(m_scHandlerID, virtualserver_name);
@@ -54,7 +54,7 @@ bool ServerView::isServerQueryClientVisible(anyID clientID)
     return m_queryClientViewPower >= needed;
 }
 
-bool ServerView::checkRecordingClients(uint64 channelID)
+bool ServerView::announceRecordingClients(uint64 channelID)
 {
     if (channelID == 0 || m_pTreeModel == nullptr) return false;
     TreeItem* channel = m_pTreeModel->getChannelItem(channelID);
@@ -117,7 +117,7 @@ void ServerView::updateChannelFullState(uint64 channelID, TreeItem* item)
     m_pTreeModel->refreshChannel(item);
 }
 
-void ServerView::updateOwnChannel(anyID clientID, uint64 channelID)
+void ServerView::setOwnChannel(anyID clientID, uint64 channelID)
 {
     if (clientID != m_clientID || channelID == 0) return;
     m_currentChannelID = channelID;

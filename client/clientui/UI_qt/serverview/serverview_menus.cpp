@@ -324,7 +324,7 @@ void ServerView::buildClientContextMenu(QMenu* menu)
 void ServerView::addContactEntries(QMenu* menu, TreeItem* item, bool isReal, bool hasID)
 {
     Q_UNUSED(isReal);
-    const QString uid = item->getUniqueID();
+    const QString uid = item->getUniqueIdentifier();
     if (uid.isEmpty()) return;
     if (!hasID) {
         QAction* offline = menu->addAction(IconManager::getIcon(QStringLiteral("16x16_offline_messages.png")),
@@ -423,7 +423,7 @@ QMenu* ServerView::buildServerGroupMenu(QWidget* parent)
     menu->setIcon(IconManager::getIcon(QStringLiteral("16x16_permissions_server_groups.png")));
     menu->addAction(m_pServerGroupsDialogAction);
     menu->addSeparator();
-    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->serverGroups());
+    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->getServerGroups());
     for (const SvGroup& group : groups) {
         auto* entry = new QAction(groupEntryText(group), this);
         entry->setData(QVariant::fromValue<quint64>(group.id));
@@ -457,7 +457,7 @@ QMenu* ServerView::buildChannelGroupMenu(TreeItem* clientItem, QMenu* parent)
         inheritedMenu = menu->addMenu(tr("Set Inherited Channel Group"));
         menu->addSeparator();
     }
-    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->channelGroups());
+    const QList<SvGroup> groups = sortedRegularGroups(m_pPermissionsManager->getChannelGroups());
     for (const SvGroup& group : groups) {
         const QString text = groupEntryText(group);
         QAction* entry = menu->addAction(text);
@@ -508,7 +508,7 @@ void ServerView::onTextBrowserContextMenuRequest(uint64 id, QWidget* parent, boo
 {
     if (isClient) {
         TreeItem* client = m_pTreeModel->getClientItem(static_cast<anyID>(id));
-        if (client == nullptr || client->getUniqueID() != uniqueID) {
+        if (client == nullptr || client->getUniqueIdentifier() != uniqueID) {
             if (m_pClientIDCallbacks == nullptr || uniqueID.isEmpty()) return;
             m_pClientIDCallbacks->request(
                 m_scHandlerID, uniqueID,
@@ -557,7 +557,7 @@ void ServerView::showChatContextMenu(uint64 id, QWidget* parent, bool isClient, 
     } else {
         const anyID clientID = static_cast<anyID>(id);
         TreeItem* client = m_pTreeModel->getClientItem(clientID);
-        const bool inTree = client != nullptr && client->getUniqueID() == uniqueID;
+        const bool inTree = client != nullptr && client->getUniqueIdentifier() == uniqueID;
         if (inTree) {
             m_pContextItem = client;
         } else {

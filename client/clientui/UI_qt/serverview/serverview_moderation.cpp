@@ -111,7 +111,7 @@ void ServerView::onClientPokeRequest(anyID clientID)
     const TreeItem* target = moderationTarget(nullptr, clientID);
     if (target == nullptr) return;
     const anyID id = static_cast<anyID>(target->getID() & 0xFFFF);
-    const QString uid = target->getUniqueID();
+    const QString uid = target->getUniqueIdentifier();
     const QString name = target->getName();
     QString text;
     if (!askReason(QStringLiteral("pokeReason"), tr("Poke"), tr("Poke Reason:"), 100, QStringLiteral("16x16_poke.png"),
@@ -185,7 +185,7 @@ void ServerView::onClientBanRequest(anyID clientID, const QString& nickname, con
         if (item == nullptr || item->getType() != Client) return;
         id = static_cast<anyID>(item->getID() & 0xFFFF);
         name = item->getName();
-        uid = item->getUniqueID();
+        uid = item->getUniqueIdentifier();
         if (id == 0) {
             // Only a detached item of a chat link has no id.
             if (item->isInView()) uilog::assertion(QStringLiteral("!currentItem->isValid()"));

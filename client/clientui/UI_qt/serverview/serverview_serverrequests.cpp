@@ -159,8 +159,8 @@ void ServerView::onClientChannelGroupChanged(uint64 channelGroupID, uint64 chann
         }
         const QString text = tr("Channel group \"%1\"%2 was assigned to %3 by %4.")
                                  .arg(escapeHtml(m_pPermissionsManager->getChannelGroupName(channelGroupID)), note,
-                                      clientLink(clientID, uniqueClientIdentifier, clientName),
-                                      clientLink(invokerClientID, invokerUniqueIdentity, invokerName));
+                                      getClientLink(clientID, uniqueClientIdentifier, clientName),
+                                      getClientLink(invokerClientID, invokerUniqueIdentity, invokerName));
         printNotificationMessage(text, id, TextMessageType_GroupAssigned, clientID, uniqueClientIdentifier);
         if (TreeItem* again = m_pTreeModel->getClientItem(clientID)) m_pTreeModel->refreshClient(again);
         Q_UNUSED(item);
@@ -232,7 +232,7 @@ void ServerView::onServerEdited(anyID editerID, const QString& editerName, const
     const int id = own ? SERVER_EDITED_BY_YOU : SERVER_EDITED_BY_OTHER;
     const QString text = own ? tr("Server properties edited successfully")
                              : tr("Server properties have been edited by %1")
-                                   .arg(clientLink(editerID, editerUniqueIdentifier, editerName));
+                                   .arg(getClientLink(editerID, editerUniqueIdentifier, editerName));
     svSeams().notifications->playNotification(m_scHandlerID, getSoundPackName(), id, 0, QString(), editerID,
                                               editerName);
     printNotificationMessage(text, id, TextMessageType_ServerEdited, 0, QString());
@@ -308,7 +308,7 @@ TreeItem* ServerView::shownClientItem() const
 void ServerView::onUpdateInfoForClient(const QString& uniqueID)
 {
     TreeItem* client = shownClientItem();
-    if (client != nullptr && client->getUniqueID() == uniqueID) refreshInfoFrame();
+    if (client != nullptr && client->getUniqueIdentifier() == uniqueID) refreshInfoFrame();
 }
 
 void ServerView::onFriendFoeNickNameChanged(const SvIdentities::SeenOn& seenOn)
@@ -320,7 +320,7 @@ void ServerView::onFriendFoeNickNameChanged(const SvIdentities::SeenOn& seenOn)
 void ServerView::onFriendFoeAddedOrRemoved(const QStringList& uniqueIDs)
 {
     TreeItem* client = shownClientItem();
-    if (client != nullptr && uniqueIDs.contains(client->getUniqueID())) refreshInfoFrame();
+    if (client != nullptr && uniqueIDs.contains(client->getUniqueIdentifier())) refreshInfoFrame();
 }
 
 void ServerView::reconnectAfterStandby()

@@ -69,7 +69,7 @@ public:
     uint64 getID() const { return m_id; }
     QString getName() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
-    QString getUniqueID() const { return m_uniqueId; }
+    QString getUniqueIdentifier() const { return m_uniqueId; }
 
 #define VMX_TREE_FIELD(Type, getter, setter, member) \
     Type getter() const { return member; }            \
@@ -81,7 +81,7 @@ public:
     VMX_TREE_FIELD(bool, isFull, setFull, m_full)
     VMX_TREE_FIELD(bool, isTalking, setTalking, m_talking)
     VMX_TREE_FIELD(bool, isExpanded, setExpanded, m_expanded)
-    VMX_TREE_FIELD(bool, isPasswordRemembered, setPasswordRemembered, m_passwordRemembered)
+    VMX_TREE_FIELD(bool, isPasswordRemembered, setPasswordRemembered, m_passwordSaved)
     VMX_TREE_FIELD(int, getDescriptionState, setDescriptionState, m_descriptionState)
     VMX_TREE_FIELD(int, getTalkPower, setTalkPower, m_talkPower)
     VMX_TREE_FIELD(bool, isTalker, setTalker, m_talker)
@@ -117,7 +117,7 @@ private:
     bool m_full = false;
     bool m_talking = false;
     bool m_expanded = false;
-    bool m_passwordRemembered = false;
+    bool m_passwordSaved = false;
     int m_descriptionState = 2;
     int m_talkPower = 0;
     bool m_talker = false;

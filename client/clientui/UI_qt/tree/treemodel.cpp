@@ -393,7 +393,7 @@ void TreeModel::setServerAddress(const QString& host, quint16 port) {
 
 TreeItem* TreeModel::getClientItemByUniqueID(const QString& uid) const {
     for (TreeItem* c : m_clients)
-        if (c->getUniqueID() == uid) return c;
+        if (c->getUniqueIdentifier() == uid) return c;
     return nullptr;
 }
 

@@ -16,7 +16,7 @@ QList<TreeItem*> TreeModel::clientsOfContact(FriendFoeListItem* contact) const {
     const QStringList ids = treeseams::contacts().info(contact).uniqueIds;
     QList<TreeItem*> items;
     for (TreeItem* c : m_clients)
-        if (ids.contains(c->getUniqueID())) items.append(c);
+        if (ids.contains(c->getUniqueIdentifier())) items.append(c);
     return items;
 }
 
@@ -24,7 +24,7 @@ void TreeModel::attachContact(TreeItem* item) {
     if (!item || item->getType() != Client) return;
     const TreeContacts& contacts = treeseams::contacts();
     const anyID id = static_cast<anyID>(item->getID());
-    FriendFoeListItem* contact = contacts.setLastSeen(m_scHandlerID, id, item->getUniqueID(), m_serverAddress);
+    FriendFoeListItem* contact = contacts.setLastSeen(m_scHandlerID, id, item->getUniqueIdentifier(), m_serverAddress);
     if (!contact) {
         unmuteClient(m_scHandlerID, id);
         return;
@@ -55,7 +55,7 @@ void TreeModel::onFriendFoeIdsAdded(FriendFoeListItem* contact, const QStringLis
     if (!contact) return;
     const QList<TreeItem*> clients = m_clients.values();
     for (TreeItem* c : clients)
-        if (ids.contains(c->getUniqueID())) attachContact(c);
+        if (ids.contains(c->getUniqueIdentifier())) attachContact(c);
 }
 
 void TreeModel::onFriendFoeNickNameChanged(FriendFoeListItem* contact) {
@@ -119,7 +119,7 @@ void TreeModel::setClientVolumeModifier(float viewModifier) {
     const TreeContacts& contacts = treeseams::contacts();
     const QList<TreeItem*> clients = m_clients.values();
     for (TreeItem* c : clients) {
-        FriendFoeListItem* contact = contacts.getFriendFoe(c->getUniqueID());
+        FriendFoeListItem* contact = contacts.getFriendFoe(c->getUniqueIdentifier());
         if (!contact) continue;
         const TreeContactInfo info = contacts.info(contact);
         if (!info.haveVolumeModifier || info.volumeModifier + viewModifier <= kMaxCombinedGain) continue;

@@ -338,7 +338,7 @@ QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const {
         if (!item) continue;
         stream << static_cast<quint64>(item->getID()) << item->getName();
         if (item->getType() == Client) {
-            stream << item->getUniqueID();
+            stream << item->getUniqueIdentifier();
             client = true;
         } else if (item->getType() == Channel) {
             stream << QString();

@@ -297,7 +297,7 @@ QHash<QString, QList<anyID>> ActiveWhispers::clientsByUid() const {
     TreeModel* tree = m_view ? m_view->treeModel() : nullptr;
     if (!tree) return byUid;
     for (anyID id : tree->getClientIDs()) {
-        if (TreeItem* item = tree->getClientItem(id)) byUid[item->getUniqueID()].append(id);
+        if (TreeItem* item = tree->getClientItem(id)) byUid[item->getUniqueIdentifier()].append(id);
     }
     for (QList<anyID>& ids : byUid) std::sort(ids.begin(), ids.end());
     return byUid;
@@ -391,7 +391,7 @@ void ActiveWhispers::onTreeItemDeleted(TreeItem* item) {
         bool targeted = false;
         for (const ActiveWhisperTarget* t : it.value()) targeted |= t->kind == 2 && t->id == item->getID();
         if (!targeted) continue;
-        const QString uid = item->getUniqueID();
+        const QString uid = item->getUniqueIdentifier();
         ClientLookupTimer* existing = nullptr;
         for (ClientLookupTimer* lookup : m_lookups)
             if (lookup->uid() == uid) existing = lookup;
@@ -417,7 +417,7 @@ void ActiveWhispers::onTreeItemAdded(TreeItem* item) {
         }
     }
     if (found) item->setOnWhisperList(true);
-    const QString uid = item->getUniqueID();
+    const QString uid = item->getUniqueIdentifier();
     removeClientLookup(uid);
     if (found) {
         reapply();

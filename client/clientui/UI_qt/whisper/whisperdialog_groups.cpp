@@ -65,7 +65,7 @@ void WhisperDialog::fillGroups(const QString& serverUid, bool channelGroups) {
             if (list->targetServerUid == serverUid && list->groupType == (channelGroups ? 1 : 0))
                 remember(list->targetGroupName, list->targetGroupId);
     } else if (SvPermissionsManager* permissions = view->permissionsManager()) {
-        QList<SvGroup> groups = channelGroups ? permissions->channelGroups() : permissions->serverGroups();
+        QList<SvGroup> groups = channelGroups ? permissions->getChannelGroups() : permissions->getServerGroups();
         groups.erase(std::remove_if(groups.begin(), groups.end(), [](const SvGroup& g) { return g.type != 1; }),
                      groups.end());
         std::stable_sort(groups.begin(), groups.end(), [](const SvGroup& a, const SvGroup& b) {

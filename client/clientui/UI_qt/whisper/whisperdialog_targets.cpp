@@ -229,7 +229,7 @@ void WhisperDialog::addServerSections(ServerView* view, QStandardItem* serverIte
                 if (!client) continue;
                 const QString text = markTextDirection(client->getName());
                 rows.append(targetItem(text, QStringLiteral("16x16_player_whisper.png"), WhisperTarget::ClientEntry,
-                                       text, client->getUniqueID()));
+                                       text, client->getUniqueIdentifier()));
             }
             for (QStandardItem* row : rows) clients->appendRow(row);
         }
@@ -338,7 +338,7 @@ void WhisperDialog::onDropEvent(QDropEvent* event) {
             return;
         }
         if (item->getType() == Client) {
-            addEntry(list, WhisperTarget::ClientEntry, listName, item->getName(), item->getName(), item->getUniqueID(),
+            addEntry(list, WhisperTarget::ClientEntry, listName, item->getName(), item->getName(), item->getUniqueIdentifier(),
                      row);
         } else if (item->getType() == Channel) {
             const QString path = channelPath(item);

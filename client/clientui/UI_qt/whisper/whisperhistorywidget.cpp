@@ -376,7 +376,7 @@ void WhisperHistoryWidget::onContextMenu(const QPoint& pos) {
     const anyID clientID = anyID(item->data(ClientIdRole).toInt());
     const QString uid = item->data(UniqueIdRole).toString();
     const TreeItem* client = v->treeModel() ? v->treeModel()->getClientItem(clientID) : nullptr;
-    if (client && client->getUniqueID() == uid) {
+    if (client && client->getUniqueIdentifier() == uid) {
         showContextMenu(item);
         return;
     }

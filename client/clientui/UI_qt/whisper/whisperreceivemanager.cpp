@@ -108,7 +108,7 @@ SvIdentities::WhisperContact WhisperReceiveManager::lookupWhisperer(uint64 h, an
     ServerView* view = m_lookup ? m_lookup(h) : nullptr;
     if (!view) return {};
     if (TreeItem* item = view->treeModel() ? view->treeModel()->getClientItem(clientID) : nullptr) {
-        *uid = item->getUniqueID();
+        *uid = item->getUniqueIdentifier();
         *nickname = item->getName();
         m_clientInfo[h][clientID] = qMakePair(*uid, *nickname);
         return identities().whisperContact(*uid);
@@ -173,7 +173,7 @@ void WhisperReceiveManager::onClientUIDfromClientID(uint64 h, anyID clientID, co
 void WhisperReceiveManager::onClientWhispering(uint64 h, anyID clientID, int status, TreeItem* item) {
     QString uid, nickname;
     if (item) {
-        uid = item->getUniqueID();
+        uid = item->getUniqueIdentifier();
         nickname = item->getName();
         m_clientInfo[h][clientID] = qMakePair(uid, nickname);
         ServerViewSeams& seams = ServerViewSeams::current();
@@ -202,7 +202,7 @@ void WhisperReceiveManager::onClientWhispering(uint64 h, anyID clientID, int sta
             // most as loud as the contact list would make it.
             if (contact.haveVolumeModifier && view)
                 vmxclient_setClientVolumeModifier(h, clientID,
-                                                  limitedContactVolume(contact.volumeModifier, view->volumeModifier()));
+                                                  limitedContactVolume(contact.volumeModifier, view->getVolumeModifier()));
         }
         m_whisperingClients[h].insert(clientID);
         m_lastWhisperer[h] = uid;

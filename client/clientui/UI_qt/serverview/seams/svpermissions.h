@@ -59,8 +59,8 @@ public:
     // True once the server has sent the own needed permissions.
     virtual bool hasNeededPermissions() const { return false; }
     // Every group of the server, by id; none while the lists are unknown.
-    virtual QList<SvGroup> serverGroups() const { return {}; }
-    virtual QList<SvGroup> channelGroups() const { return {}; }
+    virtual QList<SvGroup> getServerGroups() const { return {}; }
+    virtual QList<SvGroup> getChannelGroups() const { return {}; }
     // False when the group is not known.
     virtual bool getServerGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }
     virtual bool getChannelGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }

@@ -36,7 +36,7 @@ public:
         return name == QStringLiteral("i_client_ban_max_bantime") ? -1 : 1;
     }
     bool hasNeededPermissions() const override { return true; }
-    QList<SvGroup> serverGroups() const override
+    QList<SvGroup> getServerGroups() const override
     {
         QList<SvGroup> groups;
         const std::pair<uint64, const char*> named[] = {{6, "Server Admin"}, {7, "Normal"}, {8, "Guest"}, {9, "Moderator"}};
@@ -52,7 +52,7 @@ public:
     uint64 defaultServerGroup() const override { return 8; }
     QString getServerGroupName(uint64 id) const override
     {
-        for (const SvGroup& g : serverGroups())
+        for (const SvGroup& g : getServerGroups())
             if (g.id == id) return g.name;
         return SvPermissionsManager::getServerGroupName(id);
     }

@@ -32,7 +32,7 @@ public:
         return 75;
     }
     bool hasNeededPermissions() const override { return true; }
-    QList<SvGroup> channelGroups() const override { return groups; }
+    QList<SvGroup> getChannelGroups() const override { return groups; }
     uint64 defaultChannelGroup() const override { return 8; }
     QString getChannelGroupName(uint64 id) const override
     {

@@ -29,7 +29,7 @@ public:
         return rights.value(name, 0);
     }
     bool hasNeededPermissions() const override { return true; }
-    QList<SvGroup> serverGroups() const override { return groups; }
+    QList<SvGroup> getServerGroups() const override { return groups; }
     uint64 defaultServerGroup() const override { return 8; }
     QHash<QString, int> rights;
     QList<SvGroup> groups;

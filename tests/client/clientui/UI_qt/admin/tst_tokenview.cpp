@@ -32,8 +32,8 @@ public:
         return rights.value(name, 0);
     }
     bool hasNeededPermissions() const override { return true; }
-    QList<SvGroup> serverGroups() const override { return server; }
-    QList<SvGroup> channelGroups() const override { return channel; }
+    QList<SvGroup> getServerGroups() const override { return server; }
+    QList<SvGroup> getChannelGroups() const override { return channel; }
     uint64 defaultServerGroup() const override { return defaultServer; }
     uint64 defaultChannelGroup() const override { return defaultChannel; }
     QString getServerGroupName(uint64 id) const override

@@ -614,7 +614,7 @@ void TestAudioMainWindow::contactsPhoneticNicknameIsSpoken()
     const SpeechPackFor speechPack(alice, m_notifications.get());
     TreeItem* bobItem = alice->treeModel()->getClientItem(m_tabs.bob->getClientID());
     QVERIFY(bobItem != nullptr);
-    const QString bobUid = bobItem->getUniqueID();
+    const QString bobUid = bobItem->getUniqueIdentifier();
     QVERIFY(!bobUid.isEmpty());
     FriendFoeListData* contacts = FriendFoeList::instance();
     struct NoContactAtEnd {

@@ -158,7 +158,7 @@ void TestSound3DMainWindow::editorFromChannelMenuAppliesAndDiscards()
     QTRY_VERIFY(w.isNull());
     const Sound3DEntry* entry = Sound3DManager::findEntry(Sound3DManager::serverUniqueIdentifier(m_alice->getServerConnectionHandlerID()),
                                                           m_alice->getCurrentChannelID(), Sound3DEntry::Client,
-                                                          m_alice->treeModel()->getClientItem(m_bob->getClientID())->getUniqueID());
+                                                          m_alice->treeModel()->getClientItem(m_bob->getClientID())->getUniqueIdentifier());
     QVERIFY(entry);
     QCOMPARE(entry->m_pos.x, 10.0f);
     w = openFromMenu();
@@ -243,7 +243,7 @@ void TestSound3DMainWindow::appliedPlaceIsHeardOnTheRight()
     const anyID bobId = m_bob->getClientID();
     const Sound3DEntry* entry = Sound3DManager::findEntry(Sound3DManager::serverUniqueIdentifier(a),
                                                           m_alice->getCurrentChannelID(), Sound3DEntry::Client,
-                                                          m_alice->treeModel()->getClientItem(bobId)->getUniqueID());
+                                                          m_alice->treeModel()->getClientItem(bobId)->getUniqueIdentifier());
     QVERIFY(entry);
     QCOMPARE(entry->m_pos.x, 10.0f);
 

@@ -56,7 +56,7 @@ struct Sent {
 class GroupsManager : public SvPermissionsManager {
 public:
     using SvPermissionsManager::SvPermissionsManager;
-    QList<SvGroup> serverGroups() const override {
+    QList<SvGroup> getServerGroups() const override {
         QList<SvGroup> out;
         for (uint64 id = 41; id >= 1; --id) {
             SvGroup g;
@@ -67,7 +67,7 @@ public:
         }
         return out;
     }
-    QList<SvGroup> channelGroups() const override {
+    QList<SvGroup> getChannelGroups() const override {
         QList<SvGroup> out;
         for (uint64 id : {8, 5}) {
             SvGroup g;

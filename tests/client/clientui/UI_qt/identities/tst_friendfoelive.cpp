@@ -53,7 +53,7 @@ private slots:
         TreeModel* tree = live.view->treeModel();
         TreeItem* item = tree->getClientItem(liveview::kFriend);
         QVERIFY(item);
-        const QString uid = item->getUniqueID();
+        const QString uid = item->getUniqueIdentifier();
         QVERIFY(!uid.isEmpty());
 
         FriendFoeManager window;

@@ -335,7 +335,7 @@ void TestIdentitiesMainWindow::clientDraggedFromTheTreeBecomesFriend() {
     TreeModel* tree = m_alice->treeModel();
     QTRY_VERIFY_WITH_TIMEOUT(tree->getClientItem(kCarl) != nullptr, kWaitMs);
     TreeItem* item = tree->getClientItem(kCarl);
-    const QString uid = item->getUniqueID();
+    const QString uid = item->getUniqueIdentifier();
     QVERIFY(!uid.isEmpty());
     QPointer<FriendFoeManager> window = contactsWindow(m_session.window);
     QVERIFY(window);
@@ -405,7 +405,7 @@ void TestIdentitiesMainWindow::hostileServerNameShownAsText() {
     QVERIFY(m_session.server->scriptJoin({kDora, 1, "Dora"}));
     TreeModel* tree = m_alice->treeModel();
     QTRY_VERIFY_WITH_TIMEOUT(tree->getClientItem(kDora) != nullptr, kWaitMs);
-    const QString uid = tree->getClientItem(kDora)->getUniqueID();
+    const QString uid = tree->getClientItem(kDora)->getUniqueIdentifier();
     FriendFoeListData* list = FriendFoeList::instance();
     list->addFriendFoe(QStringLiteral("Dora"), uid, FriendFoeListItem::Friend);
     FriendFoeListItem* dora = list->getFriendFoe(uid);

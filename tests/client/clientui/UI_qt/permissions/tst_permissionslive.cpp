@@ -341,8 +341,8 @@ void TestPermissionsLive::imageNamesReadNoFile()
     uint64 group = 8;
     PermissionsTree tree;
     tree.setup(-1, manager, lv.view, false, false, &group, QStringLiteral("PermServerGroupWidget"), {}, false);
-    tree.setCanViewPermissions(true);
-    tree.resetTree(true);
+    tree.setCanView(true);
+    tree.reset(true);
     tree.resize(900, 600);
     tree.show();
     for (const QString& n : names) {
@@ -531,12 +531,12 @@ void TestPermissionsLive::treeFilledFromEachList()
                 connect(manager, &PermissionsManager::clientPermListReceivedFinished, tree.get(), end);
             }
         }
-        tree->setCanViewPermissions(true);
+        tree->setCanView(true);
         auto shown = [&] { return tree->columnItem(tree->permissionItem(talk), PermissionsTree::ColValue)->text(); };
         for (const int value : {33, 44}) {
             // The server's own change, then the tab asks again.
             QVERIFY2(lv.server->setPermission(list.target, talk, value), list.name);
-            tree->resetTree(true);
+            tree->reset(true);
             QCOMPARE(list.request(), 0u);
             QTRY_COMPARE_WITH_TIMEOUT(shown(), QString::number(value), 20000);
             QVERIFY2(!tree->isBusy(), list.name);

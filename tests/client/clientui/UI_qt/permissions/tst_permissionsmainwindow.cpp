@@ -281,11 +281,11 @@ void TestPermissionsMainWindow::treeFilledFromEachList() {
                 connect(manager, &PermissionsManager::clientPermListReceivedFinished, tree.get(), end);
             }
         }
-        tree->setCanViewPermissions(true);
+        tree->setCanView(true);
         auto shown = [&] { return tree->columnItem(tree->permissionItem(talk), PermissionsTree::ColValue)->text(); };
         for (const int value : {33, 44}) {
             QVERIFY2(m_session.server->setPermission(list.target, talk, value), list.name);
-            tree->resetTree(true);
+            tree->reset(true);
             QCOMPARE(list.send(h, nullptr), 0u);
             QTRY_COMPARE_WITH_TIMEOUT(shown(), QString::number(value), kWaitMs);
             QVERIFY2(!tree->isBusy(), list.name);

@@ -219,12 +219,12 @@ void TestPermissionsManager::groupLists()
     m->onChannelGroupList(5, QStringLiteral("Operator"), 1, 0, 1, 0, 0, 0, 0, 0);
     m->onChannelGroupListFinished();
     QCOMPARE(m->getChannelGroupName(5), QStringLiteral("Operator"));
-    QCOMPARE(m->channelGroups().size(), 1);
+    QCOMPARE(m->getChannelGroups().size(), 1);
     QCOMPARE(m->getChannelGroupName(6), QStringLiteral("Unknown (6)"));
     // A disconnect forgets them all.
     m->onDisconnected();
-    QVERIFY(m->serverGroups().isEmpty());
-    QVERIFY(m->channelGroups().isEmpty());
+    QVERIFY(m->getServerGroups().isEmpty());
+    QVERIFY(m->getChannelGroups().isEmpty());
 }
 
 void TestPermissionsManager::permissionListsOfTargets()

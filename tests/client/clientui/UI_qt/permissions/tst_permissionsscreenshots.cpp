@@ -80,7 +80,7 @@ void TestPermissionsScreenshots::treeAndHelp()
     uint64 group = 6;
     PermissionsTree tree;
     tree.setup(-1, &manager, nullptr, false, false, &group, QStringLiteral("PermServerGroupWidget"), {}, false);
-    tree.setCanViewPermissions(true);
+    tree.setCanView(true);
     tree.resize(640, 420);
     tree.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tree));

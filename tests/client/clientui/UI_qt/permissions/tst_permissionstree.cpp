@@ -54,7 +54,7 @@ struct Fixture {
         tester = std::make_unique<QAbstractItemModelTester>(tree.model(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         tree.setup(-1, &manager, nullptr, false, false, &current, QStringLiteral("PermServerGroupWidget"), {}, false);
-        tree.setCanViewPermissions(true);
+        tree.setCanView(true);
     }
     QStandardItem* cell(unsigned int id, int column) { return tree.columnItem(tree.permissionItem(id), column); }
     QString parentName(unsigned int id)
@@ -208,7 +208,7 @@ void TestPermissionsTree::valuesAndFlags()
     QVERIFY(!f.cell(4, 1)->isCheckable());
     QVERIFY(!f.cell(4, 1)->data(Qt::CheckStateRole).isValid());
     // A new target starts clean.
-    f.tree.resetTree(true);
+    f.tree.reset(true);
     QVERIFY(f.cell(3, 1)->text().isEmpty());
     QVERIFY(!f.cell(1, 1)->data(Qt::CheckStateRole).isValid());
     QCOMPARE(f.tree.permissionItem(3)->foreground().color(), QColor(Qt::darkGray));
@@ -342,13 +342,13 @@ void TestPermissionsTree::cannotView()
     f.manager.onPermissionListGroupEndID(1);
     f.setup();
     f.tree.show();
-    f.tree.resetTree(false);
+    f.tree.reset(false);
     QVERIFY(f.tree.form()->noPermissionsLabel->isVisible());
     QVERIFY(!f.tree.form()->topWidget->isVisible());
     QCOMPARE(f.tree.model()->rowCount(), 0);
     QCOMPARE(f.tree.permissionItem(1), nullptr);
     // Allowed again: built anew from the manager's list.
-    f.tree.resetTree(true);
+    f.tree.reset(true);
     QVERIFY(f.tree.permissionItem(1) != nullptr);
     QCOMPARE(f.tree.categoryItems().size(), 26);
 }

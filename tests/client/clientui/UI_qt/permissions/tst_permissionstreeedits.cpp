@@ -147,7 +147,7 @@ struct Fixture {
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         tree.setup(-1, &manager, serverView, false, false, &current, QStringLiteral("PermServerGroupWidget"),
                    disabled, false);
-        tree.setCanViewPermissions(true);
+        tree.setCanView(true);
         tree.resize(600, 800);
         tree.show();
         // A target's list: one integer and one boolean set, one grant.
@@ -647,7 +647,7 @@ void TestPermissionsTreeEdits::resetUndoesAnOpenAddition()
     QVERIFY(f.tree.editItem() != nullptr);
     // The tab selects another target while the editor is open.
     f.current = 9;
-    f.tree.resetTree(true);
+    f.tree.reset(true);
     QCOMPARE(f.tree.editItem(), nullptr);
     QVERIFY(!f.tree.isBusy());
     QVERIFY(f.added.isEmpty());

@@ -562,7 +562,7 @@ void TstProgramPrompts::openTextChatInAnotherTabAsks() {
     QVERIFY(connect(config) != nullptr);
     QPointer<ServerView> first = m_view;
     QTRY_VERIFY_WITH_TIMEOUT(first->treeModel()->getClientItem(kTarget) != nullptr, 20000);
-    const QString uid = first->treeModel()->getClientItem(kTarget)->getUniqueID();
+    const QString uid = first->treeModel()->getClientItem(kTarget)->getUniqueIdentifier();
 
     ConnectInfo info;
     info.address = QStringLiteral("127.0.0.1");

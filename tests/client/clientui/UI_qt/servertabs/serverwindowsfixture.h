@@ -36,8 +36,8 @@ public:
         return has ? m_table->values.value(name) : 0;
     }
     bool hasNeededPermissions() const override { return m_table->known; }
-    QList<SvGroup> serverGroups() const override { return m_table->serverGroups; }
-    QList<SvGroup> channelGroups() const override { return m_table->channelGroups; }
+    QList<SvGroup> getServerGroups() const override { return m_table->serverGroups; }
+    QList<SvGroup> getChannelGroups() const override { return m_table->channelGroups; }
 
 private:
     std::shared_ptr<PermissionTable> m_table;

@@ -92,8 +92,8 @@ public:
         return values.value(name, 0);
     }
     bool hasNeededPermissions() const override { return received; }
-    QList<SvGroup> serverGroups() const override { return servers; }
-    QList<SvGroup> channelGroups() const override { return channels; }
+    QList<SvGroup> getServerGroups() const override { return servers; }
+    QList<SvGroup> getChannelGroups() const override { return channels; }
     bool getServerGroup(uint64 id, SvGroup* out) const override { return find(servers, id, out); }
     bool getChannelGroup(uint64 id, SvGroup* out) const override { return find(channels, id, out); }
     uint64 defaultServerGroup() const override { return defaultServer; }

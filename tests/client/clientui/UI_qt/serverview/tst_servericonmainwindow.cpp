@@ -231,7 +231,7 @@ void TestServerIconMainWindow::cachedGroupIconRepaintsTheTree() {
 void TestServerIconMainWindow::clientPageFollowsTheContactList() {
     TreeItem* pal = m_view->treeModel()->getClientItem(kPal);
     QVERIFY(pal);
-    const QString uid = pal->getUniqueID();
+    const QString uid = pal->getUniqueIdentifier();
     QVERIFY(!uid.isEmpty());
     m_view->treeView()->setCurrentIndex(m_view->treeModel()->indexOf(pal));
     InfoFrame* page = frame();

@@ -490,7 +490,7 @@ void TstServerViewWindowEntries::smallestDeleteDelayOfTemporaryParents() {
     QFETCH(quint64, channel);
     QFETCH(bool, startAtParent);
     QFETCH(int, expected);
-    QCOMPARE(m_view->getParentsMinDeleteDelay(channel, startAtParent), expected);
+    QCOMPARE(m_view->getMinTemporaryDeleteDelay(channel, startAtParent), expected);
 }
 
 void TstServerViewWindowEntries::disconnectedTabShowsItsServerIcon() {

@@ -185,7 +185,7 @@ void TstWhisperHistory::initTestCase() {
     ServerView* view = m_view;
     QVERIFY(QTest::qWaitFor([view] { return view->isPostConnectDone(); }, 30000));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel() && m_view->treeModel()->getClientItem(7), 20000);
-    m_bobUid = m_view->treeModel()->getClientItem(7)->getUniqueID();
+    m_bobUid = m_view->treeModel()->getClientItem(7)->getUniqueIdentifier();
 }
 
 void TstWhisperHistory::cleanupTestCase() {

@@ -1006,7 +1006,7 @@ void TstWhisperLive::automuteAndVolume() {
         return v;
     };
     m_live->view->setVolumeModifier(tabGain);
-    QCOMPARE(m_live->view->volumeModifier(), tabGain);
+    QCOMPARE(m_live->view->getVolumeModifier(), tabGain);
     // Muted by the user and louder than neutral before the whisper: what
     // the contact does not ask for is undone at its end.
     const anyID ids[] = {kFriend, 0};

@@ -328,7 +328,7 @@ void TstWhisperMainWindow::initTestCase() {
     for (int i = 0; i < views.size(); ++i) {
         TreeItem* item = m_a->treeModel()->getClientItem(views.at(i)->getClientID());
         QVERIFY(item);
-        QCOMPARE(item->getUniqueID(), uidOf(m_identities.at(i)));
+        QCOMPARE(item->getUniqueIdentifier(), uidOf(m_identities.at(i)));
     }
     // Only one tab captures: Ann's.
     QVERIFY(makeCurrent(m_a));
