@@ -18,8 +18,12 @@ void logAssertionFalse(const std::source_location& where = std::source_location:
     uilog::assertion(QStringLiteral("false"), where);
 }
 
-// Reads one library text and releases it. False when the read or the
-// release failed; the text is set only after a successful read.
+// Reads one library text and releases it at once. False when the read
+// failed (the text is set only after a successful read); a failed release
+// is reported through releaseFailed. The release comes right after the copy,
+// not after the signal went out: holding the library's texts until the
+// emission leaked every text already read whenever a later query of the
+// same event failed and nothing was emitted.
 template <typename Query>
 bool readLibraryText(Query query, QString& out, bool& releaseFailed)
 {
