@@ -252,7 +252,10 @@ SafeTagValues makeTagValuesSafe(const QString& bbcode) {
 }
 
 // The weight the rich-text engine writes for normal text; anything above it
-// is bold (older engines wrote 600 for bold, the current one 700).
+// is bold (older engines wrote 600 for bold, the current one 700). Taking
+// every "font-weight:" as bold would be wrong: a span the engine writes with
+// a normal or light weight (a word set back to normal inside bold text, or
+// pasted light text) would be sent to the server as [B]..[/B].
 constexpr int kNormalFontWeight = 400;
 
 bool spanIsBold(const QString& span) {
