@@ -11,6 +11,18 @@
 
 namespace {
 constexpr int kAllTypes = TreeView::SearchServer | TreeView::SearchChannels | TreeView::SearchClients;
+
+// A right-to-left text comes out of markTextDirection wrapped in U+200E
+// U+202B ... U+202C U+200E. Compared wrapped, a part of such a name never
+// matches (the searched part brings its own closing marks into the middle of
+// the name), so a Hebrew or Arabic name was found only when all of it was
+// typed. Both texts lose the wrapping before they are compared.
+QString withoutDirectionWrap(const QString& text) {
+    static const QString open = QString(QChar(0x200E)) + QChar(0x202B);
+    static const QString close = QString(QChar(0x202C)) + QChar(0x200E);
+    if (text.size() >= 4 && text.startsWith(open) && text.endsWith(close)) return text.mid(2, text.size() - 4);
+    return text;
+}
 }  // namespace
 
 QString TreeView::rowSearchText(const QModelIndex& index) const {
@@ -28,8 +40,8 @@ QString TreeView::rowSearchText(const QModelIndex& index) const {
 }
 
 bool TreeView::matches(const QModelIndex& index, const QString& text, int flags) const {
-    const QString row = rowSearchText(index);
-    const QString searched = markTextDirection(text);
+    const QString row = withoutDirectionWrap(rowSearchText(index));
+    const QString searched = withoutDirectionWrap(markTextDirection(text));
     return (flags & SearchPrefix) ? row.startsWith(searched, Qt::CaseInsensitive)
                                   : row.contains(searched, Qt::CaseInsensitive);
 }

@@ -743,6 +743,36 @@ private slots:
         QCOMPARE(f.tree.currentIndex(), f.cidx(15));
     }
 
+    // Right-to-left names carry direction marks in the tree's texts; a part
+    // of such a name is found as a part of a left-to-right one is.
+    void rightToLeftNamesFoundByPart_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("typeAhead");
+        QTest::newRow("hebrew first letter typed") << QStringLiteral("שלום") << QStringLiteral("ש") << true;
+        QTest::newRow("arabic first letter typed") << QStringLiteral("سلام") << QStringLiteral("س") << true;
+        QTest::newRow("hebrew middle in the search bar") << QStringLiteral("שלום") << QStringLiteral("לו") << false;
+        QTest::newRow("latin part of a hebrew-first name") << QStringLiteral("שלום Dan") << QStringLiteral("dan") << false;
+    }
+    void rightToLeftNamesFoundByPart() {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(bool, typeAhead);
+        ViewFixture f;
+        f.client(20, 4, name);
+        f.tree.setCurrentIndex(f.idx(4));  // Delta, no match
+        if (typeAhead) {
+            // A typed letter outside Latin-1, delivered as the keyboard does.
+            QKeyEvent press(QEvent::KeyPress, typed.at(0).unicode(), Qt::NoModifier, typed);
+            QApplication::sendEvent(&f.tree, &press);
+        } else {
+            bool found = false;
+            f.tree.onSearchItemByName(typed, {}, false, false, found);
+            QVERIFY(found);
+        }
+        QCOMPARE(f.tree.currentIndex(), f.cidx(20));
+    }
+
     // ---- top row
     void topVisibleIndex() {
         ViewFixture f;
