@@ -19,6 +19,7 @@
 #include "foundation/configlocation.h"
 #include "foundation/filehelpers.h"
 #include "foundation/remoteimagefetcher.h"
+#include "foundation/uilog.h"
 #include "infoframeservices.h"
 #include "inforesourcepolicy.h"
 #include "pluginsupport.h"
@@ -307,6 +308,19 @@ QString InfoFrame::getTemplatePath(const QString& fileName) const {
             return {};
     return ConfigLocation::applicationPath() + QStringLiteral("styles") + QLatin1Char('/') + style +
            QLatin1Char('/') + fileName;
+}
+
+bool InfoFrame::openTemplate(const QString& path, QFile& file) const {
+    // Only a regular file is opened: a FIFO at the path would block the
+    // interface. Anything else there (a folder) is a template that cannot
+    // be read.
+    file.setFileName(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        uilog::write(LogLevel_WARNING, QStringLiteral("Failed to open channel info template for reading"),
+                     QStringLiteral("ClientUI"), m_scHandlerID);
+        return false;
+    }
+    return true;
 }
 
 // The rows come from the plug-in host, which builds them for every page

@@ -23,6 +23,7 @@
 #include "infotemplate.h"
 #include "textbrowser.h"
 
+class QFile;
 class ServerView;
 class TreeItem;
 struct ECBData;
@@ -68,6 +69,9 @@ public:
     static void clampCodec(int& codec, int& quality);
 
     QString getTemplatePath(const QString& fileName) const;
+    // Opens a template that exists at `path` for reading; logs and answers
+    // false when it cannot be opened.
+    bool openTemplate(const QString& path, QFile& file) const;
     QString buildPluginInfoRows(int itemType, uint64 itemID) const;
     void restoreScrollPosition();
     QString getItemIconPath(int itemType, uint64 itemID) const;

@@ -125,7 +125,7 @@ QString InfoFrame::processDescription(uint64 channelID, QStringList* images) {
 
 bool InfoFrame::showChannelInfoFromTemplate(uint64 scHandlerID, uint64 channelID, TreeItem* item, QString& out) {
     const QString path = getTemplatePath(tr("channelinfo.tpl"));
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     const auto intVar = [&](int property) { return getChannelVariableAsInt(scHandlerID, channelID, property); };
 
     InfoTemplate::Values v;
@@ -181,11 +181,8 @@ bool InfoFrame::showChannelInfoFromTemplate(uint64 scHandlerID, uint64 channelID
     QStringList images;
     v.insert(QStringLiteral("CHANNEL_DESCRIPTION"), processDescription(channelID, &images));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        svlog::warning(m_scHandlerID, "Failed to open channel info template for reading");
-        return false;
-    }
+    QFile file;
+    if (!openTemplate(path, file)) return false;
     InfoTemplate::LineRules rules;
     rules.insert = [&images](const QString& key, const QString& value, const InfoTemplate::Values& table) {
         if (key != QLatin1String("CHANNEL_DESCRIPTION") || images.isEmpty()) return value;

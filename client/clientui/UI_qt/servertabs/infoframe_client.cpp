@@ -206,7 +206,7 @@ QString channelGroupText(uint64 h, anyID clientID, const InfoGroup& group, uint6
 
 bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, QString& out) {
     const QString path = getTemplatePath(tr("clientinfo.tpl"));
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     const anyID clientID = static_cast<anyID>(item->getID());
     const auto str = [&](int p) { return getClientVariableAsQString(scHandlerID, clientID, p); };
 
@@ -293,11 +293,8 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
     v.insert(QStringLiteral("CLIENT_DATABASE_ID"), QString::number(databaseID));
     const QString avatar = avatarSource(scHandlerID, clientID, f, m_avatarMarkers, document());
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        svlog::warning(m_scHandlerID, "Failed to open channel info template for reading");
-        return false;
-    }
+    QFile file;
+    if (!openTemplate(path, file)) return false;
     const auto mostGroups = [](const InfoTemplate::Values& t) {
         const QString m = t.value(QStringLiteral("CLIENT_SERVER_SHOW_MAX_GROUPS"));
         return m.isEmpty() ? 0 : m.toInt();

@@ -110,7 +110,7 @@ void InfoFrame::showServerInfo(uint64 scHandlerID, int refreshDelay) {
 
 bool InfoFrame::showServerInfoFromTemplate(uint64 scHandlerID, QString& out, int delay) {
     const QString path = getTemplatePath(tr("serverinfo.tpl"));
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
 
     InfoTemplate::Values v;
     const QString version = escapeHtml(getServerVariableAsQString(scHandlerID, virtualserver_version));
@@ -156,11 +156,8 @@ bool InfoFrame::showServerInfoFromTemplate(uint64 scHandlerID, QString& out, int
     else
         v.insert(QStringLiteral("SERVER_REFRESH_ACTIVE"), QStringLiteral("UpdateServerInfo"));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        svlog::warning(m_scHandlerID, "Failed to open channel info template for reading");
-        return false;
-    }
+    QFile file;
+    if (!openTemplate(path, file)) return false;
     out += InfoTemplate::expand(file, v, false);
     return true;
 }

@@ -230,6 +230,7 @@ private slots:
     void serverPage();
     void serverTemplate_data();
     void serverTemplate();
+    void unreadableTemplateWarnsAndBuildsThePage();
     void refreshLinks();
     void channelEstimate_data();
     void channelEstimate();
@@ -354,6 +355,25 @@ void TstInfoFramePages::serverTemplate() {
     QCOMPARE(frame->lastHtml(), QString(html).replace("|free", reserved == 0 ? "| free" : "|free"));
 }
 
+// A template path that exists but is no readable file (here a folder) is
+// reported and the built-in page is shown.
+void TstInfoFramePages::unreadableTemplateWarnsAndBuildsThePage() {
+    const QString folder = folders().app.path() + "/styles/default/serverinfo.tpl";
+    QVERIFY(QDir().mkpath(folder));
+    QStringList warnings;
+    uilog::setObserverForTesting([&warnings](int level, const QString& text, const QString& channel) {
+        if (level == LogLevel_WARNING && channel == QLatin1String("ClientUI")) warnings << text;
+    });
+    const bool ok = start();
+    if (ok) frame->showServerInfo(live->handler(), 0);
+    uilog::setObserverForTesting({});
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(ok);
+    QVERIFY2(warnings.contains(QStringLiteral("Failed to open channel info template for reading")),
+             qPrintable(warnings.join('\n')));
+    QVERIFY(frame->lastHtml().contains(QStringLiteral("<b>Name:</b>")));
+}
+
 void TstInfoFramePages::refreshLinks() {
     QVERIFY(start());
     const int before = static_cast<int>(live->commands("servergetvariables").size());
@@ -458,7 +478,8 @@ void TstInfoFramePages::channelPagePluginRows() {
     frame->showChannelInfo(live->handler(), channel(kCodecBase));
     const QString html = frame->lastHtml();
     PluginSupport::unloadAllPlugins();
-    QVERIFY2(html.contains(QStringLiteral("<tr><td><b><b>A</b>:</b></td><td><b>item</b> %1/1</td></tr>").arg(kCodecBase)),
+    // The plug-in's title is plain text; only its data is BBCode.
+    QVERIFY2(html.contains(QStringLiteral("<tr><td><b>[b]A[/b]:</b></td><td><b>item</b> %1/1</td></tr>").arg(kCodecBase)),
              qPrintable(html));
 }
 
