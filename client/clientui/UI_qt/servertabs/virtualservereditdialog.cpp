@@ -86,9 +86,8 @@ void VirtualServerEditDialog::placeImprovedFields()
 {
     VirtualServerFieldsSeam& fields = VirtualServerFieldsSeam::current();
     replaceField(vsPasswordLineEdit, fields.makePasswordField(this));
-    if (replaceField(hostbannerGfxUrlLineEdit, fields.makeBannerImageField(this, m_scHandlerID)))
-        connect(hostbannerGfxUrlLineEdit, SIGNAL(imageDropped(QString)), this,
-                SLOT(onHostBannerGfxImageDropped(QString)));
+    // Its imageDropped is connected at the end of the construction.
+    replaceField(hostbannerGfxUrlLineEdit, fields.makeBannerImageField(this, m_scHandlerID));
 }
 
 VirtualServerEditDialog::VirtualServerEditDialog(ServerView* view)
@@ -161,6 +160,11 @@ VirtualServerEditDialog::VirtualServerEditDialog(ServerView* view)
         "Generated in years</p>"));
 
     connect(moreButton, &QPushButton::clicked, this, &VirtualServerEditDialog::onMoreLessClicked);
+    // Only the drop field of the later subsystem has the signal; the form's
+    // plain field stays when none could be made.
+    if (hostbannerGfxUrlLineEdit->metaObject()->indexOfSignal("imageDropped(QString)") >= 0)
+        connect(hostbannerGfxUrlLineEdit, SIGNAL(imageDropped(QString)), this,
+                SLOT(onHostBannerGfxImageDropped(QString)));
     moreButton->restoreState(objectName());
 }
 
