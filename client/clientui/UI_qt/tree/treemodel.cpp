@@ -342,7 +342,9 @@ void TreeModel::resortChannel(TreeItem* item, TreeItem* newParent) {
 }
 
 void TreeModel::moveTreeItem(uint64 id, uint64 newParentChannelId, ItemType type) {
-    TreeItem* item = type == Channel ? (id ? getChannelItem(id) : nullptr) : getClientItem(static_cast<anyID>(id));
+    // Channel id 0 finds the server item; resortChannel refuses it with a
+    // log line, so a server reporting a move of it leaves a trace.
+    TreeItem* item = type == Channel ? getChannelItem(id) : getClientItem(static_cast<anyID>(id));
     TreeItem* newParent = getChannelItem(newParentChannelId);
     if (!item || !newParent) return;
     emit treeItemMoving(item);

@@ -291,6 +291,22 @@ private slots:
         QCOMPARE(f.model->rowCount(f.model->index(0, 0)), 0);
     }
 
+    // A move of the server item (channel id 0, as a server may report it)
+    // is announced and then refused with a log line; the tree stays as it is.
+    void moveOfServerItemIsRefused() {
+        ModelFixture f;
+        f.channel(1, 0, QStringLiteral("A"));
+        LogCatcher log;
+        QSignalSpy moving(f.model.get(), &TreeModel::treeItemMoving);
+        f.model->moveTreeItem(0, 1, Channel);
+        QCOMPARE(moving.count(), 1);
+        QCOMPARE(moving.at(0).at(0).value<TreeItem*>(), f.model->getChannelItem(0));
+        QVERIFY(log.has(QStringLiteral("Invalid item in resortChannel")));
+        QCOMPARE(f.model->rowCount(), 1);
+        QCOMPARE(f.model->getChannelItem(1)->getParent(), f.model->getChannelItem(0));
+        QCOMPARE(f.model->getChannelItem(0)->getParent(), f.model->rootItem());
+    }
+
     void resetModelReorders() {
         ModelFixture f;
         f.channel(1, 0, QStringLiteral("P"));
