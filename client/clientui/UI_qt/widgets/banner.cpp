@@ -4,6 +4,8 @@
 #include "foundation/remoteimagefetcher.h"
 #include "widgets/bannermovie.h"
 
+#include <limits>
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -116,9 +118,19 @@ void Banner::onBannerAvailable(quint64 handlerId, const QString& file, bool temp
 
     setMovie(movie);
     movie->start();
-    movie->setReloadInterval(m_reloadInterval > 0 ? int(m_reloadInterval * 1000) : 0);
+    movie->setReloadInterval(reloadMilliseconds(m_reloadInterval));
     movie->setTemporary(temporary);
     show();
+}
+
+int Banner::reloadMilliseconds(unsigned seconds) {
+    // The seconds are the server's number. Multiplied in 32 bits they
+    // wrapped: 4294968 s became a reload every 704 ms (the image deleted and
+    // fetched again without end), and from 2147484 s on the period turned
+    // negative and the banner never reloaded. Longer periods than the
+    // timer takes reload at its longest, about 24 days.
+    const qint64 milliseconds = qint64(seconds) * 1000;
+    return int(qMin<qint64>(milliseconds, std::numeric_limits<int>::max()));
 }
 
 void Banner::onReloadBanner() { requestFile(); }

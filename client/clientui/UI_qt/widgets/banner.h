@@ -27,6 +27,8 @@ public:
 
     QString bannerUrl() const { return m_bannerUrl; }
     unsigned reloadInterval() const { return m_reloadInterval; }
+    // The reload period in milliseconds for a period in seconds (0: none).
+    static int reloadMilliseconds(unsigned seconds);
     int resizeMode() const { return m_resizeMode; }
     BannerMovie* bannerMovie() const;
 

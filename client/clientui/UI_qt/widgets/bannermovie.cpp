@@ -54,6 +54,7 @@ void BannerMovie::release(quint16 key) {
 }
 
 void BannerMovie::setReloadInterval(int milliseconds) {
+    m_reloadMilliseconds = milliseconds;
     if (milliseconds > 0)
         m_reloadTimer.start(milliseconds, this);
     else

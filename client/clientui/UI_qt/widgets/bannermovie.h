@@ -31,6 +31,8 @@ public:
     // Reload every `milliseconds`; 0 stops reloading.
     void setReloadInterval(int milliseconds);
     bool isReloading() const { return m_reloadTimer.isActive(); }
+    // The period of the running reload, 0 when none runs.
+    int reloadInterval() const { return m_reloadTimer.isActive() ? m_reloadMilliseconds : 0; }
 
 signals:
     void reloadBanner();
@@ -45,4 +47,5 @@ private:
     quint16 m_useCount = 0;
     bool m_temporary = false;
     QBasicTimer m_reloadTimer;
+    int m_reloadMilliseconds = 0;
 };

@@ -12,6 +12,7 @@
 #include "widgets/urlclicklabel.h"
 #include "widgettestenv.h"
 
+#include <limits>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -249,6 +250,30 @@ private slots:
         QCOMPARE(second.bannerMovie(), movie);
         first.onDisconnected();
         second.onDisconnected();
+    }
+
+    // The reload interval is the server's number of seconds. Multiplied to
+    // milliseconds in 32 bits it wrapped: 4294968 s became a reload every
+    // 704 ms (the image deleted and fetched again without end), and the
+    // seconds from 2147484 on turned negative and never reloaded.
+    void longReloadIntervalsDoNotWrap_data() {
+        QTest::addColumn<unsigned>("seconds");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("one minute") << 60u << 60000;
+        QTest::newRow("wraps to 704 ms") << 4294968u << std::numeric_limits<int>::max();
+        QTest::newRow("turned negative") << 3000000u << std::numeric_limits<int>::max();
+        QTest::newRow("largest") << std::numeric_limits<unsigned>::max() << std::numeric_limits<int>::max();
+    }
+    void longReloadIntervalsDoNotWrap() {
+        QFETCH(unsigned, seconds);
+        QFETCH(int, milliseconds);
+        const QString url = m_http.url(QStringLiteral("/img/a.png"));
+        Banner banner(61);
+        banner.setBanner(url, seconds);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner.isHidden(), kWaitMs);
+        QVERIFY(banner.bannerMovie());
+        QCOMPARE(banner.bannerMovie()->reloadInterval(), milliseconds);
+        banner.onDisconnected();
     }
 
     void tallImageIsShown300High() {
