@@ -90,8 +90,16 @@ void ServerViewToolWindowsProgramSeam::attach(ServerView* view, QObject* mainWin
         QObject::connect(mainWindow, SIGNAL(transferCompleted(anyID)), manager, SLOT(onTransferCompleted(anyID)));
         QObject::connect(mainWindow, SIGNAL(transferFailed(anyID, bool&)), manager, SLOT(onTransferFailed(anyID)));
     }
-    // The client page showing that client is drawn again with the file.
-    QObject::connect(manager, &AvatarManager::avatarAvailable, view, &ServerView::onImageAvailable);
+    // The client page showing that client is drawn again with the file. It
+    // is built straight away, not through the view's onImageAvailable: that
+    // goes through the client info request, which only asks the server for
+    // the client's variables when the view has not asked before, so an
+    // avatar arriving for a page the frame was told to show directly was
+    // never drawn.
+    QPointer<ServerView> tab(view);
+    QObject::connect(manager, &AvatarManager::avatarAvailable, view, [tab](uint64 h, uint64 clientID, short) {
+        if (tab && tab->getServerConnectionHandlerID() == h) tab->requestPluginInfoUpdate(2, clientID);
+    });
 }
 
 bool ServerViewToolWindowsProgramSeam::avatar(uint64 scHandlerID, anyID clientID, unsigned int* code,
