@@ -199,6 +199,24 @@ private:
     bool startWithStore(QString* pic);
     TreeItem* channel(uint64 id) const { return live->view->treeModel()->getChannelItem(id); }
     TreeItem* client(anyID id) const { return live->view->treeModel()->getClientItem(id); }
+    // Shows the page of kind `shown` (0 server, 1 channel, 2 client) for one
+    // number that a client also carries: the server page keeps the handler
+    // id, the other pages kOther. *same: that number.
+    bool showPageOfSharedNumber(int shown, anyID* same) {
+        *same = shown == 0 ? static_cast<anyID>(live->handler()) : static_cast<anyID>(kOther);
+        const anyID id = *same;
+        if (client(id) == nullptr) {
+            if (!live->server->scriptJoin({id, kOther, "Same Number"})) return false;
+            if (!QTest::qWaitFor([&] { return client(id) != nullptr; }, kLiveWaitMs)) return false;
+        }
+        if (shown == 0)
+            frame->showServerInfo(live->handler(), 0);
+        else if (shown == 1)
+            frame->showChannelInfo(live->handler(), channel(kOther));
+        else
+            frame->showClientInfo(live->handler(), client(id));
+        return frame->itemID() == uint64(id) && frame->itemType() == shown;
+    }
 
 private slots:
     void initTestCase() {
@@ -1358,18 +1376,8 @@ void TstInfoFramePages::iconArrivalRedrawsOnlyAClientPage() {
     QFETCH(bool, otherServer);
     QVERIFY(start());
     // A client whose id is the number the shown page keeps.
-    const anyID same = shown == 0 ? static_cast<anyID>(live->handler()) : static_cast<anyID>(kOther);
-    if (client(same) == nullptr) {
-        QVERIFY(live->server->scriptJoin({same, kOther, "Same Number"}));
-        QVERIFY(QTest::qWaitFor([&] { return client(same) != nullptr; }, kLiveWaitMs));
-    }
-    if (shown == 0)
-        frame->showServerInfo(live->handler(), 0);
-    else if (shown == 1)
-        frame->showChannelInfo(live->handler(), channel(kOther));
-    else
-        frame->showClientInfo(live->handler(), client(same));
-    QCOMPARE(frame->itemID(), uint64(same));
+    anyID same = 0;
+    QVERIFY(showPageOfSharedNumber(shown, &same));
     const QString before = frame->lastHtml();
     frame->forgetLastHtmlForTesting();
     const QString serverUid = live->view->getServerUniqueIdentifier();
@@ -1398,19 +1406,8 @@ void TstInfoFramePages::pluginInfoUpdateRedrawsTheShownPage() {
     QFETCH(int, shown);
     QFETCH(int, asked);
     QVERIFY(start());
-    // One number for every page: the server page keeps the handler id.
-    const anyID same = shown == 0 ? static_cast<anyID>(live->handler()) : static_cast<anyID>(kOther);
-    if (client(same) == nullptr) {
-        QVERIFY(live->server->scriptJoin({same, kOther, "Same Number"}));
-        QVERIFY(QTest::qWaitFor([&] { return client(same) != nullptr; }, kLiveWaitMs));
-    }
-    if (shown == 0)
-        frame->showServerInfo(live->handler(), 0);
-    else if (shown == 1)
-        frame->showChannelInfo(live->handler(), channel(kOther));
-    else
-        frame->showClientInfo(live->handler(), client(same));
-    QCOMPARE(frame->itemID(), uint64(same));
+    anyID same = 0;
+    QVERIFY(showPageOfSharedNumber(shown, &same));
     frame->forgetLastHtmlForTesting();
     live->view->requestPluginInfoUpdate(asked, same);
     QCOMPARE(frame->lastHtml().isEmpty(), shown != asked);
@@ -1435,19 +1432,13 @@ void TstInfoFramePages::arrivedImageRedrawsTheShownPage() {
     QFETCH(bool, avatar);
     QFETCH(bool, ownConnection);
     QVERIFY(start());
-    const anyID same = static_cast<anyID>(kOther);
-    if (client(same) == nullptr) {
-        QVERIFY(live->server->scriptJoin({same, kOther, "Same Number"}));
-        QVERIFY(QTest::qWaitFor([&] { return client(same) != nullptr; }, kLiveWaitMs));
-    }
-    // The view has asked for the client's variables once, so it builds
-    // the client page at once when asked again.
-    live->view->onClientInfoUpdateRequest(same);
-    if (shown == 1)
-        frame->showChannelInfo(live->handler(), channel(kOther));
-    else
-        frame->showClientInfo(live->handler(), client(same));
+    anyID same = 0;
+    QVERIFY(showPageOfSharedNumber(shown, &same));
     QVERIFY(!frame->lastHtml().isEmpty());
+    // The view asks for the client's variables the first time (and builds
+    // nothing then), so it builds the client page at once when asked again.
+    live->view->onClientInfoUpdateRequest(same);
+    QCOMPARE(frame->itemType(), shown);
     frame->forgetLastHtmlForTesting();
     const uint64 handler = ownConnection ? live->handler() : live->handler() + 1;
     // An avatar reaches the view's slot from the connection's avatar
