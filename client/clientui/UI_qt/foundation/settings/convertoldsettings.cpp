@@ -288,8 +288,10 @@ void convertNotifications() {
         } else if (value.typeId() == QMetaType::QVariantMap) {
             const QVariantMap map = value.toMap();
             QStringList pairs;
+            // Both parts in one pass: filled in one after the other, a "%1"
+            // or "%2" in a name was itself taken for a place to fill.
             for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-                pairs << QStringLiteral("%1=%2").arg(it.key()).arg(it.value().toUInt());
+                pairs << QStringLiteral("%1=%2").arg(it.key(), QString::number(it.value().toUInt()));
             valueString = pairs.join(QLatin1Char(','));
         } else {
             valueString = value.toString();
@@ -363,7 +365,8 @@ void convertOldSettingsFiles() {
 void convertBookmarks(int count, const QString& prefix) {
     if (!g_bookmarksFile) {
         // Reached only through the bookmarks group conversion, which opens
-        // the file first; without it there is nothing to read.
+        // the file first; going on without it would read through a null
+        // pointer.
         uilog::assertion(QStringLiteral("g_bookmarksFile"));
         return;
     }

@@ -674,6 +674,27 @@ private slots:
             QVERIFY(QFile::exists(backup(QString::fromLatin1(name))));
     }
 
+    // A map of the old notification settings keeps its names as they were,
+    // even where a name holds a percent sign followed by a digit.
+    void notificationMapNamesStayAsWritten_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("percent one") << QStringLiteral("a%1b");
+        QTest::newRow("percent two") << QStringLiteral("x%2");
+        QTest::newRow("both") << QStringLiteral("%2%1");
+    }
+
+    void notificationMapNamesStayAsWritten() {
+        QFETCH(QString, name);
+        {
+            QSettings conf(cfg(QStringLiteral("vmxclientui_qt.conf")), QSettings::IniFormat);
+            QVariantMap map;
+            map.insert(name, 5);
+            conf.setValue(QStringLiteral("Notifications/Map"), map);
+        }
+        convertOldSettingsFiles();
+        QCOMPARE(value(QStringLiteral("Notifications"), QStringLiteral("Map")).toString(), name + QStringLiteral("=5"));
+    }
+
     void closedDatabaseConvertsNothing() {
         SettingsDatabase::destroy();
         useConfigFolder(m_config + QStringLiteral("missing/deeper"));
