@@ -73,6 +73,8 @@ QByteArray ClientEncryption::sha512(const QByteArray& data) {
     const int rc = cryptoglue::sha512Memory(reinterpret_cast<const unsigned char*>(data.constData()),
                                             static_cast<unsigned long>(data.size()),
                                             reinterpret_cast<unsigned char*>(digest.data()), &length);
+    // A failed hash gives no digest rather than 64 bytes the hash never
+    // wrote: a cipher keyed from those would encrypt under a fixed key.
     if (!checkError(rc)) return QByteArray();
     digest.resize(static_cast<qsizetype>(length));
     return digest;

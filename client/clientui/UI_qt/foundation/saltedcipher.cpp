@@ -14,6 +14,9 @@ SaltedCipher::SaltedCipher(const QString& salt, const QString& password) : m_sal
     QByteArray keyHash = crypto->sha512((salt + password).toUtf8());
     if (keyHash.size() < 2 * kKeyBytes) {
         uilog::assertion(QStringLiteral("keyHash.size() >= 2* 256 / 8"));
+        // Going on would read the key and the counter past the end of the
+        // short digest. Without a context every encryption fails and is
+        // logged, so nothing is written under a key nobody chose.
         return;
     }
     const auto* d = reinterpret_cast<const unsigned char*>(keyHash.constData());
