@@ -121,6 +121,10 @@ bool checkDownloadDirWritable(QString& path, bool interactive) {
         PromptSeam::Message message;
         message.icon = PromptSeam::Information;
         message.title = tr("Information");
+        // The box shows rich text: a folder name holding "<" or "&" (a
+        // "<b>" in it, an "&lt;") would lose its text or turn into markup,
+        // and the user would not see which folder was refused. It is shown
+        // escaped.
         message.text = tr("The directory \"<strong>%1</strong>\" is not writable and cannot be used to place downloads!")
                            .arg(path.toHtmlEscaped());
         message.extraButtons = QStringList{tr("Change")};

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QSlider>
 
+#include <cmath>
+
 namespace {
 constexpr int kMinimumUnits = -40;
 constexpr int kMaximumUnits = 40;
@@ -35,8 +37,17 @@ float DBSlider::decibelOf(int sliderValue) {
 float DBSlider::decibel() const { return decibelOf(m_slider->value()); }
 
 void DBSlider::setDecibel(float decibel) {
-    const int units = decibel > 0 ? int(decibel * 2.0f + 0.5f) : int(decibel);
-    m_slider->setValue(units);
+    // The value can come from a stored contact volume, which may be any
+    // float. Truncating one beyond the int range is undefined and gives the
+    // lowest int here, so a stored +1e10 dB showed -40 dB (and applied it)
+    // instead of the top of the scale; a value that is no number has no
+    // place on the scale at all and leaves the slider as it is. The units
+    // are therefore limited to the slider's range before the truncation,
+    // which for values inside the range is the same as the slider's own
+    // clamping afterwards.
+    if (std::isnan(decibel)) return;
+    const double units = decibel > 0 ? double(decibel) * 2.0 + 0.5 : double(decibel);
+    m_slider->setValue(int(qBound(double(m_slider->minimum()), units, double(m_slider->maximum()))));
 }
 
 void DBSlider::setMaximum(float maximum) { m_slider->setMaximum(int(maximum)); }

@@ -54,6 +54,7 @@ private slots:
     void unwritableFolderNonInteractive();
     void unwritableFolderAsksUntilOneWorks();
     void unwritableFolderUserDeclines();
+    void refusedFolderNameShownAsText();
     void cacheFolders();
     void globalSizes_data();
     void globalSizes();
@@ -226,6 +227,19 @@ void TestFileHelpers::unwritableFolderUserDeclines() {
     QCOMPARE(prompts.messages.size(), 1);
     QVERIFY(prompts.folderTitles.isEmpty());
     QVERIFY(!SettingsDatabase::instance()->exists(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir")));
+}
+
+void TestFileHelpers::refusedFolderNameShownAsText() {
+    // The notice is rich text; the refused folder's name must reach the
+    // user as it is written, not as markup.
+    PromptDouble prompts;
+    prompts.buttonAnswers = {-1};
+    QString folder = QStringLiteral("/proc/self/<b>a&lt;</b>");
+    QVERIFY(!checkDownloadDirWritable(folder, true));
+    QCOMPARE(prompts.messages.size(), 1);
+    QVERIFY2(prompts.messages.at(0).text.contains(
+                 QLatin1String("<strong>/proc/self/&lt;b&gt;a&amp;lt;&lt;/b&gt;</strong>")),
+             qPrintable(prompts.messages.at(0).text));
 }
 
 void TestFileHelpers::cacheFolders() {

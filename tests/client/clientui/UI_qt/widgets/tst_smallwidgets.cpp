@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
+
 class TestSmallWidgets : public QObject {
     Q_OBJECT
 
@@ -70,6 +72,11 @@ private slots:
         QTest::newRow("-2.5") << -2.5f << -2 << -2.0f;
         QTest::newRow("-50 clamps") << -50.0f << -40 << -40.0f;
         QTest::newRow("30 clamps") << 30.0f << 40 << 20.0f;
+        // Stored contact volumes can be any float.
+        QTest::newRow("beyond the int range clamps to the top") << 1.0e10f << 40 << 20.0f;
+        QTest::newRow("twice beyond the int range clamps to the top") << 1.5e9f << 40 << 20.0f;
+        QTest::newRow("far below clamps to the bottom") << -1.0e10f << -40 << -40.0f;
+        QTest::newRow("not a number leaves the slider") << std::numeric_limits<float>::quiet_NaN() << 0 << 0.0f;
     }
     void setDecibel() {
         QFETCH(float, decibel);
