@@ -377,7 +377,7 @@ void ComplainView::onBanClient(uint64 clientDatabaseID, const QString& name, uin
     if (vmxclient_banClientDBID(m_scHandlerID, clientDatabaseID, seconds, reason.toUtf8().constData(),
                                 code.toUtf8().constData()) != ERROR_ok)
         adminlog::warning(
-            QStringLiteral("Failed to ban %1 (%2) via complain view.").arg(name).arg(clientDatabaseID));
+            QStringLiteral("Failed to ban %1 (%2) via complain view.").arg(name, QString::number(clientDatabaseID)));
 }
 
 void ComplainView::onBanClientResult(const ECBData& data, const QString& name)

@@ -156,7 +156,8 @@ void ServerGroupClientChange::onServerGroupsUpdated()
         if (group.type != kRegularGroup) continue;
         const bool member = members.contains(QString::number(group.id));
         const int needed = member ? group.neededMemberRemovePower : group.neededMemberAddPower;
-        auto* item = new QStandardItem(QStringLiteral("%1 (%2)").arg(group.name).arg(group.id));
+        // Both markers in one pass: a "%1" in a name from the server stays as written.
+        auto* item = new QStandardItem(QStringLiteral("%1 (%2)").arg(group.name, QString::number(group.id)));
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(member ? Qt::Checked : Qt::Unchecked);
         item->setEnabled(group.id != defaultGroup && (member ? removePower : addPower) >= needed);

@@ -427,7 +427,7 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
             item->m_isChannelCommander = commander;
             item->m_channelGroupID = channelGroup;
             item->m_serverGroups = serverGroups;
-            if (item->m_label) item->m_label->setPlainText(QStringLiteral("%1 (%2)").arg(shownName).arg(clientID));
+            if (item->m_label) item->m_label->setPlainText(QStringLiteral("%1 (%2)").arg(shownName, QString::number(clientID)));
         }
     } else {
         item = new CustomGraphicsItem(h, x, y, CustomGraphicsItem::kItemSize, CustomGraphicsItem::kItemSize, clientID,

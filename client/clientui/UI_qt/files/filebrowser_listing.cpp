@@ -282,8 +282,7 @@ void FileBrowser::updateTitle() {
     if (vmxclient_getErrorMessage(error, &message) == ERROR_ok) {
         fblog::write(LogLevel_ERROR,
                      QStringLiteral("Error getting channel name: %1 (%2)")
-                         .arg(QString::fromUtf8(message ? message : ""))
-                         .arg(error),
+                         .arg(QString::fromUtf8(message ? message : ""), QString::number(error)),
                      m_scHandlerID);
         if (message) vmxclient_freeMemory(message);
     }

@@ -525,8 +525,7 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
         if (error != ERROR_ok || r->m_transferID == 0) {
             failStart(r, error, LogLevel_INFO,
                       QStringLiteral("Failed to start download for file %1, transferID = %2, errormsg = ")
-                          .arg(remoteFile)
-                          .arg(r->m_transferID),
+                          .arg(remoteFile, QString::number(r->m_transferID)),
                       tr("Error downloading file: <strong>%1</strong>"));
         }
     }
@@ -536,7 +535,7 @@ void UIFileTransferManager::ecbRequestFile(const ECBData& answer, uint64 scHandl
                                            const QString& uuid, const QString& fileName) {
     UIFileTransfer* found = findTransfer(uuid, fileName);
     if (answer.error == kFlooding) {
-        log(LogLevel_ERROR, QStringLiteral("RequestFile error: %1 status=%2").arg(answer.errorMessage).arg(answer.error));
+        log(LogLevel_ERROR, QStringLiteral("RequestFile error: %1 status=%2").arg(answer.errorMessage, QString::number(answer.error)));
         if (found) {
             found->m_status = answer.error;
             found->m_errorMessage = answer.errorMessage;

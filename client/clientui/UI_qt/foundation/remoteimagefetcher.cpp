@@ -365,8 +365,7 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
     }
     if (reply->error() != QNetworkReply::NoError) {
         fetcherLog(LogLevel_INFO, QStringLiteral("Failed to download remote image: %1 %2")
-                        .arg(reply->errorString())
-                        .arg(int(reply->error())));
+                        .arg(reply->errorString(), QString::number(int(reply->error()))));
         QFile::remove(localPath);
         if (record->type == CHANNEL_IMAGE)
             createPlaceholder(localPath);

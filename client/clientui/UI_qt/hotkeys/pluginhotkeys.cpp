@@ -85,8 +85,8 @@ QString storeRecording(const QString& pluginId, const QString& pluginDescription
         action->setValue(QStringLiteral("DeviceUID"), InputDeviceManager::deviceUidFromPath(devicePath));
         action->setValue(QStringLiteral("DeviceName"),
                          QStringLiteral("(%1 #%2)")
-                             .arg(device.productName.isEmpty() ? QStringLiteral("Compatible HID Device") : device.productName)
-                             .arg(device.collection));
+                             .arg(device.productName.isEmpty() ? QStringLiteral("Compatible HID Device") : device.productName,
+                                  QString::number(device.collection)));
     }
 
     const QString profile = profileName();

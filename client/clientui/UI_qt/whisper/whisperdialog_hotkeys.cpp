@@ -146,7 +146,7 @@ void WhisperDialog::setHotkeyDevice(Action* action, const QString& device) {
     action->setValue(QStringLiteral("DeviceUID"), InputDeviceManager::deviceUidFromPath(device));
     const InputDeviceInfo info = InputDeviceManager::instance()->getDeviceInfo(device);
     const QString product = info.productName.isEmpty() ? QStringLiteral("Compatible HID Device") : info.productName;
-    action->setValue(QStringLiteral("DeviceName"), QStringLiteral("(%1 #%2)").arg(product).arg(info.collection));
+    action->setValue(QStringLiteral("DeviceName"), QStringLiteral("(%1 #%2)").arg(product, QString::number(info.collection)));
 }
 
 void WhisperDialog::onDoneRecording(const QStringList& keys, const QStringList& keyNames, const QString& text,

@@ -386,7 +386,8 @@ void OfflineMessagesNew::onClientFindDB(uint64 clientDatabaseID, const QString& 
         const QStandardItem* item = m_contactsModel->item(row);
         if (item->data(kNicknameRole).toString() == nickname && item->data(kUidRole).toString() == uniqueID) return;
     }
-    auto* item = new QStandardItem(QStringLiteral("%1 (%2)").arg(nickname).arg(clientDatabaseID));
+    // Both markers in one pass: a "%1" in a name from the server stays as written.
+    auto* item = new QStandardItem(QStringLiteral("%1 (%2)").arg(nickname, QString::number(clientDatabaseID)));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     item->setData(nickname, kNicknameRole);
     item->setData(uniqueID, kUidRole);

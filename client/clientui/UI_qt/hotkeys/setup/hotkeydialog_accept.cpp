@@ -187,7 +187,7 @@ void HotkeyDialog::accept() {
             const QString product = device.productName.isEmpty() ? QStringLiteral("Compatible HID Device")
                                                                  : device.productName;
             action.setValue(QStringLiteral("DeviceName"),
-                            QStringLiteral("(%1 #%2)").arg(product).arg(int(device.collection)));
+                            QStringLiteral("(%1 #%2)").arg(product, QString::number(int(device.collection))));
         }
         fillAction(action, index, entry.mode);
 

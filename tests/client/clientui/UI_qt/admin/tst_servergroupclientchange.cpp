@@ -267,9 +267,12 @@ void TestServerGroupClientChange::ownClientIsWarned()
 
 void TestServerGroupClientChange::hostileGroupText()
 {
-    rights()->groups << group(12, QStringLiteral("<img src=/etc/passwd>\u202e"), 1, 0);
+    rights()->groups << group(12, QStringLiteral("<img src=/etc/passwd>\u202e"), 1, 0)
+                     << group(15, QStringLiteral("Fifty %1 %2"), 1, 0);
     m_dialog = ServerGroupClientChange::showServerGroupsDialog(m_live->handler(), liveview::kFriend, view());
     QVERIFY(row(QStringLiteral("<img src=/etc/passwd>\u202e (12)")) != nullptr);  // item text, never markup
+    // Place markers in a name stay as the server wrote them.
+    QVERIFY2(row(QStringLiteral("Fifty %1 %2 (15)")) != nullptr, qPrintable(rows().join(QLatin1Char('|'))));
     // A name naming markup and a direction override stays text in the heading.
     QVERIFY(m_live->server->scriptUpdateClient(liveview::kFriend, {{"client_nickname", "<b>x\u202e"}}));
     QTRY_VERIFY_WITH_TIMEOUT(getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_nickname) ==
@@ -297,7 +300,7 @@ void TestServerGroupClientChange::hostileGroupText()
         QVERIFY(row(other) != nullptr);
         QCOMPARE(row(other)->checkState(), Qt::Unchecked);
     }
-    QCOMPARE(m_dialog->model()->rowCount(), 4);  // with the hostile group above
+    QCOMPARE(m_dialog->model()->rowCount(), 5);  // with the two hostile groups above
     QVERIFY(m_live->server->scriptUpdateClient(liveview::kFriend, {{"client_servergroups", before.toStdString()}}));
     QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_servergroups),
                               before, 20000);

@@ -303,6 +303,11 @@ void TestOfflineMessagesForms::recipientEntries() {
     QCOMPARE(compose.recipientsArea()->height(), oneHigh);
     compose.onClickedAdd(contact(compose, QStringLiteral("Bob")));
     compose.onClickedAdd(contact(compose, QStringLiteral("Carol")));
+    // A nickname a database search found keeps its place markers as written.
+    compose.onClientFindDB(42, QStringLiteral("daveUid="), QStringLiteral("Dave %1%2"), 0, 0, QString());
+    const QModelIndex dave = contact(compose, QStringLiteral("Dave %1%2"));
+    QVERIFY(dave.isValid());
+    QCOMPARE(dave.data(Qt::DisplayRole).toString(), QStringLiteral("Dave %1%2 (42)"));
     QCOMPARE(entryTexts(compose), (QStringList{QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")}));
     const int threeHigh = compose.recipientsArea()->height();
     QVERIFY(threeHigh > oneHigh);
