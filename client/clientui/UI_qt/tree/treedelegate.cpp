@@ -97,7 +97,7 @@ void TreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     row.textElideMode = Qt::ElideRight;
     if (opt.text.isRightToLeft()) {
         row.direction = Qt::RightToLeft;
-        row.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        row.displayAlignment = Qt::AlignRight;
         row.decorationPosition = QStyleOptionViewItem::Right;
     }
     row.features |= QStyleOptionViewItem::HasDecoration;
@@ -135,12 +135,14 @@ void TreeDelegate::drawSpacer(QPainter* painter, const QStyleOptionViewItem& opt
     opt.icon = QIcon();
     opt.textElideMode = Qt::ElideNone;
     opt.rect.setRight(rowArea.right());
+    // Only a centred spacer is centred vertically as well; the others keep
+    // to the top of the row.
     switch (item->getSpacerAlignment()) {
-    case 0: opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter; break;
+    case 0: opt.displayAlignment = Qt::AlignLeft; break;
     case 1: opt.displayAlignment = Qt::AlignCenter; break;
-    case 2: opt.displayAlignment = Qt::AlignRight | Qt::AlignVCenter; break;
+    case 2: opt.displayAlignment = Qt::AlignRight; break;
     case 3:
-        opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        opt.displayAlignment = Qt::AlignLeft;
         opt.text = repeatedSpacerText(text, QFontMetrics(opt.font), opt.rect.left(), opt.rect.right());
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         return;
@@ -268,9 +270,15 @@ QList<TreeIconInfo> TreeDelegate::getClientIcons(TreeItem* item) const {
             if (!ok) continue;
             if (auto g = groups->serverGroup(gid); g && g->iconId != 0) serverGroups.append(*g);
         }
-        std::stable_sort(serverGroups.begin(), serverGroups.end(), [](const TreeGroup& a, const TreeGroup& b) {
-            const uint64 ka = a.sortId ? static_cast<uint64>(a.sortId) : a.id;
-            const uint64 kb = b.sortId ? static_cast<uint64>(b.sortId) : b.id;
+        // The order of the server's group lists: the sort id, or the group
+        // id's low 32 bits when it is 0, compared as a signed number (a
+        // negative sort id comes first), then the group id.
+        const auto sortKey = [](const TreeGroup& g) {
+            return g.sortId != 0 ? static_cast<qint32>(g.sortId) : static_cast<qint32>(static_cast<quint32>(g.id));
+        };
+        std::stable_sort(serverGroups.begin(), serverGroups.end(), [&](const TreeGroup& a, const TreeGroup& b) {
+            const qint32 ka = sortKey(a);
+            const qint32 kb = sortKey(b);
             return ka != kb ? ka < kb : a.id < b.id;
         });
         for (const TreeGroup& g : serverGroups) addGroupIcon(id, icons, g, g.id, 1);

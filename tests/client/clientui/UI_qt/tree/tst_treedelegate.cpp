@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QScopeGuard>
 #include <QPixmapCache>
+#include <QProxyStyle>
 #include <QDir>
 #include <QtTest>
 
@@ -36,6 +37,23 @@ class MarkedClients : public TreeOverlay {
 public:
     QSet<anyID> marked;
     bool clientHasOverlay(uint64, anyID client) const override { return marked.contains(client); }
+};
+
+// Records the text alignment of the last row the delegate hands to the
+// style.
+class AlignmentProbe : public QProxyStyle {
+public:
+    mutable Qt::Alignment alignment;
+    mutable int rows = 0;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem)
+            if (const auto* row = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+                alignment = row->displayAlignment;
+                ++rows;
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
 };
 
 struct Painted {
@@ -202,6 +220,37 @@ private slots:
         QVERIFY(delegate.getClientIcons(cl).isEmpty());
     }
 
+    // Server group icons in the order of the server's group lists: sort id
+    // (the group id when it is 0) as a signed number, then the group id.
+    void serverGroupIconOrder_data() {
+        QTest::addColumn<int>("sortOfSeven");
+        QTest::addColumn<int>("sortOfThree");
+        QTest::addColumn<QStringList>("tips");
+        const QString seven = QStringLiteral("Seven [Server Group]");
+        const QString three = QStringLiteral("Three [Server Group]");
+        QTest::newRow("sort id before group id") << 20 << 0 << QStringList{three, seven};
+        QTest::newRow("negative sort id first") << -5 << 0 << QStringList{seven, three};
+        QTest::newRow("equal keys by group id") << 3 << 0 << QStringList{three, seven};
+        QTest::newRow("both negative") << -1 << -9 << QStringList{three, seven};
+    }
+    void serverGroupIconOrder() {
+        QFETCH(int, sortOfSeven);
+        QFETCH(int, sortOfThree);
+        QFETCH(QStringList, tips);
+        ModelFixture f;
+        FakeGroups groups;
+        groups.server.insert(7, {7, QStringLiteral("Seven"), 0, sortOfSeven, 70});
+        groups.server.insert(3, {3, QStringLiteral("Three"), 0, sortOfThree, 30});
+        f.view.groups = &groups;
+        f.channel(1, 0, QStringLiteral("A"));
+        TreeItem* cl = f.client(10, 1, QStringLiteral("x"));
+        f.lib.setString(KClient, 10, client_servergroups, QStringLiteral("7,3"));
+        TreeDelegate delegate(&f.view);
+        QStringList drawn;
+        for (const TreeIconInfo& icon : delegate.getClientIcons(cl)) drawn << icon.tip;
+        QCOMPARE(drawn, tips);
+    }
+
     void talkPowerIcons_data() {
         QTest::addColumn<int>("talkPower");
         QTest::addColumn<bool>("insufficient");
@@ -273,6 +322,35 @@ private slots:
         Painted out(100);
         paint(delegate, f, c, out, QRect(0, 0, 100, 20));
         for (int x = 0; x < 100; ++x) QCOMPARE(out.at(x, 10), qRgb(255, 255, 255));
+    }
+
+    // The alignment a spacer's text is drawn with: only the centred kind is
+    // centred vertically too.
+    void spacerTextAlignment_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("left") << "[spacer]Text" << int(Qt::AlignLeft);
+        QTest::newRow("centred") << "[cspacer]Text" << int(Qt::AlignCenter);
+        QTest::newRow("right") << "[rspacer]Text" << int(Qt::AlignRight);
+        QTest::newRow("repeat") << "[*spacer]ab" << int(Qt::AlignLeft);
+    }
+    void spacerTextAlignment() {
+        QFETCH(QString, name);
+        QFETCH(int, alignment);
+        ModelFixture f;
+        TreeItem* c = f.channel(1, 0, name, 0, true);
+        QVERIFY(c->isSpacer());
+        AlignmentProbe probe;
+        QWidget host;
+        host.setStyle(&probe);
+        TreeDelegate delegate(&f.view);
+        QStyleOptionViewItem option = optionFor(QRect(0, 0, 200, 20));
+        option.widget = &host;
+        Painted out(200);
+        QPainter painter(&out.image);
+        delegate.paint(&painter, option, f.model->indexOf(c));
+        QCOMPARE(probe.rows, 1);
+        QCOMPARE(int(probe.alignment), alignment);
     }
 
     void repeatSpacerCopies() {
