@@ -138,8 +138,8 @@ void ServerViewManager::onTabRightMousePressed(int index, const QPoint& globalPo
     const uint64 id = m_contextHandlerID;
     buildProfileMenus(view);
 
-    const bool inputMuted = ownFlag(id, client_input_muted, 0) != 0;
-    const bool outputMuted = ownFlag(id, client_output_muted, 0) != 0;
+    const bool inputMuted = view->isInputMuted();
+    const bool outputMuted = view->isOutputMuted();
     m_muteInputAction->setChecked(inputMuted);
     m_muteInputAction->setText(inputMuted ? menuText("Unmute M&icrophone") : menuText("Mute M&icrophone"));
     m_muteOutputAction->setChecked(outputMuted);
@@ -359,7 +359,7 @@ void ServerViewManager::setOutputMutedForAll(bool muted) {
 bool ServerViewManager::refreshOutputMuted() {
     m_outputMutedForAll = true;
     for (ServerView* view : m_TabList) {
-        if (ownFlag(view->getServerConnectionHandlerID(), client_output_muted, 0) == 0) {
+        if (!view->isOutputMuted()) {
             m_outputMutedForAll = false;
             break;
         }
