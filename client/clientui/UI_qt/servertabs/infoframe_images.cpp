@@ -115,6 +115,9 @@ QString InfoFrame::imageTag(const QString& source, const ImageLink& link) const 
     return QStringLiteral("<img src=\"%1\"%2%3>").arg(escapeHtml(source), width, height);
 }
 
+// Marks run on a clock that never goes back. Kept as a time of day, a mark
+// set in the last ten seconds before midnight lay "earlier than now" at once
+// and ran out at the next tick, and a clock set back kept marks for as long.
 void InfoFrame::markBroken(const QString& localFile, bool startTimer) {
     m_brokenImages.insert(localFile, InfoFrameServices::current().monotonicMs() + infolimits::kImageRetryMs);
     if (startTimer) m_brokenImageTimer.start(kBrokenImageTickMs, this);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QStyle>
 
@@ -19,6 +20,13 @@
 namespace servertabs {
 
 namespace {
+// The tab menu's texts belong to the translation context "ServerViewManager",
+// the one the program's translation files name. tr() of this class would
+// file them under "servertabs::ServerViewManager" (the class lives in a
+// namespace), where no translation names them: a translated program showed
+// the whole tab menu untranslated.
+QString menuText(const char* source) { return QCoreApplication::translate("ServerViewManager", source); }
+
 const QString kCapture = QStringLiteral("Capture");
 const QString kPlayback = QStringLiteral("Playback");
 const QString kHotkeys = QStringLiteral("Hotkeys");
@@ -47,29 +55,34 @@ QAction* makeAction(QObject* parent, const QString& text, const char* icon, cons
 }  // namespace
 
 void ServerViewManager::createTabMenu() {
-    m_tabMenu = new QMenu(tr("Current server"), this);
+    m_tabMenu = new QMenu(menuText("Current server"), this);
     m_captureProfileMenu =
-        makeSubmenu(this, tr("Capture Profile"), "16x16_capture.png", tr("Select capture profile for this server"));
+        makeSubmenu(this, menuText("Capture Profile"), "16x16_capture.png",
+                    menuText("Select capture profile for this server"));
     m_playbackProfileMenu =
-        makeSubmenu(this, tr("Playback Profile"), "16x16_playback.png", tr("Select playback profile for this server"));
+        makeSubmenu(this, menuText("Playback Profile"), "16x16_playback.png",
+                    menuText("Select playback profile for this server"));
     m_hotkeyProfileMenu =
-        makeSubmenu(this, tr("Hotkey Profile"), "16x16_hotkeys.png", tr("Select hotkey profile for this server"));
+        makeSubmenu(this, menuText("Hotkey Profile"), "16x16_hotkeys.png",
+                    menuText("Select hotkey profile for this server"));
     m_soundPackMenu =
-        makeSubmenu(this, tr("Sound Pack"), "16x16_notifications.png", tr("Select sound pack for this server"));
-    m_disconnectAction = makeAction(this, tr("Disconnect"), "16x16_disconnect.png");
-    m_closeAction = makeAction(this, tr("Close"), nullptr);
+        makeSubmenu(this, menuText("Sound Pack"), "16x16_notifications.png",
+                    menuText("Select sound pack for this server"));
+    m_disconnectAction = makeAction(this, menuText("Disconnect"), "16x16_disconnect.png");
+    m_closeAction = makeAction(this, menuText("Close"), nullptr);
     m_closeAction->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    m_closeAllButThisAction = makeAction(this, tr("Close All Tabs but This"), nullptr);
-    m_addBookmarkAction = makeAction(this, tr("Add to Bookmarks"), "16x16_bookmark_add.png");
+    m_closeAllButThisAction = makeAction(this, menuText("Close All Tabs but This"), nullptr);
+    m_addBookmarkAction = makeAction(this, menuText("Add to Bookmarks"), "16x16_bookmark_add.png");
     m_addBookmarkAction->setEnabled(false);
-    m_muteInputAction = makeAction(this, tr("Mute M&icrophone"), "24x24_input_muted.png",
-                                   tr("(Un)Mute the Microphone on the current server"));
+    m_muteInputAction = makeAction(this, menuText("Mute M&icrophone"), "24x24_input_muted.png",
+                                   menuText("(Un)Mute the Microphone on the current server"));
     m_muteInputAction->setCheckable(true);
-    m_muteOutputAction = makeAction(this, tr("Mute S&peakers/Headphones"), "24x24_output_muted.png",
-                                    tr("(Un)Mute the Speakers/Headphones on the current server"));
+    m_muteOutputAction = makeAction(this, menuText("Mute S&peakers/Headphones"), "24x24_output_muted.png",
+                                    menuText("(Un)Mute the Speakers/Headphones on the current server"));
     m_muteOutputAction->setCheckable(true);
     m_activateInputAction =
-        makeAction(this, tr("&Activate Microphone"), "24x24_activate_microphone.png", tr("Activate the Microphone"));
+        makeAction(this, menuText("&Activate Microphone"), "24x24_activate_microphone.png",
+                   menuText("Activate the Microphone"));
 
     m_tabMenu->addAction(m_activateInputAction);
     m_tabMenu->addAction(m_muteInputAction);
@@ -125,12 +138,13 @@ void ServerViewManager::onTabRightMousePressed(int index, const QPoint& globalPo
     const uint64 id = m_contextHandlerID;
     buildProfileMenus(view);
 
-    const bool inputMuted = ownFlag(id, client_input_muted, 0) != 0;
-    const bool outputMuted = ownFlag(id, client_output_muted, 0) != 0;
+    const bool inputMuted = view->isInputMuted();
+    const bool outputMuted = view->isOutputMuted();
     m_muteInputAction->setChecked(inputMuted);
-    m_muteInputAction->setText(inputMuted ? tr("Unmute M&icrophone") : tr("Mute M&icrophone"));
+    m_muteInputAction->setText(inputMuted ? menuText("Unmute M&icrophone") : menuText("Mute M&icrophone"));
     m_muteOutputAction->setChecked(outputMuted);
-    m_muteOutputAction->setText(outputMuted ? tr("Unmute S&peakers/Headphones") : tr("Mute S&peakers/Headphones"));
+    m_muteOutputAction->setText(outputMuted ? menuText("Unmute S&peakers/Headphones")
+                                            : menuText("Mute S&peakers/Headphones"));
 
     // A failed read counts as the active microphone.
     const int inputHardware = ownFlag(id, client_input_hardware, 1);
@@ -345,7 +359,7 @@ void ServerViewManager::setOutputMutedForAll(bool muted) {
 bool ServerViewManager::refreshOutputMuted() {
     m_outputMutedForAll = true;
     for (ServerView* view : m_TabList) {
-        if (ownFlag(view->getServerConnectionHandlerID(), client_output_muted, 0) == 0) {
+        if (!view->isOutputMuted()) {
             m_outputMutedForAll = false;
             break;
         }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
@@ -72,6 +73,7 @@ private slots:
     void tabMenuEnables_data();
     void tabMenuEnables();
     void tabMenuOfDisconnectedTab();
+    void tabMenuTranslatedInItsContext();
     void tabMenuProfilesAndMute();
     void newMessageMarksBackgroundTab();
     void awayAndMuteForAll();
@@ -580,6 +582,47 @@ void TestServerTabs::tabMenuOfDisconnectedTab() {
                                      "Sound Pack", "Disconnect", "-", "Close", "Close All Tabs but This"}));
     });
     QVERIFY(ran);
+}
+
+// A translation file of the program names the tab menu's texts under the
+// context "ServerViewManager"; every text of the menu and its submenus must
+// come out translated.
+void TestServerTabs::tabMenuTranslatedInItsContext() {
+    class MarkingTranslator : public QTranslator {
+    public:
+        QString translate(const char* context, const char* source, const char*, int) const override {
+            return qstrcmp(context, "ServerViewManager") == 0 ? QStringLiteral("T:") + QString::fromUtf8(source)
+                                                               : QString();
+        }
+        bool isEmpty() const override { return false; }
+    };
+    MarkingTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    struct Removal {
+        QTranslator* t;
+        ~Removal() { QCoreApplication::removeTranslator(t); }
+    } removal{&translator};
+
+    Fixture f({});
+    servertabs::ServerViewManager& tabs = *f.tabs;
+    tabs.show();
+    QStringList untranslated;
+    const auto check = [&](const QString& text) {
+        if (!text.isEmpty() && !text.startsWith(QLatin1String("T:"))) untranslated << text;
+    };
+    bool ran = false;
+    runTabMenu(tabs, 0, [&](QMenu* menu) {
+        ran = true;
+        check(menu->title());
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            check(action->text());
+            check(action->statusTip());
+        }
+    });
+    QVERIFY(ran);
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1String(" | "))));
+    QCOMPARE(tabs.tabMenu()->title(), QStringLiteral("T:Current server"));
 }
 
 void TestServerTabs::tabMenuProfilesAndMute() {
