@@ -248,6 +248,7 @@ private slots:
     void serverPage();
     void serverTemplate_data();
     void serverTemplate();
+    void unreadableTemplateWarnsAndBuildsThePage_data();
     void unreadableTemplateWarnsAndBuildsThePage();
     void refreshLinks();
     void channelEstimate_data();
@@ -374,22 +375,36 @@ void TstInfoFramePages::serverTemplate() {
 }
 
 // A template path that exists but is no readable file (here a folder) is
-// reported and the built-in page is shown.
+// reported and the built-in page is shown, on each of the three pages.
+void TstInfoFramePages::unreadableTemplateWarnsAndBuildsThePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("builtInRow");
+    QTest::newRow("server") << 0 << "serverinfo.tpl" << "<b>Name:</b>";
+    QTest::newRow("channel") << 1 << "channelinfo.tpl" << "<b>Channel:</b>";
+    QTest::newRow("client") << 2 << "clientinfo.tpl" << "<b>Name:</b>";
+}
+
 void TstInfoFramePages::unreadableTemplateWarnsAndBuildsThePage() {
-    const QString folder = folders().app.path() + "/styles/default/serverinfo.tpl";
+    QFETCH(int, page);
+    QFETCH(QString, file);
+    QFETCH(QString, builtInRow);
+    const QString folder = folders().app.path() + "/styles/default/" + file;
     QVERIFY(QDir().mkpath(folder));
     QStringList warnings;
     uilog::setObserverForTesting([&warnings](int level, const QString& text, const QString& channel) {
         if (level == LogLevel_WARNING && channel == QLatin1String("ClientUI")) warnings << text;
     });
     const bool ok = start();
-    if (ok) frame->showServerInfo(live->handler(), 0);
+    if (ok && page == 0) frame->showServerInfo(live->handler(), 0);
+    if (ok && page == 1) frame->showChannelInfo(live->handler(), channel(kOther));
+    if (ok && page == 2) frame->showClientInfo(live->handler(), client(kStranger));
     uilog::setObserverForTesting({});
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(ok);
     QVERIFY2(warnings.contains(QStringLiteral("Failed to open channel info template for reading")),
              qPrintable(warnings.join('\n')));
-    QVERIFY(frame->lastHtml().contains(QStringLiteral("<b>Name:</b>")));
+    QVERIFY2(frame->lastHtml().contains(builtInRow), qPrintable(frame->lastHtml()));
 }
 
 void TstInfoFramePages::refreshLinks() {
