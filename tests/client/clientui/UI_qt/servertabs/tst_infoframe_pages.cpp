@@ -258,6 +258,7 @@ private slots:
     void countdown();
     void channelPageFollowsClientsLeaving();
     void channelTemplateAndImageSizes();
+    void channelTemplateOrderKeepsAWideChannelID();
     void clientPage();
     void inheritedChannelNameIsText();
     void clientTemplateGroups_data();
@@ -611,6 +612,26 @@ void TstInfoFramePages::channelTemplateAndImageSizes() {
     QVERIFY2(frame->lastHtml().contains(web.filePath("small.png") + "\"width=\"50\" height=\"20\""),
              qPrintable(frame->lastHtml()));
     QCOMPARE(lastInfoImageSize, (QPair<int, int>(0, 0)));
+}
+
+// The order names the channel above by its id, which is 64 bits wide like
+// every channel id: a large one is shown as the server sent it.
+void TstInfoFramePages::channelTemplateOrderKeepsAWideChannelID() {
+    constexpr uint64 kWide = 5000000000ULL;
+    folders().writeTemplate("channelinfo.tpl", "%%CHANNEL_ORDER%%|%%CHANNEL_ID%%\n");
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec wide{kWide, 0, "Wide"};
+        wide.order = kOther;
+        c.channels.push_back(wide);
+        ChannelSpec below{kCodecBase, 0, "Below"};
+        below.order = kWide;
+        c.channels.push_back(below);
+    }));
+    QVERIFY(channel(kWide) != nullptr && channel(kCodecBase) != nullptr);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QCOMPARE(frame->lastHtml(), QStringLiteral("5000000000|%1").arg(kCodecBase));
+    frame->showChannelInfo(live->handler(), channel(kWide));
+    QCOMPARE(frame->lastHtml(), QStringLiteral("%1|5000000000").arg(kOther));
 }
 
 void TstInfoFramePages::clientPage() {
