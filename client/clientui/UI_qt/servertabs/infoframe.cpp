@@ -324,7 +324,8 @@ bool InfoFrame::openTemplate(const QString& path, QFile& file) const {
 }
 
 // The rows come from the plug-in host, which builds them for every page
-// alike (title and text from BBCode, the plug-in's memory released).
+// alike (the title escaped as plain text, the data from BBCode, the
+// plug-in's memory released).
 QString InfoFrame::buildPluginInfoRows(int itemType, uint64 itemID) const {
     if (g_pluginSupport == nullptr) return QString();
     return g_pluginSupport->infoRows(m_scHandlerID, itemType, itemID);

@@ -134,7 +134,11 @@ bool InfoFrame::showChannelInfoFromTemplate(uint64 scHandlerID, uint64 channelID
     v.insert(QStringLiteral("CHANNEL_MAXCLIENTS"), QString::number(intVar(channel_maxclients)));
     v.insert(QStringLiteral("CHANNEL_MAXFAMILYCLIENTS"), QString::number(intVar(channel_maxfamilyclients)));
     v.insert(QStringLiteral("CHANNEL_NEEDED_TALK_POWER"), QString::number(intVar(channel_needed_talk_power)));
-    v.insert(QStringLiteral("CHANNEL_ORDER"), QString::number(intVar(channel_order)));
+    // The order is the id of the channel above, 64 bits wide like every
+    // channel id: read as an int, an id from 2^31 on came out negative or cut.
+    uint64 order = 0;
+    if (vmxclient_getChannelVariableAsUInt64(scHandlerID, channelID, channel_order, &order) != ERROR_ok) order = 0;
+    v.insert(QStringLiteral("CHANNEL_ORDER"), QString::number(order));
 
     const bool maxUnlimited = intVar(channel_flag_maxclients_unlimited) != 0;
     const bool familyUnlimited = intVar(channel_flag_maxfamilyclients_unlimited) != 0;

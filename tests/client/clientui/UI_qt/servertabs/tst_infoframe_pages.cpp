@@ -248,6 +248,7 @@ private slots:
     void serverPage();
     void serverTemplate_data();
     void serverTemplate();
+    void unreadableTemplateWarnsAndBuildsThePage_data();
     void unreadableTemplateWarnsAndBuildsThePage();
     void refreshLinks();
     void channelEstimate_data();
@@ -257,6 +258,7 @@ private slots:
     void countdown();
     void channelPageFollowsClientsLeaving();
     void channelTemplateAndImageSizes();
+    void channelTemplateOrderKeepsAWideChannelID();
     void clientPage();
     void inheritedChannelNameIsText();
     void clientTemplateGroups_data();
@@ -374,22 +376,36 @@ void TstInfoFramePages::serverTemplate() {
 }
 
 // A template path that exists but is no readable file (here a folder) is
-// reported and the built-in page is shown.
+// reported and the built-in page is shown, on each of the three pages.
+void TstInfoFramePages::unreadableTemplateWarnsAndBuildsThePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("builtInRow");
+    QTest::newRow("server") << 0 << "serverinfo.tpl" << "<b>Name:</b>";
+    QTest::newRow("channel") << 1 << "channelinfo.tpl" << "<b>Channel:</b>";
+    QTest::newRow("client") << 2 << "clientinfo.tpl" << "<b>Name:</b>";
+}
+
 void TstInfoFramePages::unreadableTemplateWarnsAndBuildsThePage() {
-    const QString folder = folders().app.path() + "/styles/default/serverinfo.tpl";
+    QFETCH(int, page);
+    QFETCH(QString, file);
+    QFETCH(QString, builtInRow);
+    const QString folder = folders().app.path() + "/styles/default/" + file;
     QVERIFY(QDir().mkpath(folder));
     QStringList warnings;
     uilog::setObserverForTesting([&warnings](int level, const QString& text, const QString& channel) {
         if (level == LogLevel_WARNING && channel == QLatin1String("ClientUI")) warnings << text;
     });
     const bool ok = start();
-    if (ok) frame->showServerInfo(live->handler(), 0);
+    if (ok && page == 0) frame->showServerInfo(live->handler(), 0);
+    if (ok && page == 1) frame->showChannelInfo(live->handler(), channel(kOther));
+    if (ok && page == 2) frame->showClientInfo(live->handler(), client(kStranger));
     uilog::setObserverForTesting({});
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(ok);
     QVERIFY2(warnings.contains(QStringLiteral("Failed to open channel info template for reading")),
              qPrintable(warnings.join('\n')));
-    QVERIFY(frame->lastHtml().contains(QStringLiteral("<b>Name:</b>")));
+    QVERIFY2(frame->lastHtml().contains(builtInRow), qPrintable(frame->lastHtml()));
 }
 
 void TstInfoFramePages::refreshLinks() {
@@ -596,6 +612,26 @@ void TstInfoFramePages::channelTemplateAndImageSizes() {
     QVERIFY2(frame->lastHtml().contains(web.filePath("small.png") + "\"width=\"50\" height=\"20\""),
              qPrintable(frame->lastHtml()));
     QCOMPARE(lastInfoImageSize, (QPair<int, int>(0, 0)));
+}
+
+// The order names the channel above by its id, which is 64 bits wide like
+// every channel id: a large one is shown as the server sent it.
+void TstInfoFramePages::channelTemplateOrderKeepsAWideChannelID() {
+    constexpr uint64 kWide = 5000000000ULL;
+    folders().writeTemplate("channelinfo.tpl", "%%CHANNEL_ORDER%%|%%CHANNEL_ID%%\n");
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec wide{kWide, 0, "Wide"};
+        wide.order = kOther;
+        c.channels.push_back(wide);
+        ChannelSpec below{kCodecBase, 0, "Below"};
+        below.order = kWide;
+        c.channels.push_back(below);
+    }));
+    QVERIFY(channel(kWide) != nullptr && channel(kCodecBase) != nullptr);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QCOMPARE(frame->lastHtml(), QStringLiteral("5000000000|%1").arg(kCodecBase));
+    frame->showChannelInfo(live->handler(), channel(kWide));
+    QCOMPARE(frame->lastHtml(), QStringLiteral("%1|5000000000").arg(kOther));
 }
 
 void TstInfoFramePages::clientPage() {
