@@ -295,3 +295,16 @@ void TreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     m_editing = false;
     QTreeView::closeEditor(editor, hint);
 }
+
+// A model reset (the tree emptied as the connection ends, or re-sorted by a
+// setting) releases an open editor without the close signal, so the edit
+// never ended: Return stayed with a gone editor and switched no channel any
+// more, and the model kept holding back the updates of the edited id, also
+// for the rows of the next connection in this tab.
+void TreeView::reset() {
+    if (m_editing) {
+        emit editing(0);
+        m_editing = false;
+    }
+    QTreeView::reset();
+}

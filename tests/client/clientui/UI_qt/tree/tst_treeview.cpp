@@ -497,6 +497,49 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    // The server takes the row away while it is being renamed, or the tree
+    // is emptied (disconnect): the edit ends for the view and the model too,
+    // so Return switches channels again and no row stays frozen.
+    void editedRowRemovedEndsTheEdit_data() {
+        QTest::addColumn<int>("removal");
+        QTest::newRow("channel deleted") << 0;
+        QTest::newRow("tree cleared") << 1;
+        QTest::newRow("model reset") << 2;
+        QTest::newRow("own client moved") << 3;
+    }
+    void editedRowRemovedEndsTheEdit() {
+        QFETCH(int, removal);
+        ViewFixture f;
+        f.client(1, 4, QStringLiteral("me"));
+        f.lib.setString(KClient, 1, client_nickname, QStringLiteral("me"));
+        f.tree.expandAll();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        const QModelIndex edited = removal == 3 ? f.cidx(1) : f.idx(4);
+        f.tree.setCurrentIndex(edited);
+        QSignalSpy editing(&f.tree, &TreeView::editing);
+        f.tree.edit(edited);
+        QVERIFY(f.tree.viewport()->findChild<QLineEdit*>());
+        QVERIFY(f.tree.isEditing());
+        if (removal == 0) {
+            f.model->removeClient(1);
+            f.model->delChannel(4);
+        } else if (removal == 1) {
+            f.model->clear(true);
+        } else if (removal == 2) {
+            f.model->resetModel(false);
+        } else {
+            f.model->moveTreeItem(1, 1, Client);
+        }
+        QVERIFY(!f.tree.isEditing());
+        QCOMPARE(editing.last().first().toULongLong(), 0ull);
+        if (removal == 1) return;
+        f.tree.setFocus();
+        f.tree.setCurrentIndex(f.idx(1));
+        Recorder rec(&f.tree);
+        QTest::keyClick(&f.tree, Qt::Key_Return);
+        QCOMPARE(rec.lines, QStringList{QStringLiteral("switchChannelRequest")});
+    }
+
     void editorKeepsFocusInItsTab_data() {
         QTest::addColumn<uint64>("currentTab");
         QTest::addColumn<bool>("staysOpen");
