@@ -402,6 +402,33 @@ private slots:
         QCOMPARE(value(QStringLiteral("Application"), QStringLiteral("Autostart")).toBool(), false);
     }
 
+    // The entry names the program however its folder is named: the quoting
+    // of the argument, then the escapes of the entry file's string values.
+    void autostartEntryNamesAnyProgramPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("blank") << "/opt/a b/vmx" << R"(Exec="/opt/a b/vmx")";
+        QTest::newRow("percent") << "/opt/100%/vmx" << R"(Exec="/opt/100%%/vmx")";
+        QTest::newRow("backslash") << R"(/opt/a\b/vmx)" << R"(Exec="/opt/a\\\\b/vmx")";
+        QTest::newRow("dollar") << "/opt/$x/vmx" << R"(Exec="/opt/\\$x/vmx")";
+        QTest::newRow("double quote") << R"(/opt/"q"/vmx)" << R"(Exec="/opt/\\"q\\"/vmx")";
+        QTest::newRow("backtick") << "/opt/`x`/vmx" << R"(Exec="/opt/\\`x\\`/vmx")";
+        QTest::newRow("line feed") << "/opt/a\nName=b/vmx" << R"(Exec="/opt/a\nName=b/vmx")";
+        QTest::newRow("tab") << "/opt/a\tb/vmx" << R"(Exec="/opt/a\tb/vmx")";
+    }
+
+    void autostartEntryNamesAnyProgramPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QVERIFY(SettingsAutostart::create(path));
+        QFile entry(SettingsAutostart::filePath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QStringList entryLines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(entryLines,
+                 (QStringList{"[Desktop Entry]", "Type=Application", "Name=Vocamesh 3 Client", exec, "Terminal=false",
+                              "X-GNOME-Autostart-enabled=true"}));
+    }
+
     // --- conversion of the old settings files ---
 
     void rootKeysAndTheConvertedMark_data() {
