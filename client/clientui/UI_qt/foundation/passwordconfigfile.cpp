@@ -177,6 +177,10 @@ bool PasswordConfigFile::startWithoutDecrypting() {
     if (QFileInfo::exists(path)) {
         const QString backup = nextBackupName(path);
         const FileOperations& ops = fileOperations();
+        // The unreadable file holds every identity and saved password; the
+        // new file below would replace it. When it cannot be renamed it is
+        // copied, and when neither works nothing is written: going on (the
+        // rename's result unchecked) lost the user's secrets for good.
         bool kept = ops.rename ? ops.rename(path, backup) : QFile::rename(path, backup);
         if (!kept) kept = ops.copy ? ops.copy(path, backup) : QFile::copy(path, backup);
         if (!kept) {

@@ -34,6 +34,28 @@ QString quotedExecArgument(const QString& path) {
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
+// The Exec value is also a string value of the entry file, whose escapes are
+// undone before the quoting above is read. Written with the quoting alone, a
+// program folder holding '"', '`', '$' or '\' gave an escape the desktop does
+// not know (the entry was refused), and a line break ended the line, the rest
+// of the path becoming a line of its own.
+QString entryStringValue(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 QString SettingsAutostart::filePath() { return folder() + QLatin1Char('/') + QString::fromLatin1(kEntryFileName); }
@@ -48,7 +70,7 @@ bool SettingsAutostart::create(const QString& programPath) {
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=") + QString::fromLatin1(kEntryName) + QLatin1Char('\n');
-    text += QStringLiteral("Exec=") + quotedExecArgument(programPath) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + entryStringValue(quotedExecArgument(programPath)) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     file.write(text.toUtf8());

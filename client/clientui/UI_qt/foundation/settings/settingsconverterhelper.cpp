@@ -31,6 +31,15 @@ const QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner
 
 SettingsDatabase* db() { return SettingsDatabase::instance(); }
 
+// A stored record is one "key=value" line per field, split at its first
+// "=". A key read from an old file that holds "=" moved that split: the
+// field came back under another name with the rest of the key in its value
+// (an event key "Type=5" read as the event's type). Such a key cannot be
+// stored and is left out. (Line feeds are dropped by the settings database.)
+bool storableKey(const QString& key) { return !key.contains(QLatin1Char('=')); }
+
+QString recordLine(const QString& key, const QString& text) { return key + QLatin1Char('=') + text; }
+
 void convertVersionsFile() {
     QFile file(ConfigLocation::configPath() + QString::fromLatin1(kVersionsFile));
     if (!file.open(QIODevice::ReadOnly)) return;
@@ -49,10 +58,15 @@ void convertVersionsFile() {
 
     moveToBackup(QString::fromLatin1(kVersionsFile));
 
+    const QString latestKey = QStringLiteral("LatestVersion");
     QStringList lines;
-    lines << QStringLiteral("LatestVersion=") + latest;
-    for (auto it = versions.constBegin(); it != versions.constEnd(); ++it)
-        lines << it.key() + QLatin1Char('=') + QString::number(static_cast<quint64>(it.value()));
+    lines << recordLine(latestKey, latest);
+    for (auto it = versions.constBegin(); it != versions.constEnd(); ++it) {
+        // A build named like the first line would replace the latest version
+        // when the list is read.
+        if (!storableKey(it.key()) || it.key() == latestKey) continue;
+        lines << recordLine(it.key(), QString::number(static_cast<quint64>(it.value())));
+    }
     db()->setAll(QStringLiteral("General"), QStringLiteral("Versions"), lines);
 }
 
@@ -87,17 +101,18 @@ void convertHotkeyProfiles(QSettings& file, bool joinProfileLists) {
             file.setArrayIndex(i);
             file.beginGroup(QStringLiteral("Event"));
             for (const QString& key : file.childKeys())
-                lines << QStringLiteral("Event_") + key + QLatin1Char('=') + file.value(key).toString();
+                if (storableKey(key)) lines << recordLine(QStringLiteral("Event_") + key, file.value(key).toString());
             file.endGroup();
             file.beginGroup(QStringLiteral("Action"));
             for (const QString& key : file.childKeys()) {
+                if (!storableKey(key)) continue;
                 const QVariant value = file.value(key);
                 QString text;
                 if (joinProfileLists && key == QLatin1String("Profile") && value.typeId() == QMetaType::QStringList)
                     text = value.toStringList().join(QStringLiteral("\\,"));
                 else
                     text = value.toString();
-                lines << QStringLiteral("Action_") + key + QLatin1Char('=') + text;
+                lines << recordLine(QStringLiteral("Action_") + key, text);
             }
             file.endGroup();
             lines << kEndMarkerLine;

@@ -223,6 +223,63 @@ private slots:
         QVERIFY(QFile::exists(backup(QStringLiteral("versions.dat"))));
     }
 
+    // Names read from the old files cannot re-key the fields of the line
+    // records they are stored in.
+    void hotkeyTextsStayInTheirLine_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QString end = QStringLiteral("ZZZ=---ENDMARKER---");
+        QTest::newRow("event key holding =") << "Event/Type=5" << "x" << QStringList{end};
+        QTest::newRow("action key holding =") << "Action/Type=9" << "x" << QStringList{end};
+        QTest::newRow("plain") << "Action/Text" << "a=b" << QStringList{"Action_Text=a=b", end};
+    }
+
+    void hotkeyTextsStayInTheirLine() {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QDir().mkpath(m_config + QStringLiteral("backup"));
+        {
+            QSettings s(backup(QStringLiteral("hotkeys.ini")), QSettings::IniFormat);
+            s.beginGroup(QStringLiteral("Profiles/Hotkeys"));
+            s.beginWriteArray(QStringLiteral("P/Bindings"));
+            s.setArrayIndex(0);
+            s.setValue(key, text);
+            s.endArray();
+            s.endGroup();
+        }
+        db()->convertFromVersion(3);
+        QCOMPARE(lines(value(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/P"))), expected);
+    }
+
+    void versionsFileTextsStayInTheirLine_data() {
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("build named like the first line")
+            << "3.1" << QStringList{"LatestVersion", "a"} << QStringList{"LatestVersion=3.1", "a=1"};
+        QTest::newRow("build name holding =")
+            << "3.1" << QStringList{"LatestVersion=0.1", "a"} << QStringList{"LatestVersion=3.1", "a=1"};
+    }
+
+    void versionsFileTextsStayInTheirLine() {
+        QFETCH(QString, latest);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_8);
+            QMap<QString, qint64> builds;
+            for (const QString& name : names) builds.insert(name, 1);
+            out << qint32(0xAAAAAAAA) << qint32(1) << latest << builds;
+        }
+        writeBytes(cfg(QStringLiteral("versions.dat")), bytes);
+        db()->convertFromVersion(2);
+        QCOMPARE(lines(value(QStringLiteral("General"), QStringLiteral("Versions"))), expected);
+    }
+
     void moveToBackup() {
         writeBytes(cfg(QStringLiteral("x.ini")), "one");
         QVERIFY(::moveToBackup(QStringLiteral("x.ini")));
@@ -343,6 +400,33 @@ private slots:
         setAutostart(false);
         QVERIFY(!SettingsAutostart::exists());
         QCOMPARE(value(QStringLiteral("Application"), QStringLiteral("Autostart")).toBool(), false);
+    }
+
+    // The entry names the program however its folder is named: the quoting
+    // of the argument, then the escapes of the entry file's string values.
+    void autostartEntryNamesAnyProgramPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("blank") << "/opt/a b/vmx" << R"(Exec="/opt/a b/vmx")";
+        QTest::newRow("percent") << "/opt/100%/vmx" << R"(Exec="/opt/100%%/vmx")";
+        QTest::newRow("backslash") << R"(/opt/a\b/vmx)" << R"(Exec="/opt/a\\\\b/vmx")";
+        QTest::newRow("dollar") << "/opt/$x/vmx" << R"(Exec="/opt/\\$x/vmx")";
+        QTest::newRow("double quote") << R"(/opt/"q"/vmx)" << R"(Exec="/opt/\\"q\\"/vmx")";
+        QTest::newRow("backtick") << "/opt/`x`/vmx" << R"(Exec="/opt/\\`x\\`/vmx")";
+        QTest::newRow("line feed") << "/opt/a\nName=b/vmx" << R"(Exec="/opt/a\nName=b/vmx")";
+        QTest::newRow("tab") << "/opt/a\tb/vmx" << R"(Exec="/opt/a\tb/vmx")";
+    }
+
+    void autostartEntryNamesAnyProgramPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QVERIFY(SettingsAutostart::create(path));
+        QFile entry(SettingsAutostart::filePath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QStringList entryLines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(entryLines,
+                 (QStringList{"[Desktop Entry]", "Type=Application", "Name=Vocamesh 3 Client", exec, "Terminal=false",
+                              "X-GNOME-Autostart-enabled=true"}));
     }
 
     // --- conversion of the old settings files ---
