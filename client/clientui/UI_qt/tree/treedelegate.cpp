@@ -270,17 +270,7 @@ QList<TreeIconInfo> TreeDelegate::getClientIcons(TreeItem* item) const {
             if (!ok) continue;
             if (auto g = groups->serverGroup(gid); g && g->iconId != 0) serverGroups.append(*g);
         }
-        // The order of the server's group lists: the sort id, or the group
-        // id's low 32 bits when it is 0, compared as a signed number (a
-        // negative sort id comes first), then the group id.
-        const auto sortKey = [](const TreeGroup& g) {
-            return g.sortId != 0 ? static_cast<qint32>(g.sortId) : static_cast<qint32>(static_cast<quint32>(g.id));
-        };
-        std::stable_sort(serverGroups.begin(), serverGroups.end(), [&](const TreeGroup& a, const TreeGroup& b) {
-            const qint32 ka = sortKey(a);
-            const qint32 kb = sortKey(b);
-            return ka != kb ? ka < kb : a.id < b.id;
-        });
+        std::stable_sort(serverGroups.begin(), serverGroups.end(), treeGroupSortsBefore);
         for (const TreeGroup& g : serverGroups) addGroupIcon(id, icons, g, g.id, 1);
     }
     if (lib.clientInt(m_scHandlerID, id, client_icon_id, &value) == 0 && value != 0) {

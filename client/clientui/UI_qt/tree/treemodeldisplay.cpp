@@ -228,11 +228,9 @@ QString TreeModel::clientText(TreeItem* item) const {
             if (!ok) continue;
             if (auto g = groups->serverGroup(gid)) serverGroups.append(*g);
         }
-        std::stable_sort(serverGroups.begin(), serverGroups.end(), [](const TreeGroup& a, const TreeGroup& b) {
-            const uint64 ka = a.sortId ? static_cast<uint64>(a.sortId) : a.id;
-            const uint64 kb = b.sortId ? static_cast<uint64>(b.sortId) : b.id;
-            return ka != kb ? ka < kb : a.id < b.id;
-        });
+        // A key widened to unsigned put a group with a negative sort id
+        // last; the server's order compares it as signed.
+        std::stable_sort(serverGroups.begin(), serverGroups.end(), treeGroupSortsBefore);
         for (const TreeGroup& g : serverGroups) addTag(g);
     }
     if (!prefix.isEmpty()) text = prefix + QLatin1Char(' ') + text;

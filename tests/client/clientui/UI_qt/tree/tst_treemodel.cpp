@@ -566,6 +566,32 @@ private slots:
         QCOMPARE(f.model->getClientDisplayName(99), QString());
     }
 
+    // Server group tags follow the server's group order: the sort id (the
+    // group id when it is 0) compared as a signed number, then the group id.
+    void serverGroupTagOrder_data() {
+        QTest::addColumn<int>("sortOfSeven");
+        QTest::addColumn<int>("sortOfThree");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sort id before group id") << 20 << 0 << QStringLiteral("[Three][Seven] bob");
+        QTest::newRow("negative sort id first") << -5 << 0 << QStringLiteral("[Seven][Three] bob");
+        QTest::newRow("equal keys by group id") << 3 << 0 << QStringLiteral("[Three][Seven] bob");
+        QTest::newRow("both negative") << -1 << -9 << QStringLiteral("[Three][Seven] bob");
+    }
+    void serverGroupTagOrder() {
+        QFETCH(int, sortOfSeven);
+        QFETCH(int, sortOfThree);
+        QFETCH(QString, expected);
+        ModelFixture f;
+        FakeGroups groups;
+        groups.server.insert(7, {7, QStringLiteral("Seven"), 1, sortOfSeven, 0});
+        groups.server.insert(3, {3, QStringLiteral("Three"), 1, sortOfThree, 0});
+        f.view.groups = &groups;
+        f.channel(1, 0, QStringLiteral("A"));
+        TreeItem* c = f.client(10, 1, QStringLiteral("bob"));
+        f.lib.setString(KClient, 10, client_servergroups, QStringLiteral("7,3"));
+        QCOMPARE(f.model->data(f.model->indexOf(c), Qt::DisplayRole).toString(), expected);
+    }
+
     void ownClientFlagsAndFont() {
         ModelFixture f;
         f.channel(1, 0, QStringLiteral("A"));
