@@ -26,6 +26,14 @@ QString linkSafe(const QString& text) {
 
 // ---- channel tree
 
+// Every contact's nickname and property changes reach the model through the
+// list, once per model, rather than per contact as its clients are attached:
+// a client that entered view while the server's identifier was not yet known
+// (or whose seen entry was missing) is never attached, and with per-contact
+// connections switching its contact's automatic mute on or off later did not
+// mute or unmute that client at all. The model acts only on the clients of
+// the contact it has in view; a removed contact is deleted and sends nothing
+// more.
 void FriendFoeTreeContacts::watchList(TreeModel* model) const {
     FriendFoeListData* data = list();
     QObject::connect(data, &FriendFoeListData::friendFoeAdded, model, &TreeModel::onFriendFoeAdded);
@@ -38,6 +46,7 @@ void FriendFoeTreeContacts::watchList(TreeModel* model) const {
     QObject::connect(data, &FriendFoeListData::idsAdded, model, &TreeModel::onFriendFoeIdsAdded);
 }
 
+// Connected list-wide by watchList (see there).
 void FriendFoeTreeContacts::watchContact(FriendFoeListItem*, TreeModel*) const {}
 void FriendFoeTreeContacts::unwatchContact(FriendFoeListItem*, TreeModel*) const {}
 

@@ -101,15 +101,19 @@ void TreeView::dragMoveEvent(QDragMoveEvent* event) {
     const QMimeData* mime = event->mimeData();
     const QPoint pos = event->position().toPoint();
     if (mime->hasUrls() || mime->hasFormat(QStringLiteral("text/uri-list"))) {
+        // The warnings belong to this tab's connection: written with id 0,
+        // a log of several tabs could not tell which tree refused the drag.
+        const uint64 handler = m_serverView->m_scHandlerID;
         const QList<QUrl> urls = mime->urls();
         if (urls.isEmpty()) {
-            treelog::ui(0, treelog::kWarning, QStringLiteral("TreeView-Error drag & drop: Mime data does not contain urls"));
+            treelog::ui(handler, treelog::kWarning,
+                        QStringLiteral("TreeView-Error drag & drop: Mime data does not contain urls"));
             event->ignore();
             return;
         }
         if (urls.first().toLocalFile().isEmpty()) {
             if (!m_dropWarningLogged) {
-                treelog::ui(0, treelog::kWarning,
+                treelog::ui(handler, treelog::kWarning,
                             QStringLiteral("TreeView-Error drag & drop: Mime data first url is not a local file"));
                 m_dropWarningLogged = true;
             }

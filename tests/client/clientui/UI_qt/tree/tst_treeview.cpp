@@ -664,6 +664,37 @@ private slots:
         QCOMPARE(logged.count(QStringLiteral("TreeView-Error drag & drop: Mime data first url is not a local file")), 1);
     }
 
+    // The file-drag warnings name the tab's connection (the fixture's view
+    // has handler id 1), at WARNING on "ClientUI".
+    void fileDragWarningsNameTheConnection_data() {
+        QTest::addColumn<bool>("emptyList");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no urls") << true << QStringLiteral("TreeView-Error drag & drop: Mime data does not contain urls");
+        QTest::newRow("web address")
+            << false << QStringLiteral("TreeView-Error drag & drop: Mime data first url is not a local file");
+    }
+    void fileDragWarningsNameTheConnection() {
+        QFETCH(bool, emptyList);
+        QFETCH(QString, text);
+        ViewFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        QMimeData mime;
+        if (emptyList) mime.setData(QStringLiteral("text/uri-list"), QByteArray());
+        else mime.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
+        QStringList lines;
+        uilog::setHandlerObserverForTesting([&](int level, const QString& t, const QString& word, unsigned long long h) {
+            if (t == text) lines << QStringLiteral("%1 %2 %3").arg(level).arg(word).arg(h);
+        });
+        QDragEnterEvent enter(f.centre(f.idx(4)), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        f.tree.dragEnterEvent(&enter);
+        QDragMoveEvent move(f.centre(f.idx(4)), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        move.setAccepted(false);
+        f.tree.dragMoveEvent(&move);
+        uilog::setHandlerObserverForTesting({});
+        QVERIFY(!move.isAccepted());
+        QCOMPARE(lines, QStringList{QStringLiteral("%1 ClientUI 1").arg(int(LogLevel_WARNING))});
+    }
+
     void recordDrops_data() {
         QTest::addColumn<QString>("format");
         QTest::newRow("client list") << QString::fromLatin1(clientmime::kClientUidList);
