@@ -265,8 +265,11 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
     f.locallyMuted = u64(client_is_muted);
     f.type = u64(client_type);
     const quint64 talkRequest = getClientVariableAsUInt64(scHandlerID, clientID, client_talk_request);
-    const int channelGroupID = getClientVariableAsInt(scHandlerID, clientID, client_channel_group_id);
-    const int databaseID = getClientVariableAsInt(scHandlerID, clientID, client_database_id);
+    // Both ids are unsigned 32-bit values of the server: read as a signed
+    // int, a database id from 2^31 on showed negative and such a channel
+    // group id was looked up as no group at all. The 64-bit read keeps them.
+    const quint64 channelGroupID = getClientVariableAsUInt64(scHandlerID, clientID, client_channel_group_id);
+    const quint64 databaseID = getClientVariableAsUInt64(scHandlerID, clientID, client_database_id);
     v.insert(QStringLiteral("CLIENT_TALK_REQUEST_TIME"),
              talkRequest >= 1 ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(talkRequest)).toString(QStringLiteral("hh:mm:ss"))
                               : QString());
@@ -276,7 +279,7 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
         !InfoFrameServices::current().hasPermissionsManager(scHandlerID))
         uilog::assertion(QStringLiteral("pm"));
     InfoGroup channelGroup;
-    if (InfoFrameServices::current().channelGroup(scHandlerID, static_cast<uint64>(channelGroupID), &channelGroup)) {
+    if (InfoFrameServices::current().channelGroup(scHandlerID, channelGroupID, &channelGroup)) {
         const uint64 inherited = getClientVariableAsUInt64(scHandlerID, clientID, client_channel_group_inherited_channel_id);
         v.insert(QStringLiteral("CLIENT_CHANNEL_GROUP_NAME"), channelGroupText(scHandlerID, clientID, channelGroup, inherited));
         const QString icon = getIconPathForId(channelGroup.iconID);

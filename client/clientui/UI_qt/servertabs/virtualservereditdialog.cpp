@@ -308,7 +308,11 @@ QVariant VirtualServerEditDialog::currentValue(const Field& field) const
     case Widget::IndexCombo:
         return qlonglong(static_cast<QComboBox*>(field.widget)->currentIndex());
     case Widget::GroupCombo:
-        return qlonglong(static_cast<QComboBox*>(field.widget)->currentData(Qt::UserRole).toUInt());
+        // Group ids are 64-bit values of the server. Cut to 32 bits, a
+        // default group from 2^32 on never matched what was loaded: the
+        // dialog opened changed and any apply rewrote that default with
+        // the cut id.
+        return qlonglong(static_cast<QComboBox*>(field.widget)->currentData(Qt::UserRole).toULongLong());
     case Widget::Icon:
         return qulonglong(m_currentIconID);
     }

@@ -263,6 +263,7 @@ private slots:
     void inheritedChannelNameIsText();
     void clientTemplateGroups_data();
     void clientTemplateGroups();
+    void clientTemplateKeepsWideIds();
     void clientAvatarSizes();
     void iconArrivalRedrawsOnlyAClientPage_data();
     void iconArrivalRedrawsOnlyAClientPage();
@@ -726,6 +727,21 @@ void TstInfoFramePages::clientTemplateGroups() {
     QVERIFY(dummy.endsWith("/icons/dummy.png"));
     // With one group shown there is no repeated line.
     QCOMPARE(out.contains("|%%CLIENT_NAME_1%%<img src=\""), !max.endsWith("%%1"));
+}
+
+// The server's database id and channel group id are unsigned 32-bit
+// values: from 2^31 on they must still read as the numbers they are, not
+// as negative ones (the id shown, the channel group found).
+void TstInfoFramePages::clientTemplateKeepsWideIds() {
+    folders().writeTemplate("clientinfo.tpl", "%%CLIENT_DATABASE_ID%%|%%CLIENT_CHANNEL_GROUP_NAME%%|\n");
+    QVERIFY(start());
+    services->channelGroups = {{3000000005ull, {"Wide", 0, 0}}};
+    QVERIFY(live->server->scriptJoin({33, kOther, "Wide"}, {{"client_database_id", "3000000000"},
+                                                           {"client_channel_group_id", "3000000005"}}));
+    QVERIFY(QTest::qWaitFor([&] { return client(33) != nullptr; }, 10000));
+    frame->showClientInfo(live->handler(), client(33));
+    const QString out = frame->lastHtml();
+    QVERIFY2(out.startsWith(QStringLiteral("3000000000|Wide|")), qPrintable(out));
 }
 
 void TstInfoFramePages::clientPagePermissionsAssertion_data() {

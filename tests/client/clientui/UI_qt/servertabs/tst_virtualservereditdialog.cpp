@@ -93,6 +93,7 @@ private slots:
     void longTextsAreCutAndRememberedAsShown();
     void defaultGroupListsAndWarnings();
     void permanentDefaultsOfTheServerLoadWithoutWarning();
+    void wideDefaultGroupIdsStayUntouched();
     void cancelAsksWhileTitleBarCloseAndLossDiscard();
     void permissionsEnableTheirFields();
     void fieldsWaitForThePermissions();
@@ -465,6 +466,43 @@ void TestVirtualServerEditDialog::permanentDefaultsOfTheServerLoadWithoutWarning
     // Picking a permanent group still warns.
     ui.defaultServerGroupComboBox->setCurrentIndex(1);
     QCOMPARE(f.seams.prompts->askedKeys(), QStringList{"permanentDefaultGroup"});
+    d->close();
+}
+
+// Group ids are 64-bit values of the server: a default group from 2^32 on
+// is the selected entry as it is, so the dialog opens unchanged and an
+// apply of another field leaves the default groups alone.
+void TestVirtualServerEditDialog::wideDefaultGroupIdsStayUntouched()
+{
+    Fixture f;
+    f.config.extraServerProperties.push_back({"virtualserver_default_server_group", "4294967302"});
+    f.config.extraServerProperties.push_back({"virtualserver_default_channel_group", "4294967301"});
+    auto& table = *f.permissions->table;
+    table.serverGroups = {{6, 1, 0, QStringLiteral("Admin"), false},
+                          {4294967302ull, 1, 0, QStringLiteral("Wide"), false}};
+    table.channelGroups = {{5, 1, 0, QStringLiteral("Channel Admin"), false},
+                           {4294967301ull, 1, 0, QStringLiteral("Wide Guest"), false}};
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    auto& ui = d->form();
+    QCOMPARE(ui.defaultServerGroupComboBox->currentData().toULongLong(), 4294967302ull);
+    QCOMPARE(ui.defaultChannelGroupComboBox->currentData().toULongLong(), 4294967301ull);
+    QVERIFY(!d->onCheckChanges());
+    ui.hostMessageLineEdit->setText(QStringLiteral("only this"));
+    QVERIFY(d->onCheckChanges());
+    d->applyButton()->click();
+    const auto sent = f.waitCommand("serveredit");
+    QVERIFY(sent);
+    QCOMPARE(editedKeys(*sent), (QMap<QString, QString>{{"virtualserver_hostmessage", "only this"}}));
+    QVERIFY(f.waitCommandCount("servergetvariables", 2));
+    QTest::qWait(300);
+    // Another group and back to the wide one: unchanged again.
+    QComboBox* box = ui.defaultServerGroupComboBox;
+    box->setCurrentIndex(box->findData(QVariant(qulonglong(6))));
+    QVERIFY(d->onCheckChanges());
+    box->setCurrentIndex(box->findData(QVariant(qulonglong(4294967302ull))));
+    QVERIFY(!d->onCheckChanges());
     d->close();
 }
 
