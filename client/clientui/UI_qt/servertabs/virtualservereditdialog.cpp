@@ -322,9 +322,10 @@ QVariant VirtualServerEditDialog::currentValue(const Field& field) const
 bool VirtualServerEditDialog::differs(const Field& field) const
 {
     if (field.widget == voiceDataEncryptionComboBox && !encryptionApplies()) return false;
-    // Without listed groups there is nothing selected to write; an empty
-    // list must not turn the server's defaults into group 0.
-    if (field.kind == Widget::GroupCombo && static_cast<QComboBox*>(field.widget)->count() == 0) return false;
+    // Without a selected group there is nothing to write: an empty list, or
+    // a default the list does not hold, must not turn the server's default
+    // into group 0 or into another group.
+    if (field.kind == Widget::GroupCombo && static_cast<QComboBox*>(field.widget)->currentIndex() < 0) return false;
     const QVariant remembered = m_remembered.value(field.property);
     if (field.kind == Widget::Check)
         return (remembered.toLongLong() != 0) != static_cast<QCheckBox*>(field.widget)->isChecked();

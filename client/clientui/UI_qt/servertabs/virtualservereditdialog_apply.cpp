@@ -191,10 +191,12 @@ void VirtualServerEditDialog::onRetrieveDefaultGroups()
         defaultServerGroupComboBox->setItemData(index, g.permanent, kSaveFlagRole);
         if (g.id == serverDefault) serverIndex = index;
     }
-    if (serverIndex >= 0) {
-        defaultServerGroupComboBox->setItemData(serverIndex, bold, Qt::FontRole);
-        defaultServerGroupComboBox->setCurrentIndex(serverIndex);
-    }
+    // A default the lists do not hold (a group this client may not see)
+    // leaves its box without a selection. The box would otherwise rest on
+    // its first entry: the dialog opened as changed and any apply wrote
+    // that entry over the server's default.
+    defaultServerGroupComboBox->setCurrentIndex(serverIndex);
+    if (serverIndex >= 0) defaultServerGroupComboBox->setItemData(serverIndex, bold, Qt::FontRole);
 
     int channelIndex = -1, adminIndex = -1;
     for (const SvGroup& g : sortedRegularGroups(manager->getChannelGroups())) {
@@ -206,14 +208,10 @@ void VirtualServerEditDialog::onRetrieveDefaultGroups()
         if (g.id == channelDefault) channelIndex = defaultChannelGroupComboBox->count() - 1;
         if (g.id == adminDefault) adminIndex = defaultChannelAdminGroupComboBox->count() - 1;
     }
-    if (channelIndex >= 0) {
-        defaultChannelGroupComboBox->setItemData(channelIndex, bold, Qt::FontRole);
-        defaultChannelGroupComboBox->setCurrentIndex(channelIndex);
-    }
-    if (adminIndex >= 0) {
-        defaultChannelAdminGroupComboBox->setItemData(adminIndex, bold, Qt::FontRole);
-        defaultChannelAdminGroupComboBox->setCurrentIndex(adminIndex);
-    }
+    defaultChannelGroupComboBox->setCurrentIndex(channelIndex);
+    if (channelIndex >= 0) defaultChannelGroupComboBox->setItemData(channelIndex, bold, Qt::FontRole);
+    defaultChannelAdminGroupComboBox->setCurrentIndex(adminIndex);
+    if (adminIndex >= 0) defaultChannelAdminGroupComboBox->setItemData(adminIndex, bold, Qt::FontRole);
 }
 
 void VirtualServerEditDialog::warnIfPermanentGroup(QComboBox* comboBox, int index)

@@ -94,6 +94,7 @@ private slots:
     void defaultGroupListsAndWarnings();
     void permanentDefaultsOfTheServerLoadWithoutWarning();
     void wideDefaultGroupIdsStayUntouched();
+    void unlistedDefaultGroupsStayUntouched();
     void cancelAsksWhileTitleBarCloseAndLossDiscard();
     void permissionsEnableTheirFields();
     void fieldsWaitForThePermissions();
@@ -472,6 +473,40 @@ void TestVirtualServerEditDialog::permanentDefaultsOfTheServerLoadWithoutWarning
 // Group ids are 64-bit values of the server: a default group from 2^32 on
 // is the selected entry as it is, so the dialog opens unchanged and an
 // apply of another field leaves the default groups alone.
+// Defaults the group lists do not hold (groups this client may not see)
+// leave their boxes unselected: the dialog opens unchanged and an apply of
+// another field writes none of them.
+void TestVirtualServerEditDialog::unlistedDefaultGroupsStayUntouched()
+{
+    Fixture f;
+    f.config.extraServerProperties.push_back({"virtualserver_default_server_group", "99"});
+    f.config.extraServerProperties.push_back({"virtualserver_default_channel_group", "98"});
+    f.config.extraServerProperties.push_back({"virtualserver_default_channel_admin_group", "97"});
+    auto& table = *f.permissions->table;
+    table.serverGroups = {{6, 1, 0, QStringLiteral("Admin"), false}, {7, 1, 0, QStringLiteral("Normal"), false}};
+    table.channelGroups = {{5, 1, 0, QStringLiteral("Channel Admin"), false}, {8, 1, 0, QStringLiteral("Guest"), false}};
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    auto& ui = d->form();
+    for (QComboBox* box : {ui.defaultServerGroupComboBox, ui.defaultChannelGroupComboBox, ui.defaultChannelAdminGroupComboBox}) {
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->currentIndex(), -1);
+    }
+    QVERIFY(!d->onCheckChanges());
+    ui.hostMessageLineEdit->setText(QStringLiteral("only this"));
+    QVERIFY(d->onCheckChanges());
+    d->applyButton()->click();
+    const auto sent = f.waitCommand("serveredit");
+    QVERIFY(sent);
+    QCOMPARE(editedKeys(*sent), (QMap<QString, QString>{{"virtualserver_hostmessage", "only this"}}));
+    QVERIFY(f.waitCommandCount("servergetvariables", 2));
+    // A group the user picks is still written.
+    ui.defaultServerGroupComboBox->setCurrentIndex(ui.defaultServerGroupComboBox->findData(QVariant(qulonglong(7))));
+    QVERIFY(d->onCheckChanges());
+    d->close();
+}
+
 void TestVirtualServerEditDialog::wideDefaultGroupIdsStayUntouched()
 {
     Fixture f;
