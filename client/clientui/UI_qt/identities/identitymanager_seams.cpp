@@ -25,7 +25,9 @@ void StoreIdentitySeam::setNickname(const QString& nickname, const QString& iden
 QString StoreIdentitySeam::getPhoneticNickname(const QString& identity) const {
     return IdentityManager::getPhoneticNickname(storeName(identity));
 }
-void StoreIdentitySeam::showIdentityManager(QWidget* parent) { IdentityManager::showIdentityManager(parent); }
+QWidget* StoreIdentitySeam::showIdentityManager(QWidget* parent) {
+    return IdentityManager::showIdentityManager(parent);
+}
 QDialog* StoreIdentitySeam::showPhoneticNicknameDialog(QWidget* parent, const QString& text) {
     return PhoneticNicknameDialog::showPhoneticNicknameDialog(parent, text);
 }

@@ -17,7 +17,7 @@ public:
     QString getNickname(const QString& identity) const override;
     void setNickname(const QString& nickname, const QString& identity) override;
     QString getPhoneticNickname(const QString& identity) const override;
-    void showIdentityManager(QWidget* parent) override;
+    QWidget* showIdentityManager(QWidget* parent) override;
     QDialog* showPhoneticNicknameDialog(QWidget* parent, const QString& text) override;
 };
 

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
 #include <QStyle>
@@ -23,6 +24,7 @@
 #include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
 #include "servertabsseam.h"
+#include "unfinishedtransfersquestion.h"
 #include "shell/mainwindow.h"
 #include "shell/pokedialog.h"
 #include "shell/seams/mainwindowseams.h"
@@ -536,10 +538,15 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     // One question per server: a new connection to it while the question is
     // open brings that question to the front instead of asking again.
     if (const auto open = m_unfinishedTransferBoxes.constFind(key); open != m_unfinishedTransferBoxes.cend()) {
-        if (QWidget* box = open.value()) bringUp(box);
+        if (QWidget* box = open.value()->box()) bringUp(box);
         return;
     }
-    m_unfinishedTransferBoxes.insert(key, nullptr);
+    auto* pending = new UnfinishedTransfersQuestion(id, this);
+    // Kept before the box is shown: the prompts may answer at once, and the
+    // answer must find its question.
+    m_unfinishedTransferBoxes.insert(key, pending);
+    connect(pending, &UnfinishedTransfersQuestion::finished, this,
+            &ServerViewManager::onUnfinishedFiletransfersDialogFinished);
     SvPromptRequest question;
     question.key = QStringLiteral("unfinishedTransfers");
     question.kind = SvPromptRequest::Question;
@@ -550,22 +557,33 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     question.windowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
     QPointer<QWidget> box;
     question.shownBox = &box;
-    QPointer<ServerViewManager> self(this);
-    seams.prompts->showQuestion(this, question, [self, key, id](int button) {
-        if (!self) return;
-        self->m_unfinishedTransferBoxes.remove(key);
-        if (button == 0) {
-            ServerViewSeams& s = ServerViewSeams::current();
-            s.fillStandIns();
-            s.fileTransfer->restoreTransfers(id);
-        }
+    QPointer<UnfinishedTransfersQuestion> answering(pending);
+    seams.prompts->showQuestion(this, question, [answering](int button) {
+        if (answering) answering->answer(button);
     });
-    // Still open (an answer given at once has removed the key): kept to be
-    // brought up again, and brought up now.
-    if (const auto open = m_unfinishedTransferBoxes.find(key); open != m_unfinishedTransferBoxes.end() && box) {
-        open.value() = box;
+    // Still open (an answer given at once has taken the question away):
+    // its box is kept to be brought up again, and brought up now.
+    if (answering && box) {
+        answering->setBox(box);
         bringUp(box);
     }
+}
+
+void ServerViewManager::onUnfinishedFiletransfersDialogFinished(int result) {
+    auto* answered = qobject_cast<UnfinishedTransfersQuestion*>(sender());
+    if (answered == nullptr) return;
+    auto entry = m_unfinishedTransferBoxes.begin();
+    while (entry != m_unfinishedTransferBoxes.end() && entry.value() != answered) ++entry;
+    if (entry == m_unfinishedTransferBoxes.end()) return;
+    if (result == QMessageBox::Yes) {
+        ServerViewSeams& seams = ServerViewSeams::current();
+        seams.fillStandIns();
+        seams.fileTransfer->restoreTransfers(answered->getServerConnectionHandlerID());
+    }
+    // No keeps the transfers stored: the next login to the server asks again.
+    m_unfinishedTransferBoxes.erase(entry);
+    // Deleted later: it is still sending the answer.
+    answered->deleteLater();
 }
 
 void ServerViewManager::onServerViewConnectionLost(uint64 scHandlerID) {

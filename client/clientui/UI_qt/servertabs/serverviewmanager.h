@@ -32,6 +32,8 @@ class SvHotkeySet;
 
 namespace servertabs {
 
+class UnfinishedTransfersQuestion;
+
 class ServerViewManager : public ::ServerViewManager {
     Q_OBJECT
 
@@ -139,6 +141,13 @@ public slots:
     void onCurrentChanged(int index);
     void onResetTabIcon(uint64 scHandlerID);
     void onCloseTabButton(QWidget* page);
+
+private slots:
+    // The answer to the question about stored unfinished file transfers;
+    // the sender is the question (an UnfinishedTransfersQuestion).
+    void onUnfinishedFiletransfersDialogFinished(int result);
+
+public slots:
     void onMasterVolumeChanged(float volume, const QString& playbackProfile) override;
     void onMiddleMousePressed(int index);
 
@@ -190,8 +199,8 @@ private:
     QSet<uint64> m_closeAllButThisIDs;
     bool m_tabMenuActive = false;
     // Servers (by unique identifier) with an open question about their
-    // unfinished file transfers, with its box (null where none is shown).
-    QHash<QString, QPointer<QWidget>> m_unfinishedTransferBoxes;
+    // unfinished file transfers; the manager owns the questions.
+    QHash<QString, UnfinishedTransfersQuestion*> m_unfinishedTransferBoxes;
     uint64 m_contextHandlerID = 0;
     // Set while refreshHotkeys reloads the sets: one rebuild at the end.
     bool m_reloadingHotkeys = false;

@@ -110,6 +110,8 @@ public:
     QDialog* optionsDialog();
     // Its Hotkeys page; null while no options window exists.
     QWidget* hotkeysOptionsPage() const { return m_pOptionsPage; }
+    // The identities window this window opened; null while none is open.
+    QWidget* identitiesWindow() const { return m_pIdentityManager; }
     // The services the window was built with (the options pages act on the
     // same ones).
     const MainWindowSeams& seams() const { return m_seams; }

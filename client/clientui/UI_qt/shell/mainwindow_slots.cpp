@@ -196,7 +196,17 @@ void MainWindow::onIdentityManager() {
     // it): a window opened now is the one the quit did not close, and the
     // program would run on with nothing shown.
     if (m_closeAccepted) return;
-    m_seams.identities->showIdentityManager(this);
+    // The window holds the one identities window it opened: a second
+    // request brings that one up, and once it is gone the next one makes a
+    // new one.
+    if (m_pIdentityManager == nullptr) {
+        m_pIdentityManager = m_seams.identities->showIdentityManager(this);
+        if (m_pIdentityManager == nullptr) return;
+        connect(m_pIdentityManager, &QObject::destroyed, this, &MainWindow::onIdentityManagerDestroyed);
+    }
+    m_pIdentityManager->showNormal();
+    m_pIdentityManager->raise();
+    m_pIdentityManager->activateWindow();
 }
 
 void MainWindow::onConnectDestroyed() {

@@ -105,8 +105,10 @@ public:
     virtual void setNickname(const QString& /*nickname*/, const QString& /*identity*/) {}
     // An empty name means the default identity.
     virtual QString getPhoneticNickname(const QString& /*identity*/) const { return {}; }
-    // Opens the identities window over `parent`. Absent: nothing opens.
-    virtual void showIdentityManager(QWidget* /*parent*/) {}
+    // Opens the identities window over `parent` (made when none is open)
+    // and returns it; it deletes itself when closed. Absent: nothing
+    // opens, null.
+    virtual QWidget* showIdentityManager(QWidget* /*parent*/) { return nullptr; }
     // Opens the phonetic nickname dialog with `text`; returns the dialog
     // only when this call made it, so the caller connects it once. Absent:
     // null.

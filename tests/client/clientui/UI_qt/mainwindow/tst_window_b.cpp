@@ -261,7 +261,10 @@ private slots:
     void identitiesWindowNotOpenedAfterTheClose() {
         struct CountingIdentities : IdentitySeam {
             int shown = 0;
-            void showIdentityManager(QWidget*) override { ++shown; }
+            QWidget* showIdentityManager(QWidget*) override {
+                ++shown;
+                return nullptr;
+            }
         };
         auto identities = std::make_shared<CountingIdentities>();
         m_identities = identities;

@@ -5,7 +5,8 @@
 // "Manage Bookmarks"; a click on a chat tab's title gives the chat input the
 // focus; the unsent text of a chat tab keeps its formatting as BBCode; the
 // emoticon popup opens above and left of the pointer; the File Transfers
-// window closes when all transfers are done if the user asked for it;
+// window closes when all transfers are done if the user asked for it; the
+// window holds the one identities window it opened until that one closes;
 // "Clear Channel Passwords" takes the marks off the open tab's tree; the
 // virtual server editor has the improved password and banner image fields;
 // the banner field takes images of the open tab's server only, however the
@@ -46,6 +47,7 @@
 #include "foundation/clienthelpers.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/keybindingsservice.h"
+#include "identities/identitymanager.h"
 #include "loopbackserver.h"
 #include "servercommand.h"
 #include "composedprogram.h"
@@ -144,6 +146,7 @@ private slots:
     void unsentTextKeepsItsFormatting();
     void emoticonPopupAboveLeftOfThePointer();
     void transferWindowClosesWhenAllAreDone();
+    void identitiesWindowIsTheOneItOpened();
     void clearChannelPasswordsClearsTheTreeMarks();
     // Before the server editor: its request of the server's variables
     // makes the library hold the loopback server's own identity text in
@@ -317,6 +320,37 @@ void TstProgramWindow::transferWindowClosesWhenAllAreDone() {
     QCoreApplication::processEvents();
     QVERIFY(transfers->isVisible());
     transfers->close();
+}
+
+// "Identities" opens the identities window, which the main window holds: a
+// second request brings that same window up again; once it is closed (and
+// so deleted) the main window lets go of it and the next request makes a
+// new one.
+void TstProgramWindow::identitiesWindowIsTheOneItOpened() {
+    QVERIFY(IdentityManager::instance() == nullptr);
+    QVERIFY(m_window->identitiesWindow() == nullptr);
+    m_window->onIdentityManager();
+    QPointer<QWidget> first = m_window->identitiesWindow();
+    QVERIFY(first);
+    QCOMPARE(first.data(), static_cast<QWidget*>(IdentityManager::instance()));
+    QVERIFY(first->isVisible());
+    // Put away, then asked for again.
+    first->hide();
+    m_window->onIdentityManager();
+    QCOMPARE(m_window->identitiesWindow(), first.data());
+    QVERIFY(first->isVisible());
+
+    first->close();
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 20000);
+    QVERIFY(m_window->identitiesWindow() == nullptr);
+    m_window->onIdentityManager();
+    QPointer<QWidget> second = m_window->identitiesWindow();
+    QVERIFY(second);
+    QCOMPARE(second.data(), static_cast<QWidget*>(IdentityManager::instance()));
+    QVERIFY(second->isVisible());
+    second->close();
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 20000);
+    QVERIFY(m_window->identitiesWindow() == nullptr);
 }
 
 void TstProgramWindow::clearChannelPasswordsClearsTheTreeMarks() {

@@ -68,6 +68,8 @@ struct Fixture {
             ServerConfig config;
             config.puzzleLevel = 20;
             config.runTimeMs = 240000;
+            // A tab that logs out and in again is a new visit.
+            config.newSessionOnNewHandshake = true;
             QString shown = name;
             if (name.startsWith(QLatin1String("stall:"))) {
                 config.ignoreClientStep = 0;

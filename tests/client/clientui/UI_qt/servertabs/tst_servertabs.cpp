@@ -31,6 +31,15 @@ namespace {
 constexpr int kWaitMs = 20000;
 const QString kCloseKey = QStringLiteral("CloseActiveServerTab");
 
+// The tab of server 0 logs out and in again; false when it did not get
+// back.
+bool loginAgain(Fixture& f, ServerView* view) {
+    view->onDisconnectRequest(false);
+    if (!QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, kWaitMs)) return false;
+    f.tabs->connectInView(f.infoFor(0), view);
+    return Fixture::waitEstablished_(view);
+}
+
 QAction* actionNamed(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         if (action->text() == text) return action;
@@ -80,6 +89,7 @@ private slots:
     void quitSequence();
     void findByAddress();
     void unfinishedTransfersAskedOncePerServer();
+    void unfinishedTransfersAnswerFindsItsQuestion();
     void screenshotOfThreeTabs();
 
 private:
@@ -814,7 +824,6 @@ void TestServerTabs::unfinishedTransfersAskedOncePerServer() {
         void restoreTransfers(uint64 scHandlerID) override { restored.append(scHandlerID); }
     };
     Fixture f({QStringLiteral("A&B")});
-    servertabs::ServerViewManager& tabs = *f.tabs;
     auto transfers = std::make_shared<StoredTransfers>();
     ServerViewSeams::current().fileTransfer = transfers;
     auto questions = [] {
@@ -828,9 +837,8 @@ void TestServerTabs::unfinishedTransfersAskedOncePerServer() {
     QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, kWaitMs);
     QCOMPARE(questions().first()->windowTitle(), QStringLiteral("Found 2 unfinished filetransfer(s)"));
     QVERIFY(questions().first()->text().startsWith(QStringLiteral("Do you want to resume your unfinished transfer(s) now?<p>")));
-    // The server's connection comes up again while the question is open.
-    tabs.onServerViewConnected(first->getServerConnectionHandlerID());
-    QTest::qWait(200);
+    // Another login to the server while the question is open.
+    QVERIFY(loginAgain(f, first));
     QCOMPARE(questions().size(), 1);
     QMessageBox* box = questions().first();
     QAbstractButton* yes = nullptr;
@@ -839,6 +847,65 @@ void TestServerTabs::unfinishedTransfersAskedOncePerServer() {
     QVERIFY(yes != nullptr);
     yes->click();
     QTRY_COMPARE_WITH_TIMEOUT(transfers->restored, QList<uint64>{first->getServerConnectionHandlerID()}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 0, kWaitMs);
+}
+
+// The answer belongs to the question it came from: a Yes that no open
+// question sent restores nothing and leaves the question open; a box closed
+// without a button says No, which keeps the transfers, so the next login
+// asks again, for itself.
+void TestServerTabs::unfinishedTransfersAnswerFindsItsQuestion() {
+    class StoredTransfers : public SvFileTransfer {
+    public:
+        QList<uint64> restored;
+        int countUnfinishedTransfers(uint64) const override { return 1; }
+        void restoreTransfers(uint64 scHandlerID) override { restored.append(scHandlerID); }
+    };
+    Fixture f({QStringLiteral("A&B")});
+    servertabs::ServerViewManager& tabs = *f.tabs;
+    auto transfers = std::make_shared<StoredTransfers>();
+    ServerViewSeams::current().fileTransfer = transfers;
+    auto questions = [] {
+        QList<QMessageBox*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) out.append(box);
+        return out;
+    };
+    ServerView* first = f.open(0);
+    QVERIFY(first != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, kWaitMs);
+    QPointer<QMessageBox> box = questions().first();
+    QCOMPARE(box->windowTitle(), QStringLiteral("Found 1 unfinished filetransfer(s)"));
+
+    // A Yes from nowhere (no question sent it).
+    QVERIFY(QMetaObject::invokeMethod(&tabs, "onUnfinishedFiletransfersDialogFinished", Qt::DirectConnection,
+                                      Q_ARG(int, QMessageBox::Yes)));
+    QCoreApplication::processEvents();
+    QVERIFY(transfers->restored.isEmpty());
+    QVERIFY(box && box->isVisible());
+    // Still the open question: the next login brings it up, asks no other.
+    box->hide();
+    QVERIFY(loginAgain(f, first));
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(questions().size(), 1);
+
+    // Closed without a button: No.
+    box->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), kWaitMs);
+    QVERIFY(transfers->restored.isEmpty());
+    // The next login, in a tab of its own, is asked again, for itself.
+    first->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(first->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+    ServerView* again = f.open(0);
+    QVERIFY(again != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, kWaitMs);
+    QMessageBox* next = questions().first();
+    QAbstractButton* yes = nullptr;
+    for (QAbstractButton* b : next->buttons())
+        if (next->buttonRole(b) == QMessageBox::AcceptRole) yes = b;
+    QVERIFY(yes != nullptr);
+    yes->click();
+    QTRY_COMPARE_WITH_TIMEOUT(transfers->restored, QList<uint64>{again->getServerConnectionHandlerID()}, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 0, kWaitMs);
 }
 
