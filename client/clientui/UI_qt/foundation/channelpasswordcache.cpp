@@ -1,6 +1,9 @@
 #include "foundation/channelpasswordcache.h"
 
+#include <QList>
 #include <QSettings>
+
+#include <algorithm>
 
 #include "foundation/passwordconfigfile.h"
 #include "foundation/scramble.h"
@@ -97,10 +100,25 @@ ChannelPasswordCache::PasswordTable ChannelPasswordCache::readStored(const QStri
     PasswordTable stored;
     QSettings* settings = PasswordConfigFile::settings();
     const int size = settings->beginReadArray(arrayName(serverKey));
-    for (int i = 0; i < size; ++i) {
-        settings->setArrayIndex(i);
-        stored.insert(settings->value(QStringLiteral("Channel")).toULongLong(),
-                      unscrambleText(settings->value(QStringLiteral("Password")).toString()));
+    // Only the elements that are in the file are read, in element order. A
+    // damaged count ("size" = 2000000000) would otherwise keep the UI thread
+    // looking up missing elements for hours at every connect and disconnect,
+    // and a missing or damaged element would become a password of channel 0
+    // (the server) that the user never gave.
+    QList<int> present;
+    for (const QString& group : settings->childGroups()) {
+        bool isNumber = false;
+        const int element = group.toInt(&isNumber);
+        if (isNumber && element >= 1 && element <= size) present.append(element);
+    }
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());  // "1" and "01"
+    for (int element : std::as_const(present)) {
+        settings->setArrayIndex(element - 1);
+        bool isNumber = false;
+        const quint64 channelID = settings->value(QStringLiteral("Channel")).toULongLong(&isNumber);
+        if (!isNumber) continue;
+        stored.insert(channelID, unscrambleText(settings->value(QStringLiteral("Password")).toString()));
     }
     settings->endArray();
     return stored;

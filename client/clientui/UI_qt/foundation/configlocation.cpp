@@ -14,6 +14,7 @@ namespace {
 
 const char* const kEnvironmentVariable = "VMX_CONFIG_DIR";
 const char* const kRecordKey = "ConfigLocation";
+const char* const kDefaultValueKey = ".";
 
 QString& resolvedPath() {
     static QString path;
@@ -107,6 +108,10 @@ int ConfigLocation::readLocationRecord(RecordScope scope, bool* found) {
 
 bool ConfigLocation::writeLocationRecord(RecordScope scope) {
     QSettings record(recordPath(scope), QSettings::IniFormat);
+    // The record's default value names the program folder it was made for;
+    // the program itself never reads it.
+    record.setValue(QString::fromLatin1(kDefaultValueKey),
+                    QDir::toNativeSeparators(QDir::cleanPath(inputs().applicationDir())));
     record.setValue(QString::fromLatin1(kRecordKey), QStringLiteral("1"));
     record.sync();
     return record.status() == QSettings::NoError;

@@ -38,7 +38,8 @@ public:
     // returns the value as a number (0 home, other local; a text that is not
     // a number reads as 0). Without the value clears *found and returns 0.
     static int readLocationRecord(RecordScope scope, bool* found);
-    // Writes a record choosing the local folder ("ConfigLocation" = "1");
+    // Writes a record choosing the local folder ("ConfigLocation" = "1")
+    // and, as its default value ("."), the program folder in native form;
     // true when the file was written.
     static bool writeLocationRecord(RecordScope scope);
 

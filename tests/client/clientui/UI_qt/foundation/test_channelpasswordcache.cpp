@@ -34,6 +34,8 @@ private slots:
     void serverKeyNeverOpensASubgroup();
     void equalSaveLeavesTheEncryptedFileUntouched();
     void shorterListHidesTheOlderElements();
+    void damagedStoredListReadsOnlyItsElements_data();
+    void damagedStoredListReadsOnlyItsElements();
     void removeAllForgetsEverythingAndTellsTheViews();
     void cacheNobodyDestroysGoesWithTheProcess();
 
@@ -174,6 +176,45 @@ void TestChannelPasswordCache::shorterListHidesTheOlderElements() {
     const ChannelPasswordCache::PasswordTable stored = c->readStored(QStringLiteral("uid"));
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.value(1), QStringLiteral("pw"));
+}
+
+// The secrets file is a plain file of the user's: a damaged array reads as
+// the elements that are there, at once.
+void TestChannelPasswordCache::damagedStoredListReadsOnlyItsElements_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("elements");  // "element number|Channel|password"
+    QTest::addColumn<QString>("expected");      // "channel=password" sorted, ";"
+    QTest::newRow("damaged count") << 2000000000 << QStringList{"1|5|five", "2|6|six"} << "5=five;6=six";
+    QTest::newRow("gap in the elements") << 3 << QStringList{"1|5|five", "3|7|seven"} << "5=five;7=seven";
+    QTest::newRow("element beyond the count") << 1 << QStringList{"1|5|five", "2|6|six"} << "5=five";
+    QTest::newRow("channel not a number") << 2 << QStringList{"1|abc|bad", "2|6|six"} << "6=six";
+    QTest::newRow("repeated channel keeps the last") << 2 << QStringList{"2|5|second", "1|5|first"} << "5=second";
+}
+
+void TestChannelPasswordCache::damagedStoredListReadsOnlyItsElements() {
+    QFETCH(int, size);
+    QFETCH(QStringList, elements);
+    QFETCH(QString, expected);
+    QSettings* s = PasswordConfigFile::settings();
+    const QString array = ChannelPasswordCache::arrayName(QStringLiteral("uid"));
+    s->setValue(array + QStringLiteral("/size"), size);
+    for (const QString& element : std::as_const(elements)) {
+        const QStringList parts = element.split(QLatin1Char('|'));
+        s->setValue(array + QLatin1Char('/') + parts[0] + QStringLiteral("/Channel"), parts[1]);
+        s->setValue(array + QLatin1Char('/') + parts[0] + QStringLiteral("/Password"), scrambleText(parts[2]));
+    }
+    s->sync();
+
+    ChannelPasswordCache* c = ChannelPasswordCache::forServer(1);
+    c->load(QStringLiteral("uid"));
+    QStringList got;
+    const ChannelPasswordCache::PasswordTable stored = c->readStored(QStringLiteral("uid"));
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        got << QStringLiteral("%1=%2").arg(QString::number(it.key()), it.value());
+    got.sort();
+    QCOMPARE(got.join(QLatin1Char(';')), expected);
+    QCOMPARE(c->contains(0), false);
+    QCOMPARE(c->password(5), stored.value(5));
 }
 
 void TestChannelPasswordCache::removeAllForgetsEverythingAndTellsTheViews() {

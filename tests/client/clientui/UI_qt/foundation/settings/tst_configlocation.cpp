@@ -135,6 +135,12 @@ private slots:
         QVERIFY(ConfigLocation::writeLocationRecord(ConfigLocation::RecordScope::User));
         QCOMPARE(ConfigLocation::readLocationRecord(ConfigLocation::RecordScope::User, &found), 1);
         QVERIFY(found);
+        {
+            // The record also names the program folder it was made for.
+            QSettings written(m_user + ConfigLocation::recordFileName(), QSettings::IniFormat);
+            QCOMPARE(written.value(QStringLiteral(".")).toString(), QStringLiteral("/opt/vmx"));
+            QCOMPARE(written.value(QStringLiteral("ConfigLocation")).toString(), QStringLiteral("1"));
+        }
         ConfigLocation::resetForTesting();
         ConfigLocation::setInputsForTesting(inputs(QString(), {}));
         QCOMPARE(ConfigLocation::configPath(), QStringLiteral("/opt/vmx/config/"));
