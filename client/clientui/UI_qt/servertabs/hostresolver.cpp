@@ -32,6 +32,9 @@ HostResolver::HostResolver(QObject* parent) : QObject(parent), m_clock(monotonic
 QString HostResolver::resolve(const QString& text) {
     const QString name = text.trimmed();
     if (name.isEmpty()) return {};
+    // The trimmed literal, not the text as given: with spaces around it an
+    // address never equalled the same address of an open tab, and an item
+    // dragged from that very server counted as one of another.
     if (isIpAddressLiteral(name)) return name;
     const qint64 now = m_clock();
     auto it = m_cache.find(name);

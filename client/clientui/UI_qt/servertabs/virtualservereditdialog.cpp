@@ -364,9 +364,22 @@ void VirtualServerEditDialog::showValue(const Field& field, const QVariant& valu
     case Widget::Welcome:
         vserverWelcomeTextEdit->setPlainText(value.toString());
         break;
-    case Widget::Spin:
-        static_cast<QSpinBox*>(field.widget)->setValue(static_cast<int>(value.toLongLong()));
+    case Widget::Spin: {
+        // Narrowed to int first, a server value beyond it (such as 3000000000
+        // maximum clients) wrapped to a negative or an unrelated number, and
+        // the box showed 0 or a low value that the server does not hold. It
+        // shows at the box's nearest limit instead.
+        auto* box = static_cast<QSpinBox*>(field.widget);
+        const qlonglong low = box->minimum();
+        const qlonglong high = box->maximum();
+        qlonglong shown = 0;
+        if (field.loadAs == Value::UInt64)
+            shown = value.toULongLong() > qulonglong(high) ? high : std::max(low, qlonglong(value.toULongLong()));
+        else
+            shown = std::clamp(value.toLongLong(), low, high);
+        box->setValue(static_cast<int>(shown));
         break;
+    }
     case Widget::Check:
         static_cast<QCheckBox*>(field.widget)->setChecked(value.toLongLong() != 0);
         break;
@@ -441,8 +454,9 @@ void VirtualServerEditDialog::onServerVariablesUpdated()
             showValue(field, value);
             if (field.widget == hostMessageLineEdit) hostMessageLineEdit->setMaxLength(kHostMessageLength);
             if (field.widget == hostbuttonTooltipLineEdit) hostbuttonTooltipLineEdit->setMaxLength(kHostButtonTooltipLength);
-            // A text longer than its field is remembered as shown, so an
-            // untouched field is not written back cut.
+            // A text longer than its field, or a number beyond its box, is
+            // remembered as shown, so an untouched field is not written back
+            // cut.
             if (field.kind == Widget::Check || field.kind == Widget::Icon)
                 m_remembered.insert(field.property, value);
             else

@@ -91,6 +91,7 @@ private slots:
     void password();
     void oldProtocolHasNoEncryptionRow();
     void longTextsAreCutAndRememberedAsShown();
+    void valuesBeyondASpinBoxShowAtItsLimit();
     void defaultGroupListsAndWarnings();
     void permanentDefaultsOfTheServerLoadWithoutWarning();
     void wideDefaultGroupIdsStayUntouched();
@@ -372,6 +373,38 @@ void TestVirtualServerEditDialog::longTextsAreCutAndRememberedAsShown()
     QCOMPARE(d->form().hostMessageLineEdit->text(), QString(200, QLatin1Char('h')));
     QCOMPARE(d->form().hostbuttonTooltipLineEdit->text(), QString(50, QLatin1Char('t')));
     // Untouched, none of them counts as changed or is written back cut.
+    QVERIFY(!d->onCheckChanges());
+    d->applyButton()->click();
+    QVERIFY(f.sentinel());
+    QCOMPARE(f.commands("serveredit").size(), 0);
+    d->close();
+}
+
+// Server values larger than a spin box holds, beyond a signed 32-bit
+// number too: each shows at the box's nearest limit (not some wrapped
+// number), and untouched it is neither a change nor written back.
+void TestVirtualServerEditDialog::valuesBeyondASpinBoxShowAtItsLimit()
+{
+    struct Row {
+        const char* property;
+        const char* value;
+        const char* spinBox;
+        int shown;
+    };
+    const Row rows[] = {
+        {"virtualserver_maxclients", "3000000000", "maxClientsSpinBox", 999999999},
+        {"virtualserver_reserved_slots", "4294967295", "reservedSlotsSpinBox", 16777215},
+        {"virtualserver_complain_autoban_count", "2147483648", "autobanCountSpinBox", 16777215},
+        {"virtualserver_hostbanner_gfx_interval", "4000000000", "hostbannerGfxIntervalSpinBox", 16777215},
+        {"virtualserver_min_clients_in_channel_before_forced_silence", "2147483649",
+         "minClientsBeforeSilenceSpinBox", 16777215},
+    };
+    Fixture f;
+    for (const Row& row : rows) f.config.extraServerProperties.push_back({row.property, row.value});
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    for (const Row& row : rows) QCOMPARE(child<QSpinBox>(d, row.spinBox)->value(), row.shown);
     QVERIFY(!d->onCheckChanges());
     d->applyButton()->click();
     QVERIFY(f.sentinel());
