@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <limits>
+
 #include "bbcodetext.h"
 #include "clienthelpers.h"
 #include "foundation/settings/settingsdatabase.h"
@@ -45,6 +47,19 @@ quint64 buildOf(const QRegularExpressionMatch& m) {
     bool ok = false;
     const quint64 build = m.captured(1).toULongLong(&ok);
     return ok ? build : 0;
+}
+
+// One unit of a span in words. The plural texts take an int count, but a
+// span comes as 64 bits (a ban time is the server's number): cast down, a
+// count past the int range showed as a wrong, even negative, number of
+// years. Such a count picks the plural form by the largest int and is then
+// written out in full.
+QString unitInWords(const char* text, quint64 count) {
+    constexpr quint64 kLargestCount = static_cast<quint64>(std::numeric_limits<int>::max());
+    if (count <= kLargestCount) return tr(text, static_cast<int>(count));
+    QString out = tr(text, std::numeric_limits<int>::max());
+    out.replace(QString::number(std::numeric_limits<int>::max()), QString::number(count));
+    return out;
 }
 
 QString escapeBrackets(QString text) {
@@ -145,7 +160,9 @@ QString nicknameFromClientLink(const QString& link) {
     if (s < 0) return QString();
     const qsizetype t = link.indexOf(QLatin1Char('~'), s);
     if (t < 0) return QString();
-    // The nickname is percent-encoded UTF-8. A link that went through QUrl
+    // The nickname is percent-encoded UTF-8 (clientLinkBBCode writes it so):
+    // read back as Latin-1, every name beyond ASCII came back garbled ("Zoë"
+    // as "ZoÃ«") and no longer matched its client. A link that went through QUrl
     // may already hold some characters decoded; as UTF-8 bytes they join the
     // still encoded ones.
     const QByteArray encoded = link.mid(t + 1).toUtf8();
@@ -167,11 +184,11 @@ QString formatTimeSpan(quint64 seconds, bool allUnits, bool words) {
         return out;
     }
     QString out;
-    if (y) out += tr("%n year(s)", static_cast<int>(y)) + QLatin1Char(' ');
-    if (d) out += tr("%n day(s)", static_cast<int>(d)) + QLatin1Char(' ');
-    if (h || allUnits) out += tr("%n hour(s)", static_cast<int>(h)) + QLatin1Char(' ');
-    if (m || allUnits) out += tr("%n minute(s)", static_cast<int>(m)) + QLatin1Char(' ');
-    if (s || allUnits) out += tr("%n second(s)", static_cast<int>(s)) + QLatin1Char(' ');
+    if (y) out += unitInWords("%n year(s)", y) + QLatin1Char(' ');
+    if (d) out += unitInWords("%n day(s)", d) + QLatin1Char(' ');
+    if (h || allUnits) out += unitInWords("%n hour(s)", h) + QLatin1Char(' ');
+    if (m || allUnits) out += unitInWords("%n minute(s)", m) + QLatin1Char(' ');
+    if (s || allUnits) out += unitInWords("%n second(s)", s) + QLatin1Char(' ');
     return out.trimmed();
 }
 

@@ -172,6 +172,11 @@ void TestTextFormat::formatTimeSpan_data() {
     QTest::newRow("words zero") << quint64(0) << false << true << "";
     QTest::newRow("words hour") << quint64(3601) << false << true << "1 hour(s) 1 second(s)";
     QTest::newRow("words year and day") << quint64(31536000 + 86400) << false << true << "1 year(s) 1 day(s)";
+    // Spans from a server are 64 bits; the year count goes past the int range.
+    QTest::newRow("words years past int") << quint64(67723044323328000ULL) << false << true << "2147483648 year(s)";
+    QTest::newRow("words longest span") << quint64(18446744073709551615ULL) << false << true
+                                        << "584942417355 year(s) 26 day(s) 7 hour(s) 15 second(s)";
+    QTest::newRow("longest span") << quint64(18446744073709551615ULL) << false << false << "584942417355a 26d 07:00:15";
 }
 
 void TestTextFormat::formatTimeSpan() {
