@@ -371,10 +371,13 @@ bool SettingsDatabase::setAll(const QString& table, const QString& key, const QV
                                 {{QStringLiteral(":timestamp"), timestamp},
                                  {QStringLiteral(":key"), withoutLineFeeds(key)},
                                  {QStringLiteral(":value"), text}});
-    if (ok) {
-        storeTimestamp(table, timestamp);
-        commitUnlessInTransaction();
-    }
+    if (ok) storeTimestamp(table, timestamp);
+    // Asked for also when the row was refused: after a bulk commit that
+    // failed (another copy was reading), this request is what completes the
+    // pending transaction; without it those rows wait, unseen by the other
+    // copies, for the next write that succeeds, and are lost when the
+    // program ends first.
+    commitUnlessInTransaction();
     return ok;
 }
 

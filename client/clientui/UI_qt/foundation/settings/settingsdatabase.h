@@ -48,9 +48,6 @@ public:
     bool commitTransaction();
     void convertFromVersion(int version);
 
-    // The constructor had to create the directory table (new or empty file).
-    bool m_newDatabase = false;
-
     // Name of the directory table.
     static QString directoryTable();
     // The shared-memory key of the notifier for a configuration folder: one
@@ -84,5 +81,12 @@ private:
     QSharedMemory* m_sharedMemory = nullptr;
     QHash<QString, quint32> m_tableTimestamps;
     bool m_transactionOpen = false;
+
+public:
+    // The constructor had to create the directory table (new or empty file).
+    // Read by the start-up to choose the conversion.
+    bool m_newDatabase = false;
+
+private:
     bool m_writable = false;
 };

@@ -298,6 +298,34 @@ private slots:
         QCOMPARE(raw.text(QStringLiteral("Bulk"), QStringLiteral("49")), QStringLiteral("98"));
     }
 
+    // A bulk commit that fails because another copy is reading leaves the
+    // rows pending; the next bulk row that is refused (its key exists) still
+    // asks for the commit, and that completes them.
+    void refusedBulkRowCompletesAFailedBulkCommit() {
+        SettingsDatabase* db = open();
+        QVERIFY(db->setAll(QStringLiteral("Bulk"), QStringLiteral("k"), QStringLiteral("first")));
+
+        // Another copy in the middle of a read holds the file's shared lock.
+        sqlite3* reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(dbFile().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* reading = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(reader, "SELECT key FROM \"Bulk\"", -1, &reading, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
+
+        db->beginTransaction();
+        QVERIFY(db->setAll(QStringLiteral("Bulk"), QStringLiteral("a"), QStringLiteral("1")));
+        // Waits out the driver's busy time, then gives up.
+        QVERIFY(!db->commitTransaction());
+
+        sqlite3_finalize(reading);
+        sqlite3_close(reader);
+
+        QVERIFY(!db->setAll(QStringLiteral("Bulk"), QStringLiteral("k"), QStringLiteral("again")));
+        RawDatabase raw(dbFile());
+        QCOMPARE(raw.text(QStringLiteral("Bulk"), QStringLiteral("a")), QStringLiteral("1"));
+        QCOMPARE(raw.text(QStringLiteral("Bulk"), QStringLiteral("k")), QStringLiteral("first"));
+    }
+
     void renameKey() {
         SettingsDatabase* db = open();
         db->setValue(QStringLiteral("T"), QStringLiteral("a"), QStringLiteral("va"));
