@@ -66,7 +66,16 @@ QPixmap ClientDragTableView::dragPixmap(const QModelIndexList& indexes) const {
                 continue;
             seen.insert(uid);
         }
-        const QString name = index.data(Qt::DisplayRole).toString();
+        // The names are the server's. Unbounded, thousands of selected
+        // clients or one very long name made an image of hundreds of
+        // megabytes, taller or wider than any screen (and than an X11 drag
+        // window can be): lines past the bound are left out of the image
+        // and a longer name is cut with an ellipsis. The drag data still
+        // holds every row.
+        if (height + metrics.height() > kMaximumDragImageSide)
+            break;
+        const QString name =
+            metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, kMaximumDragImageSide);
         width = qMax(width, metrics.horizontalAdvance(name));
         height += metrics.height();
         names.append(name);

@@ -11,6 +11,10 @@ class ClientDragTableView : public ImprovedTableView {
     Q_OBJECT
 
 public:
+    // The drag image is at most this many pixels tall and wide (the names
+    // come from the server; see dragPixmap).
+    static constexpr int kMaximumDragImageSide = 2048;
+
     explicit ClientDragTableView(QWidget* parent = nullptr);
 
     // Column of the client's name, column and item data role of its unique

@@ -24,6 +24,9 @@ const TreeItem* DefaultChannelLineEdit::droppedChannel(const QDropEvent* event) 
 const TreeItem* DefaultChannelLineEdit::droppedChannel(const QMimeData* data, QObject* source) {
     if (!data || !data->hasFormat(QString::fromLatin1(clientmime::kTreeItem)))
         return nullptr;
+    // Only the channel tree's indexes carry channel tree items: the index of
+    // any other tree view (or data from another program, which has no
+    // source here) read as one would be a stray pointer.
     if (!source || !source->inherits(kChannelTreeClass))
         return nullptr;
     auto* tree = qobject_cast<QAbstractItemView*>(source);

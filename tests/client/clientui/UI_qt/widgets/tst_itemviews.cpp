@@ -113,6 +113,40 @@ private slots:
         QCOMPARE(both.height(), 2 * metrics.height() + 6);
     }
 
+    // The names come from the server: a list of thousands of clients, or
+    // one very long name, must not make a drag image of hundreds of
+    // megabytes (taller or wider than any screen, and than X11 windows go).
+    void dragImageStaysBounded_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("nameLength");
+        QTest::newRow("many clients") << 5000 << 8;
+        QTest::newRow("one long name") << 1 << 20000;
+    }
+    void dragImageStaysBounded() {
+        QFETCH(int, rows);
+        QFETCH(int, nameLength);
+        QStandardItemModel model;
+        const int uidRole = Qt::UserRole + 2;
+        for (int row = 0; row < rows; ++row) {
+            auto* uidItem = new QStandardItem(QString::number(row));
+            uidItem->setData(QString::number(row), uidRole);
+            model.appendRow({new QStandardItem(QString(nameLength, QLatin1Char('W'))), uidItem});
+        }
+        ClientDragTableView view;
+        view.setModel(&model);
+        view.setClientColumns(0, 1, uidRole);
+        view.selectAll();
+        // Every row is dragged; only the image is bounded.
+        const QModelIndexList indexes = view.dragIndexes();
+        QCOMPARE(indexes.size(), rows);
+        const QPixmap pixmap = view.dragPixmap(indexes);
+        QVERIFY(!pixmap.isNull());
+        QVERIFY2(pixmap.height() <= ClientDragTableView::kMaximumDragImageSide + 6,
+                 qPrintable(QString::number(pixmap.height())));
+        QVERIFY2(pixmap.width() <= ClientDragTableView::kMaximumDragImageSide + 24,
+                 qPrintable(QString::number(pixmap.width())));
+    }
+
     void whisperListDropRules() {
         QMimeData plain;
         plain.setText(QStringLiteral("from another program"));
