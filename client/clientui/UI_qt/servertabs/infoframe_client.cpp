@@ -23,6 +23,7 @@
 #include "infolimits.h"
 #include "serverviewsupport.h"
 #include "foundation/textformat.h"
+#include "seams/svpermissions.h"
 #include "treeitem.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr int kMaxAvatarSide = 300;
 const QString kGroupLast = QStringLiteral("!CLIENT_SERVER_GROUP_LAST");
 
 struct SortedGroup {
-    quint64 sortKey;
+    qint32 sortKey;
     uint64 id;
     InfoGroup group;
 };
@@ -72,7 +73,7 @@ QList<SortedGroup> sortedServerGroups(uint64 h, const QStringList& ids) {
         const uint64 id = part.toULongLong(&ok);
         InfoGroup g;
         if (!ok || !InfoFrameServices::current().serverGroup(h, id, &g)) continue;
-        groups.append({g.sortID != 0 ? static_cast<quint64>(g.sortID) : id, id, g});
+        groups.append({groupSortKey(g.sortID, id), id, g});
     }
     std::stable_sort(groups.begin(), groups.end(), [](const SortedGroup& a, const SortedGroup& b) {
         return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.id < b.id;

@@ -256,7 +256,7 @@ void ServerViewManager::addServerView(const ConnectInfo& info) {
     m_TabList.insert(id, view);
 
     const QString text = info.address.isEmpty() && view->getConnectStatus() == ServerViewBase::Disconnected
-                             ? tr("No server")
+                             ? tabsText("No server")
                              : view->getServerNameCached();
     addTab(view, QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     onServerViewConnected(id);
@@ -374,9 +374,9 @@ bool ServerViewManager::askCloseConnected(ServerView* view, bool onlyTab) {
     SvPromptRequest question;
     question.key = QStringLiteral("CloseActiveServerTab");
     question.kind = SvPromptRequest::Question;
-    question.title = onlyTab ? tr("Disconnect from Server") : tr("Close Connected Server Tab");
-    const QString text = onlyTab ? tr("You are still connected to <strong>%1</strong>.<br>Disconnect tab?")
-                                 : tr("You are still connected to <strong>%1</strong>.<br>Disconnect and close tab?");
+    question.title = onlyTab ? tabsText("Disconnect from Server") : tabsText("Close Connected Server Tab");
+    const QString text = onlyTab ? tabsText("You are still connected to <strong>%1</strong>.<br>Disconnect tab?")
+                                 : tabsText("You are still connected to <strong>%1</strong>.<br>Disconnect and close tab?");
     question.text = text.arg(view->getServerNameCached().toHtmlEscaped());
     question.offerDoNotShowAgain = true;
     // The key holds whether to ask (true when absent); once the user ticked
@@ -550,9 +550,9 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     SvPromptRequest question;
     question.key = QStringLiteral("unfinishedTransfers");
     question.kind = SvPromptRequest::Question;
-    question.title = tr("Found %n unfinished filetransfer(s)", nullptr, unfinished);
-    question.text = tr("Do you want to resume your unfinished transfer(s) now?", nullptr, unfinished) +
-                    QStringLiteral("<p>") + tr("If you click \"No\", you will be asked again after the next login.") +
+    question.title = tabsText("Found %n unfinished filetransfer(s)", nullptr, unfinished);
+    question.text = tabsText("Do you want to resume your unfinished transfer(s) now?", nullptr, unfinished) +
+                    QStringLiteral("<p>") + tabsText("If you click \"No\", you will be asked again after the next login.") +
                     QStringLiteral("</p>");
     question.windowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
     QPointer<QWidget> box;

@@ -32,6 +32,15 @@ class SvHotkeySet;
 
 namespace servertabs {
 
+// The texts of the server tabs (tab menu, tab names, questions) belong to the
+// translation context "ServerViewManager", the one the program's translation
+// files name. tr() of the class below would file them under
+// "servertabs::ServerViewManager" (it lives in a namespace), where no
+// translation names them: a translated program showed them untranslated.
+inline QString tabsText(const char* source, const char* disambiguation = nullptr, int n = -1) {
+    return ::ServerViewManager::tr(source, disambiguation, n);
+}
+
 class UnfinishedTransfersQuestion;
 
 class ServerViewManager : public ::ServerViewManager {

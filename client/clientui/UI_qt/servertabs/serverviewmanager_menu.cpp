@@ -20,12 +20,6 @@
 namespace servertabs {
 
 namespace {
-// The tab menu's texts belong to the translation context "ServerViewManager",
-// the one the program's translation files name. tr() of this class would
-// file them under "servertabs::ServerViewManager" (the class lives in a
-// namespace), where no translation names them: a translated program showed
-// the whole tab menu untranslated.
-QString menuText(const char* source) { return QCoreApplication::translate("ServerViewManager", source); }
 
 const QString kCapture = QStringLiteral("Capture");
 const QString kPlayback = QStringLiteral("Playback");
@@ -55,34 +49,34 @@ QAction* makeAction(QObject* parent, const QString& text, const char* icon, cons
 }  // namespace
 
 void ServerViewManager::createTabMenu() {
-    m_tabMenu = new QMenu(menuText("Current server"), this);
+    m_tabMenu = new QMenu(tabsText("Current server"), this);
     m_captureProfileMenu =
-        makeSubmenu(this, menuText("Capture Profile"), "16x16_capture.png",
-                    menuText("Select capture profile for this server"));
+        makeSubmenu(this, tabsText("Capture Profile"), "16x16_capture.png",
+                    tabsText("Select capture profile for this server"));
     m_playbackProfileMenu =
-        makeSubmenu(this, menuText("Playback Profile"), "16x16_playback.png",
-                    menuText("Select playback profile for this server"));
+        makeSubmenu(this, tabsText("Playback Profile"), "16x16_playback.png",
+                    tabsText("Select playback profile for this server"));
     m_hotkeyProfileMenu =
-        makeSubmenu(this, menuText("Hotkey Profile"), "16x16_hotkeys.png",
-                    menuText("Select hotkey profile for this server"));
+        makeSubmenu(this, tabsText("Hotkey Profile"), "16x16_hotkeys.png",
+                    tabsText("Select hotkey profile for this server"));
     m_soundPackMenu =
-        makeSubmenu(this, menuText("Sound Pack"), "16x16_notifications.png",
-                    menuText("Select sound pack for this server"));
-    m_disconnectAction = makeAction(this, menuText("Disconnect"), "16x16_disconnect.png");
-    m_closeAction = makeAction(this, menuText("Close"), nullptr);
+        makeSubmenu(this, tabsText("Sound Pack"), "16x16_notifications.png",
+                    tabsText("Select sound pack for this server"));
+    m_disconnectAction = makeAction(this, tabsText("Disconnect"), "16x16_disconnect.png");
+    m_closeAction = makeAction(this, tabsText("Close"), nullptr);
     m_closeAction->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    m_closeAllButThisAction = makeAction(this, menuText("Close All Tabs but This"), nullptr);
-    m_addBookmarkAction = makeAction(this, menuText("Add to Bookmarks"), "16x16_bookmark_add.png");
+    m_closeAllButThisAction = makeAction(this, tabsText("Close All Tabs but This"), nullptr);
+    m_addBookmarkAction = makeAction(this, tabsText("Add to Bookmarks"), "16x16_bookmark_add.png");
     m_addBookmarkAction->setEnabled(false);
-    m_muteInputAction = makeAction(this, menuText("Mute M&icrophone"), "24x24_input_muted.png",
-                                   menuText("(Un)Mute the Microphone on the current server"));
+    m_muteInputAction = makeAction(this, tabsText("Mute M&icrophone"), "24x24_input_muted.png",
+                                   tabsText("(Un)Mute the Microphone on the current server"));
     m_muteInputAction->setCheckable(true);
-    m_muteOutputAction = makeAction(this, menuText("Mute S&peakers/Headphones"), "24x24_output_muted.png",
-                                    menuText("(Un)Mute the Speakers/Headphones on the current server"));
+    m_muteOutputAction = makeAction(this, tabsText("Mute S&peakers/Headphones"), "24x24_output_muted.png",
+                                    tabsText("(Un)Mute the Speakers/Headphones on the current server"));
     m_muteOutputAction->setCheckable(true);
     m_activateInputAction =
-        makeAction(this, menuText("&Activate Microphone"), "24x24_activate_microphone.png",
-                   menuText("Activate the Microphone"));
+        makeAction(this, tabsText("&Activate Microphone"), "24x24_activate_microphone.png",
+                   tabsText("Activate the Microphone"));
 
     m_tabMenu->addAction(m_activateInputAction);
     m_tabMenu->addAction(m_muteInputAction);
@@ -141,10 +135,10 @@ void ServerViewManager::onTabRightMousePressed(int index, const QPoint& globalPo
     const bool inputMuted = view->isInputMuted();
     const bool outputMuted = view->isOutputMuted();
     m_muteInputAction->setChecked(inputMuted);
-    m_muteInputAction->setText(inputMuted ? menuText("Unmute M&icrophone") : menuText("Mute M&icrophone"));
+    m_muteInputAction->setText(inputMuted ? tabsText("Unmute M&icrophone") : tabsText("Mute M&icrophone"));
     m_muteOutputAction->setChecked(outputMuted);
-    m_muteOutputAction->setText(outputMuted ? menuText("Unmute S&peakers/Headphones")
-                                            : menuText("Mute S&peakers/Headphones"));
+    m_muteOutputAction->setText(outputMuted ? tabsText("Unmute S&peakers/Headphones")
+                                            : tabsText("Mute S&peakers/Headphones"));
 
     // A failed read counts as the active microphone.
     const int inputHardware = ownFlag(id, client_input_hardware, 1);

@@ -53,10 +53,7 @@ QList<SvGroup> sortedRegularGroups(const QList<SvGroup>& groups)
     QList<SvGroup> out;
     for (const SvGroup& g : groups)
         if (g.type == kRegularGroup) out.append(g);
-    auto key = [](const SvGroup& g) { return g.sortID != 0 ? static_cast<uint64>(g.sortID) : g.id; };
-    std::sort(out.begin(), out.end(), [&](const SvGroup& a, const SvGroup& b) {
-        return key(a) != key(b) ? key(a) < key(b) : a.id < b.id;
-    });
+    sortGroups(out);
     return out;
 }
 

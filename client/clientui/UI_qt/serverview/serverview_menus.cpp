@@ -51,11 +51,7 @@ QList<SvGroup> sortedRegularGroups(const QList<SvGroup>& all)
     QList<SvGroup> groups;
     for (const SvGroup& g : all)
         if (g.type == 1) groups.append(g);
-    auto key = [](const SvGroup& g) { return g.sortID != 0 ? static_cast<uint64>(g.sortID) : g.id; };
-    std::stable_sort(groups.begin(), groups.end(), [&](const SvGroup& a, const SvGroup& b) {
-        if (key(a) != key(b)) return key(a) < key(b);
-        return a.id < b.id;
-    });
+    sortGroups(groups);
     return groups;
 }
 

@@ -68,10 +68,7 @@ void WhisperDialog::fillGroups(const QString& serverUid, bool channelGroups) {
         QList<SvGroup> groups = channelGroups ? permissions->getChannelGroups() : permissions->getServerGroups();
         groups.erase(std::remove_if(groups.begin(), groups.end(), [](const SvGroup& g) { return g.type != 1; }),
                      groups.end());
-        std::stable_sort(groups.begin(), groups.end(), [](const SvGroup& a, const SvGroup& b) {
-            const quint64 ka = a.sortID ? quint64(a.sortID) : a.id, kb = b.sortID ? quint64(b.sortID) : b.id;
-            return ka != kb ? ka < kb : a.id < b.id;
-        });
+        sortGroups(groups);
         for (const SvGroup& g : groups) remember(g.name, g.id);
     }
     QComboBox* box = channelGroups ? comboBoxChannelGroup : comboBoxServerGroup;

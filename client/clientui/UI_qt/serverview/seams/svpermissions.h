@@ -29,14 +29,27 @@ struct SvGroup {
     int neededModifyPower = 0;
 };
 
-// Orders groups as the server's group lists show them: by sort ID, a sort
-// ID of 0 counting as the group's ID, then by group ID.
+// The key groups are listed by: the sort ID, or the low 32 bits of the
+// group ID where the sort ID is 0, compared as a signed 32-bit number, as
+// the permission cache sorts them. Widened to 64 bits and taken unsigned, a
+// negative sort ID came after every other group instead of first.
+inline qint32 groupSortKey(int sortID, uint64 id)
+{
+    return sortID != 0 ? qint32(sortID) : qint32(quint32(id));
+}
+
+// By sort key, then by group ID.
+inline bool groupSortsBefore(const SvGroup& a, const SvGroup& b)
+{
+    const qint32 ka = groupSortKey(a.sortID, a.id);
+    const qint32 kb = groupSortKey(b.sortID, b.id);
+    return ka != kb ? ka < kb : a.id < b.id;
+}
+
+// Orders groups as the server's group lists show them.
 inline void sortGroups(QList<SvGroup>& groups)
 {
-    const auto key = [](const SvGroup& g) { return g.sortID != 0 ? uint64(g.sortID) : g.id; };
-    std::stable_sort(groups.begin(), groups.end(), [&](const SvGroup& a, const SvGroup& b) {
-        return key(a) != key(b) ? key(a) < key(b) : a.id < b.id;
-    });
+    std::stable_sort(groups.begin(), groups.end(), groupSortsBefore);
 }
 
 class SvPermissionsManager : public QObject {

@@ -633,6 +633,8 @@ void TestServerTabs::tabMenuTranslatedInItsContext() {
     QVERIFY(ran);
     QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1String(" | "))));
     QCOMPARE(tabs.tabMenu()->title(), QStringLiteral("T:Current server"));
+    // The name of a tab without a server comes from the same context.
+    QCOMPARE(tabs.tabText(0), QStringLiteral("T:No server"));
 }
 
 void TestServerTabs::tabMenuProfilesAndMute() {

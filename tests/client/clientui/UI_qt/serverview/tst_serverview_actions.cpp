@@ -255,6 +255,12 @@ private slots:
             << QList<SvGroup>{SvGroup{9, 1, 5, "Nine", true}, SvGroup{4, 1, 5, "Four", true}, SvGroup{3, 1, 0, "Three", false},
                               SvGroup{7, 1, 20, "Seven", true}}
             << QStringList{"Three [temp]", "Four [perm]", "Nine [perm]", "Seven [perm]"} << QList<quint64>{3, 4, 9, 7};
+        // The key is signed: a negative sort id comes first, and an id past
+        // 31 bits counts by its low 32 bits.
+        QTest::newRow("negative sort id first")
+            << QList<SvGroup>{SvGroup{6, 1, 0, "Six", true}, SvGroup{8, 1, -5, "Minus", true},
+                              SvGroup{0x80000001ull, 1, 0, "Wide", true}}
+            << QStringList{"Wide [perm]", "Minus [perm]", "Six [perm]"} << QList<quint64>{0x80000001ull, 8, 6};
         QTest::newRow("only regular groups")
             << QList<SvGroup>{SvGroup{1, 0, 0, "Template", true}, SvGroup{2, 1, 0, "Normal", true}, SvGroup{3, 2, 0, "Query", true}}
             << QStringList{"Normal [perm]"} << QList<quint64>{2};
