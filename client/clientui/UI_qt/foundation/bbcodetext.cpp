@@ -87,10 +87,12 @@ void relativeSizesToKeywords(QString& html) {
         const auto m = sizeSpan.match(html, from);
         if (!m.hasMatch()) break;
         bool ok = false;
-        const int n = m.captured(1).toInt(&ok);
-        const int index = n + 3;
+        // Read wide: the value comes from a description, and the offset of
+        // "medium" added to the largest int would run past its range.
+        const qint64 n = m.captured(1).toLongLong(&ok);
+        const qint64 index = ok && n > -4 && n < 4 ? n + 3 : -1;
         QString keyword = QStringLiteral("medium");
-        if (ok && index >= 1 && index <= 6) keyword = fontSizeKeywords().at(index);
+        if (index >= 1 && index <= 6) keyword = fontSizeKeywords().at(index);
         const qsizetype matchLength = m.capturedLength(0);
         html.replace(m.capturedStart(1), m.capturedLength(1) + 2, keyword);
         from += matchLength;

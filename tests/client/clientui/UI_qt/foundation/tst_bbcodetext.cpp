@@ -133,6 +133,10 @@ void TestBBCodeText::bbcodeToHtml_data() {
                                             << "<span style=\" font-size:medium;\">x</span>";
     QTest::newRow("size +4 out of range") << "[SIZE=+4]x[/SIZE]" << true
                                           << "<span style=\" font-size:medium;\">x</span>";
+    // The largest number a description may carry: adding the offset of
+    // "medium" to it must not run past the integer range.
+    QTest::newRow("size +2147483647 out of range") << "[SIZE=+2147483647]x[/SIZE]" << true
+                                                   << "<span style=\" font-size:medium;\">x</span>";
     QTest::newRow("absolute size stays") << "[SIZE=12]x[/SIZE]" << true << "<span style=\" font-size:12pt;\">x</span>";
     QTest::newRow("two relative sizes") << "[SIZE=+1]a[/SIZE] [SIZE=-1]b[/SIZE]" << true
                                         << "<span style=\" font-size:large;\">a</span> "
