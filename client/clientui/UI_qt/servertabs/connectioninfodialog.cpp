@@ -377,7 +377,10 @@ bool ConnectionInfoDialog::readConnectionValues()
         const QString ip = takeText(text, false);
         if ((error = vmxclient_getConnectionVariableAsUInt64(h, c, connection_client_port, &value)) != ERROR_ok)
             return stop(error);
-        clientIPLabel->setText(QStringLiteral("%1:%2").arg(ip).arg(value));
+        // Both filled in one pass: the server's address text may hold "%1"
+        // or "%2" itself (an IPv6 zone index), which a second pass would
+        // take for the port's place.
+        clientIPLabel->setText(QStringLiteral("%1:%2").arg(ip, QString::number(value)));
         copyClientIPButton->setEnabled(true);
     }
 

@@ -78,6 +78,8 @@ private slots:
 
     void otherClientOmittedValues_data();
     void otherClientOmittedValues();
+    void otherClientAddressShownAsSent_data();
+    void otherClientAddressShownAsSent();
     void otherClientLeavingFreezesAndUnknownClientFreezesSilently();
     void ownClientCountersLieBetweenReadsAndLossCloses();
     void ownClientWindowFillsEveryPageWithoutLogComplaints();
@@ -256,6 +258,35 @@ void TestConnectionInfoWindows::otherClientOmittedValues()
     QVERIFY(window->findChild<QLabel*>(QStringLiteral("quotaAvailableDownloadLabel"))->isHidden());
     QVERIFY(!window->findChild<QLabel*>(QStringLiteral("quotaDownloadedLabel"))->isHidden());
     QCOMPARE(volumeRequests(), 1);
+    window->close();
+}
+
+// The client's address and port exactly as the server reported them; an
+// address that holds a "%" followed by a digit (an IPv6 zone index) keeps it.
+void TestConnectionInfoWindows::otherClientAddressShownAsSent_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ipv4") << "10.1.2.3" << "10.1.2.3:50123";
+    QTest::newRow("ipv6 with zone index") << "fe80::1%2" << "fe80::1%2:50123";
+    QTest::newRow("zone index 1") << "fe80::7%1" << "fe80::7%1:50123";
+}
+
+void TestConnectionInfoWindows::otherClientAddressShownAsSent()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.config.connectionInfo = {{"connection_client_ip", address.toStdString()},
+                               {"connection_client_port", "50123"}};
+    QVERIFY(f.connect());
+    QVERIFY(f.connectOther());
+    f.windows().showClientConnectionInfo(f.view, f.otherId(), QStringLiteral("Other Tester"));
+    QPointer<ConnectionInfoDialog> window = ConnectionInfoDialog::instance(f.handler(), f.otherId());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return textOf(window, QStringLiteral("clientIPLabel")) != QStringLiteral("retrieving data"); }, 20000));
+    QCOMPARE(textOf(window, QStringLiteral("clientIPLabel")), shown);
     window->close();
 }
 
