@@ -260,8 +260,10 @@ void ServerView::buildClientContextMenu(QMenu* menu)
     } else {
         setActionFontStyle(m_contextActions[A_ChangeNickname], true, false);
         menu->addAction(m_contextActions[A_ChangeNickname]);
-        int request = 0;
-        if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, client_talk_request, &request) != 0)
+        // 64 bits wide (there is no 64-bit read of the own client's table):
+        // as an int, a request of a multiple of 2^32 read as none.
+        uint64 request = 0;
+        if (vmxclient_getClientVariableAsUInt64(m_scHandlerID, clientID, client_talk_request, &request) != 0)
             svlog::error(m_scHandlerID, "Error querying client talk request in contentmenu");
         else
             menu->addAction(m_contextActions[request == 0 ? A_RequestTalkPower : A_CancelTalkRequest]);
