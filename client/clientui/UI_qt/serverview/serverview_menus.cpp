@@ -205,9 +205,11 @@ void ServerView::buildChannelContextMenu(QMenu* menu)
         for (TreeItem* child : item->children()) {
             if (child->getType() != Client) continue;
             const anyID id = static_cast<anyID>(child->getID());
+            // The request is 64 bits wide: read as an int, one of a multiple
+            // of 2^32 offered no grant.
+            uint64 request = 0;
+            if (readClientUInt64(m_scHandlerID, id, client_talk_request, &request) && request != 0) requests = true;
             int value = 0;
-            if (readClientInt(m_scHandlerID, id, client_talk_request, &value) && value != 0) requests = true;
-            value = 0;
             if (readClientInt(m_scHandlerID, id, client_is_talker, &value) && value != 0) talkers = true;
         }
         if (requests) {
