@@ -388,7 +388,10 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
         else
             logInfo(QStringLiteral("Error getting client uid in 3D Sound Setup (addclient)"));
         commander = Sound3DManager::isChannelCommander(h, clientID);
-        channelGroup = static_cast<uint64>(getClientVariableAsInt(h, clientID, client_channel_group_id));
+        // The channel group id is an unsigned 32-bit value of the server:
+        // read as a signed int, an id from 2^31 on widened to a number no
+        // group has, and the group's position never applied.
+        channelGroup = getClientVariableAsUInt64(h, clientID, client_channel_group_id);
         char* groups = nullptr;
         error = vmxclient_getClientVariableAsString(h, clientID, client_servergroups, &groups);
         if (error != 0 || !groups) {
@@ -1017,8 +1020,8 @@ void Sound3DWidget::onChannelGroupChanged(uint64 scHandlerID, uint64 channelGrou
 {
     for (CustomGraphicsItem* item : items()) {
         if (item->m_clientId != clientID || clientID == 0) continue;
-        item->m_channelGroupID =
-            static_cast<uint64>(getClientVariableAsInt(scHandlerID, clientID, client_channel_group_id));
+        // Unsigned 32 bits, read whole (see addClientItem).
+        item->m_channelGroupID = getClientVariableAsUInt64(scHandlerID, clientID, client_channel_group_id);
         if (Sound3DEntry* own =
                 Sound3DManager::findEntry(m_serverUniqueID, m_channelID, Sound3DEntry::Client, item->m_uid))
             Sound3DManager::instance()->resolvePositionSource(scHandlerID, own);

@@ -124,8 +124,8 @@ QString RemoteIconsServices::clientNickname(uint64 scHandlerID, anyID clientID) 
     return getClientVariableAsQString(scHandlerID, clientID, kClientNickname);
 }
 
-int RemoteIconsServices::clientDatabaseID(uint64 scHandlerID, anyID clientID) const {
-    return getClientVariableAsInt(scHandlerID, clientID, kClientDatabaseID);
+uint64 RemoteIconsServices::clientDatabaseID(uint64 scHandlerID, anyID clientID) const {
+    return getClientVariableAsUInt64(scHandlerID, clientID, kClientDatabaseID);
 }
 
 // ---- the manager ----

@@ -44,7 +44,9 @@ public:
     virtual QString groupName(uint64 scHandlerID, uint64 groupID, bool serverGroup) const;
     virtual QString channelName(uint64 scHandlerID, uint64 channelID) const;
     virtual QString clientNickname(uint64 scHandlerID, anyID clientID) const;
-    virtual int clientDatabaseID(uint64 scHandlerID, anyID clientID) const;
+    // Unsigned 32 bits on the server, so read whole: as an int, an id from
+    // 2^31 on was named negative in the not-found message.
+    virtual uint64 clientDatabaseID(uint64 scHandlerID, anyID clientID) const;
 };
 
 class RemoteIconsManager : public QObject, public Singleton<RemoteIconsManager> {

@@ -357,13 +357,16 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
     if (InfoFrameServices::current().permissionsPresent() && !InfoFrameServices::current().hasPermissionsManager(h))
         uilog::assertion(QStringLiteral("pm"));
 
-    int lastConnected = 0, talkRequest = 0;
+    // The last-connected and talk-request times are 64-bit seconds: read
+    // through the signed int getter, a request from 2^31 on (January 2038)
+    // came out negative and was not shown, and a time from 2^32 on was cut.
+    uint64 lastConnected = 0, talkRequest = 0;
     uint64 channelGroupID = 0, inheritedChannelID = 0;
     unsigned int error = 0;
     const auto readInt = [&](int p, int* o) {
         if (error == 0) error = vmxclient_getClientVariableAsInt(h, clientID, p, o);
     };
-    readInt(client_lastconnected, &lastConnected);
+    if (error == 0) error = vmxclient_getClientVariableAsUInt64(h, clientID, client_lastconnected, &lastConnected);
     readInt(client_away, &f.away);
     readInt(client_input_muted, &f.inputMuted);
     readInt(client_input_hardware, &f.inputHardware);
@@ -371,7 +374,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
     readInt(client_output_hardware, &f.outputHardware);
     readInt(client_is_muted, &f.locallyMuted);
     readInt(client_type, &f.type);
-    readInt(client_talk_request, &talkRequest);
+    if (error == 0) error = vmxclient_getClientVariableAsUInt64(h, clientID, client_talk_request, &talkRequest);
     if (error == 0) error = vmxclient_getClientVariableAsUInt64(h, clientID, client_channel_group_id, &channelGroupID);
     if (error == 0)
         error = vmxclient_getClientVariableAsUInt64(h, clientID, client_channel_group_inherited_channel_id,
@@ -382,7 +385,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
             svlog::error(h, QStringLiteral("ERROR %1 during onClientInfoUpdateRequest").arg(error));
         return false;
     }
-    const QString since = shortDateTime(static_cast<quint64>(static_cast<quint32>(lastConnected)));
+    const QString since = shortDateTime(lastConnected);
     const QString avatar = avatarSource(h, clientID, f, m_avatarMarkers, document());
 
     QString page = QStringLiteral("<style type=\"text/css\">td {padding-right:1em;}</style>");
@@ -420,7 +423,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
     if (talkRequest > 0) {
         page += QStringLiteral("<tr style=\"color:red;\"><td style=\"padding-top:12px;\"><b>") +
                 tr("Talk Power Request:") + QStringLiteral("</b></td><td style=\"padding-top:12px;\">") +
-                QDateTime::fromSecsSinceEpoch(talkRequest).toString(QStringLiteral("hh:mm:ss")) +
+                QDateTime::fromSecsSinceEpoch(static_cast<qint64>(talkRequest)).toString(QStringLiteral("hh:mm:ss")) +
                 QStringLiteral("</td></tr>");
         if (!talkReason.isEmpty())
             page += QStringLiteral("<tr style=\"color:red;\"><td><b>") + tr("Reason for Talk Power:") +

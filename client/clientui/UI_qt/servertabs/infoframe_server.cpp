@@ -51,23 +51,24 @@ void InfoFrame::showServerInfo(uint64 scHandlerID, int refreshDelay) {
     }
     const QString portText = port == kUnshownServerPort ? QString() : QString::number(port);
 
-    int clients = 0, queries = 0, channels = 0, maxClients = 0, reserved = 0;
+    // The counts and slots are unsigned 32-bit values of the server: read
+    // through the signed int getter, a value from 2^31 on showed negative
+    // (and reserved slots that many were not shown at all). The 64-bit read
+    // keeps them.
+    uint64 clients = 0, queries = 0, channels = 0, maxClients = 0, reserved = 0;
     uint64 uptime = 0, connections = 0, queryConnections = 0;
     unsigned int error = 0;
-    const auto readInt = [&](int property, int* out) {
-        if (error == 0) error = vmxclient_getServerVariableAsInt(scHandlerID, property, out);
-    };
     const auto readU64 = [&](int property, uint64* out) {
         if (error == 0) error = vmxclient_getServerVariableAsUInt64(scHandlerID, property, out);
     };
-    readInt(virtualserver_clientsonline, &clients);
-    readInt(virtualserver_queryclientsonline, &queries);
-    readInt(virtualserver_channelsonline, &channels);
-    readInt(virtualserver_maxclients, &maxClients);
+    readU64(virtualserver_clientsonline, &clients);
+    readU64(virtualserver_queryclientsonline, &queries);
+    readU64(virtualserver_channelsonline, &channels);
+    readU64(virtualserver_maxclients, &maxClients);
     readU64(virtualserver_uptime, &uptime);
     readU64(virtualserver_client_connections, &connections);
     readU64(virtualserver_query_client_connections, &queryConnections);
-    readInt(virtualserver_reserved_slots, &reserved);
+    readU64(virtualserver_reserved_slots, &reserved);
     if (error != 0) {
         if (error != ERROR_not_connected)
             svlog::error(m_scHandlerID, QStringLiteral("Error retrieving server info: %1").arg(error));
@@ -120,12 +121,14 @@ bool InfoFrame::showServerInfoFromTemplate(uint64 scHandlerID, QString& out, int
     v.insert(QStringLiteral("SERVER_VERSION_SHORT"), firstWord(version));
     v.insert(QStringLiteral("SERVER_PLATFORM"), escapeHtml(getServerVariableAsQString(scHandlerID, virtualserver_platform)));
     v.insert(QStringLiteral("SERVER_ICON"), getItemIconPath(0, 0));
+    // Unsigned 32-bit counts: the 64-bit read keeps those from 2^31 on
+    // from showing negative.
     v.insert(QStringLiteral("SERVER_CLIENTS_ONLINE"),
-             QString::number(getServerVariableAsInt(scHandlerID, virtualserver_clientsonline)));
+             QString::number(getServerVariableAsUInt64(scHandlerID, virtualserver_clientsonline)));
     v.insert(QStringLiteral("SERVER_QUERYCLIENTS_ONLINE"),
-             QString::number(getServerVariableAsInt(scHandlerID, virtualserver_queryclientsonline)));
+             QString::number(getServerVariableAsUInt64(scHandlerID, virtualserver_queryclientsonline)));
     v.insert(QStringLiteral("SERVER_CHANNELS_ONLINE"),
-             QString::number(getServerVariableAsInt(scHandlerID, virtualserver_channelsonline)));
+             QString::number(getServerVariableAsUInt64(scHandlerID, virtualserver_channelsonline)));
     v.insert(QStringLiteral("SERVER_UPTIME"),
              formatTimeSpan(getServerVariableAsUInt64(scHandlerID, virtualserver_uptime), true, false));
     v.insert(QStringLiteral("SERVER_CLIENT_CONNECTIONS"),
@@ -145,8 +148,8 @@ bool InfoFrame::showServerInfoFromTemplate(uint64 scHandlerID, QString& out, int
     v.insert(QStringLiteral("SERVER_LICENSE"), getLicenseName(scHandlerID));
     v.insert(QStringLiteral("PLUGIN_INFO_DATA"), buildPluginInfoRows(0, 0));
     v.insert(QStringLiteral("SERVER_MAXCLIENTS"),
-             QString::number(getServerVariableAsInt(scHandlerID, virtualserver_maxclients)));
-    const int reserved = getServerVariableAsInt(scHandlerID, virtualserver_reserved_slots);
+             QString::number(getServerVariableAsUInt64(scHandlerID, virtualserver_maxclients)));
+    const quint64 reserved = getServerVariableAsUInt64(scHandlerID, virtualserver_reserved_slots);
     if (reserved == 0)
         v.insert(QStringLiteral("SERVER_NO_RESERVED_SLOTS"), QStringLiteral(" "));
     else

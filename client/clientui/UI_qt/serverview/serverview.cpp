@@ -333,8 +333,10 @@ QList<QAction*> ServerView::getSelfActions() const
     setActionFontStyle(m_contextActions[A_ChangeNickname], false, false);
     actions << m_contextActions[A_ChangeNickname];
 
-    int request = 0;
-    const unsigned int requestError = vmxclient_getClientVariableAsInt(m_scHandlerID, m_clientID, client_talk_request, &request);
+    // 64 bits wide: read as an int, a request of a multiple of 2^32 read as none.
+    uint64 request = 0;
+    const unsigned int requestError =
+        vmxclient_getClientVariableAsUInt64(m_scHandlerID, m_clientID, client_talk_request, &request);
     if (requestError != ERROR_ok) {
         if (requestError != ERROR_not_connected && requestError != ERROR_invalid_clientid)
             svlog::error(m_scHandlerID,

@@ -72,8 +72,9 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
     const QString uid = item != nullptr ? item->getUniqueIdentifier()
                                         : getClientVariableAsQString(m_scHandlerID, clientID, client_unique_identifier);
 
-    int request = 0;
-    if (const unsigned int e = vmxclient_getClientVariableAsInt(m_scHandlerID, clientID, client_talk_request, &request);
+    // 64 bits wide: read as an int, a request of a multiple of 2^32 showed none.
+    uint64 request = 0;
+    if (const unsigned int e = vmxclient_getClientVariableAsUInt64(m_scHandlerID, clientID, client_talk_request, &request);
         e == ERROR_ok) {
         if (item != nullptr && (request != 0) != item->isTalkRequest()) {
             item->setTalkRequest(request != 0);

@@ -201,9 +201,11 @@ void ServerView::buildChannelContextMenu(QMenu* menu)
         for (TreeItem* child : item->children()) {
             if (child->getType() != Client) continue;
             const anyID id = static_cast<anyID>(child->getID());
+            // The request is 64 bits wide: read as an int, one of a multiple
+            // of 2^32 offered no grant.
+            uint64 request = 0;
+            if (readClientUInt64(m_scHandlerID, id, client_talk_request, &request) && request != 0) requests = true;
             int value = 0;
-            if (readClientInt(m_scHandlerID, id, client_talk_request, &value) && value != 0) requests = true;
-            value = 0;
             if (readClientInt(m_scHandlerID, id, client_is_talker, &value) && value != 0) talkers = true;
         }
         if (requests) {
@@ -256,8 +258,10 @@ void ServerView::buildClientContextMenu(QMenu* menu)
     } else {
         setActionFontStyle(m_contextActions[A_ChangeNickname], true, false);
         menu->addAction(m_contextActions[A_ChangeNickname]);
-        int request = 0;
-        if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, client_talk_request, &request) != 0)
+        // 64 bits wide (there is no 64-bit read of the own client's table):
+        // as an int, a request of a multiple of 2^32 read as none.
+        uint64 request = 0;
+        if (vmxclient_getClientVariableAsUInt64(m_scHandlerID, clientID, client_talk_request, &request) != 0)
             svlog::error(m_scHandlerID, "Error querying client talk request in contentmenu");
         else
             menu->addAction(m_contextActions[request == 0 ? A_RequestTalkPower : A_CancelTalkRequest]);

@@ -273,14 +273,16 @@ void ServerView::onGrantNextTalkPower()
 {
     TreeItem* channel = m_pTreeModel->getChannelItem(m_currentChannelID);
     if (channel == nullptr) return;
-    // Request value to client; of equal values the later client wins.
-    std::map<int, anyID> requests;
+    // Request value to client; of equal values the later client wins. The
+    // value is 64 bits wide: read as an int, a request from 2^31 on sorted
+    // before every earlier one and one of a multiple of 2^32 read as none.
+    std::map<uint64, anyID> requests;
     const QList<TreeItem*> children = channel->children();
     for (const TreeItem* child : children) {
         if (child->getType() != Client) continue;
         const anyID id = static_cast<anyID>(child->getID() & 0xFFFF);
-        int request = 0;
-        if (vmxclient_getClientVariableAsInt(m_scHandlerID, id, client_talk_request, &request) != 0) {
+        uint64 request = 0;
+        if (vmxclient_getClientVariableAsUInt64(m_scHandlerID, id, client_talk_request, &request) != 0) {
             svlog::error(m_scHandlerID, "Failed to get talk request in grant next talk power");
             continue;
         }

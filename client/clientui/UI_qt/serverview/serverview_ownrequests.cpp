@@ -119,8 +119,9 @@ void ServerView::onRequestClientTalkPower(bool withoutReason)
     int talker = 0;
     if (vmxclient_getClientVariableAsInt(m_scHandlerID, m_clientID, client_is_talker, &talker) != 0) talker = 0;
     const bool wanted = withoutReason || sender() == m_actionsByCode.value(kActionRequestTalkPower, nullptr);
-    int pending = 0;
-    unsigned int error = vmxclient_getClientVariableAsInt(m_scHandlerID, m_clientID, client_talk_request, &pending);
+    // 64 bits wide: read as an int, a request of a multiple of 2^32 read as none.
+    uint64 pending = 0;
+    unsigned int error = vmxclient_getClientVariableAsUInt64(m_scHandlerID, m_clientID, client_talk_request, &pending);
     if (error != 0) {
         svlog::error(m_scHandlerID, QStringLiteral("Error setting talk request: %1").arg(error));
         return;

@@ -277,7 +277,9 @@ QList<TreeIconInfo> TreeDelegate::getClientIcons(TreeItem* item) const {
         const QString path = treeseams::remoteIcons().getIconPath(m_scHandlerID, static_cast<quint32>(value), id, 2, 0);
         if (!path.isEmpty()) icons.append({path, tr("Client Icon")});
     }
-    if (lib.clientInt(m_scHandlerID, id, client_talk_request, &value) == 0 && value != 0) {
+    // The request is 64 bits wide: read as an int, one of a multiple of 2^32
+    // showed no icon.
+    if (uint64 request = 0; lib.clientUInt64(m_scHandlerID, id, client_talk_request, &request) == 0 && request != 0) {
         QString tip = tr("Talk Power requested");
         if (isOwn) tip += tr("\n(Double click to cancel request)");
         else if (mayGrant) tip += tr("\n(Double click to grant request)");

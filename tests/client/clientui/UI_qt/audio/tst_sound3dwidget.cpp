@@ -45,6 +45,8 @@ namespace {
 
 // Clients of the own channel besides the own one.
 constexpr anyID kCarol = 21, kDave = 22, kErin = 23;
+// Joins only the wide channel group test, and leaves again.
+constexpr anyID kWideGroup = 24;
 
 struct Sent {
     anyID client;
@@ -176,6 +178,8 @@ private slots:
     void groupMenus();
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
+    void wideChannelGroupID_data();
+    void wideChannelGroupID();
     void screenshot();
     void draggedRightIsHeardOnTheRight();
     // Last: it takes the fixture's view away.
@@ -1560,4 +1564,38 @@ void TstSound3DWidget::editorClosesWithItsView()
 }
 
 QTEST_MAIN(TstSound3DWidget)
+// The channel group id is an unsigned 32-bit value of the server: an id
+// from 2^31 on is the item's group as the server sent it, whether read as
+// the client is added or when its channel group changes.
+void TstSound3DWidget::wideChannelGroupID_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("added") << false;
+    QTest::newRow("channel group changed") << true;
+}
+
+void TstSound3DWidget::wideChannelGroupID()
+{
+    QFETCH(bool, changed);
+    constexpr uint64 kWide = 3000000005ull;
+    QVERIFY(m_live->server->scriptJoin({kWideGroup, liveview::kDefault, "Wide"},
+                                       {{"client_channel_group_id", std::to_string(kWide)}}));
+    // The client leaves however the row ends, for the next row to join again.
+    const auto leave = qScopeGuard([this] {
+        if (m_live->server->scriptLeave(kWideGroup, 8, "gone"))
+            (void)QTest::qWaitFor([&] { return m_live->view->treeModel()->getClientItem(kWideGroup) == nullptr; }, 10000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return m_live->view->treeModel()->getClientItem(kWideGroup) != nullptr; }, 10000));
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    w->addClient(0, 0, kWideGroup, false, QString(), QString());
+    CustomGraphicsItem* item = itemNamed(w, QStringLiteral("Wide"));
+    QVERIFY(item);
+    if (changed) {
+        item->m_channelGroupID = 0;
+        w->onChannelGroupChanged(m_live->handler(), kWide, liveview::kDefault, kWideGroup);
+    }
+    QCOMPARE(item->m_channelGroupID, kWide);
+}
+
 #include "tst_sound3dwidget.moc"

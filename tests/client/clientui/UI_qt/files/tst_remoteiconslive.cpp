@@ -88,6 +88,7 @@ private slots:
     void missingIconIsNotAskedAgainUntilReconnect();
     void stalledDownloadsKeepFiveOpen();
     void bannerFromAPasswordProtectedChannel();
+    void clientDatabaseIdKeepsItsWidth();
 
 private:
     QImage paintTree();
@@ -282,4 +283,14 @@ void TestRemoteIconsLive::bannerFromAPasswordProtectedChannel() {
 }
 
 QTEST_MAIN(TestRemoteIconsLive)
+// The database id named in "The icon for client ... was not found" is an
+// unsigned 32-bit value of the server: from 2^31 on it is the number sent,
+// not a negative one.
+void TestRemoteIconsLive::clientDatabaseIdKeepsItsWidth() {
+    QVERIFY(m_lv->server->scriptUpdateClient(kFriend, {{"client_database_id", "3000000000"}}));
+    const RemoteIconsServices services;
+    QTRY_COMPARE_WITH_TIMEOUT(QString::number(services.clientDatabaseID(m_lv->handler(), kFriend)),
+                              QStringLiteral("3000000000"), 20000);
+}
+
 #include "tst_remoteiconslive.moc"

@@ -48,7 +48,7 @@ public:
     }
     QString channelName(uint64, uint64 channel) const override { return QStringLiteral("Lobby <%1>").arg(channel); }
     QString clientNickname(uint64, anyID client) const override { return QStringLiteral("\"nick\"%1").arg(client); }
-    int clientDatabaseID(uint64, anyID client) const override { return 7000 + client; }
+    uint64 clientDatabaseID(uint64, anyID client) const override { return 7000 + client; }
 };
 
 // The main window's two transfer signals.

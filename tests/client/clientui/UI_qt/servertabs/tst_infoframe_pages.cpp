@@ -2,6 +2,7 @@
 // the built-in pages as exact HTML, the template pages, the countdown, the
 // client page's groups and avatar, description images that name paths
 // outside the cache, and the rendering of a page.
+#include <map>
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
@@ -248,6 +249,8 @@ private slots:
     void serverPage();
     void serverTemplate_data();
     void serverTemplate();
+    void serverPagesKeepWideCounts_data();
+    void serverPagesKeepWideCounts();
     void unreadableTemplateWarnsAndBuildsThePage_data();
     void unreadableTemplateWarnsAndBuildsThePage();
     void refreshLinks();
@@ -264,6 +267,7 @@ private slots:
     void clientTemplateGroups_data();
     void clientTemplateGroups();
     void clientTemplateKeepsWideIds();
+    void clientPageShowsLateTalkRequest();
     void clientAvatarSizes();
     void iconArrivalRedrawsOnlyAClientPage_data();
     void iconArrivalRedrawsOnlyAClientPage();
@@ -374,6 +378,40 @@ void TstInfoFramePages::serverTemplate() {
     frame->showServerInfo(live->handler(), 0);
     // The free-slot key is a single space.
     QCOMPARE(frame->lastHtml(), QString(html).replace("|free", reserved == 0 ? "| free" : "|free"));
+}
+
+// The counts and slots are unsigned 32-bit values of the server: from 2^31
+// on, both the built-in page and a template still show the numbers sent.
+void TstInfoFramePages::serverPagesKeepWideCounts_data() {
+    QTest::addColumn<bool>("useTemplate");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("page") << false
+                          << QStringList{"<b>Current Channels:</b></td><td>4294967295</td>",
+                                         "<b>Current Clients:</b></td><td>3000000000 / 3000000001 "
+                                         "(<span style=\"color:red\">-2147483650 reserved</span>)",
+                                         "<b>Current Queries:</b></td><td>2147483648 / 3000000001</td>"};
+    QTest::newRow("template") << true << QStringList{"3000000000|2147483648|4294967295|3000000001|2147483650|"};
+}
+
+void TstInfoFramePages::serverPagesKeepWideCounts() {
+    QFETCH(bool, useTemplate);
+    QFETCH(QStringList, expected);
+    if (useTemplate)
+        folders().writeTemplate("serverinfo.tpl",
+                                "%%SERVER_CLIENTS_ONLINE%%|%%SERVER_QUERYCLIENTS_ONLINE%%|%%SERVER_CHANNELS_ONLINE%%|"
+                                "%%SERVER_MAXCLIENTS%%|%%SERVER_RESERVED_SLOTS%%|\n");
+    QVERIFY(start([](ServerConfig& c) {
+        const std::map<std::string, std::string> wide = {{"virtualserver_clientsonline", "3000000000"},
+                                                         {"virtualserver_queryclientsonline", "2147483648"},
+                                                         {"virtualserver_channelsonline", "4294967295"},
+                                                         {"virtualserver_maxclients", "3000000001"},
+                                                         {"virtualserver_reserved_slots", "2147483650"}};
+        for (auto& p : c.extraServerProperties)
+            if (const auto it = wide.find(p.first); it != wide.end()) p.second = it->second;
+    }));
+    frame->showServerInfo(live->handler(), 0);
+    const QString out = frame->lastHtml();
+    for (const QString& part : expected) QVERIFY2(out.contains(part), qPrintable(out));
 }
 
 // A template path that exists but is no readable file (here a folder) is
@@ -742,6 +780,19 @@ void TstInfoFramePages::clientTemplateKeepsWideIds() {
     frame->showClientInfo(live->handler(), client(33));
     const QString out = frame->lastHtml();
     QVERIFY2(out.startsWith(QStringLiteral("3000000000|Wide|")), qPrintable(out));
+}
+
+// A talk request's time is 64-bit seconds: one from 2^31 on (here in 2100)
+// is still a request, shown with its time.
+void TstInfoFramePages::clientPageShowsLateTalkRequest() {
+    QVERIFY(start());
+    QVERIFY(live->server->scriptJoin({34, kOther, "Late"}, {{"client_talk_request", "4102444800"}}));
+    QVERIFY(QTest::qWaitFor([&] { return client(34) != nullptr; }, 10000));
+    frame->showClientInfo(live->handler(), client(34));
+    const QString html = frame->lastHtml();
+    QVERIFY2(html.contains("Talk Power Request:</b></td><td style=\"padding-top:12px;\">" +
+                           QDateTime::fromSecsSinceEpoch(4102444800).toString("hh:mm:ss")),
+             qPrintable(html));
 }
 
 void TstInfoFramePages::clientPagePermissionsAssertion_data() {

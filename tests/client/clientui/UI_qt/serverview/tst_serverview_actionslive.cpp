@@ -453,14 +453,23 @@ private slots:
                               "Channel Groups of Client"}));
     }
 
-    // Talk requests in the own channel add the grant-next entries.
+    // Talk requests in the own channel add the grant-next entries. A
+    // request is 64 bits wide: one of 2^32 counts like any.
+    void ownChannelTalkRequests_data()
+    {
+        QTest::addColumn<quint64>("request");
+        QTest::newRow("1") << quint64(1);
+        QTest::newRow("2^32") << quint64(4294967296);
+    }
     void ownChannelTalkRequests()
     {
+        QFETCH(quint64, request);
         QVERIFY(start());
         QVERIFY(joinExtras());
-        QVERIFY(m_live->server->scriptUpdateClient(kNeighbour, {{"client_talk_request", "1"}}));
+        QVERIFY(m_live->server->scriptUpdateClient(kNeighbour, {{"client_talk_request", std::to_string(request)}}));
         QVERIFY(QTest::qWaitFor(
-            [this] { return getClientVariableAsInt(m_live->handler(), kNeighbour, client_talk_request) == 1; }, 20000));
+            [&] { return getClientVariableAsUInt64(m_live->handler(), kNeighbour, client_talk_request) == request; },
+            20000));
         QVERIFY(select("ownChannel"));
         QMenu requests;
         view()->buildChannelContextMenu(&requests);

@@ -133,6 +133,7 @@ private slots:
     void hostBannerFollowsAServerEdit();
     void selfMenuHoldsTheTabsOwnEntries();
     void selfMenuFollowsTalkRequestAndAvatar();
+    void selfMenuSeesAWideTalkRequest();
     void pluginMenuItemsReachTheirPlugin();
     void pluginMenuItemWithBadDataCallsNothing_data();
     void pluginMenuItemWithBadDataCallsNothing();
@@ -373,6 +374,30 @@ void TstServerViewWindowEntries::selfMenuFollowsTalkRequestAndAvatar() {
     emit self->aboutToShow();
     entries = self->actions();
     QVERIFY(actionTexted(entries, QStringLiteral("Request Talk Power")) != nullptr);
+}
+
+// The own talk request is 64 bits wide: one of 2^32 set by the server is
+// still pending, so the menu offers its cancel.
+void TstServerViewWindowEntries::selfMenuSeesAWideTalkRequest() {
+    const anyID own = m_view->getClientID();
+    const auto requestIs = [&](uint64 wanted) {
+        return QTest::qWaitFor([&] {
+            uint64 request = wanted + 1;
+            return vmxclient_getClientVariableAsUInt64(m_handler, own, client_talk_request, &request) == 0 &&
+                   request == wanted;
+        }, 20000);
+    };
+    QVERIFY(m_server->scriptUpdateClient(own, {{"client_talk_request", "4294967296"}}));
+    QVERIFY(requestIs(4294967296ull));
+    QMenu* self = menuTitled(m_window->menuBar(), QStringLiteral("&Self"));
+    QVERIFY(self != nullptr);
+    emit self->aboutToShow();
+    const QList<QAction*> entries = self->actions();
+    const bool offered = actionTexted(entries, QStringLiteral("Cancel Talk Power Request")) != nullptr;
+    // Back as it was for the slots after this one.
+    QVERIFY(m_server->scriptUpdateClient(own, {{"client_talk_request", "0"}}));
+    QVERIFY(requestIs(0));
+    QVERIFY(offered);
 }
 
 void TstServerViewWindowEntries::pluginMenuItemsReachTheirPlugin() {

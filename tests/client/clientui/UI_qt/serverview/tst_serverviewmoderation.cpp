@@ -372,6 +372,8 @@ private slots:
     void banDialogs_data();
     void banDialogs();
     void grantNextTalkPower();
+    void grantNextTalkPowerWideRequests_data();
+    void grantNextTalkPowerWideRequests();
     void permissionOverviewWindow();
     void channelClientPermissions();
     void localAnswers();
@@ -738,6 +740,36 @@ void TestServerViewModeration::grantNextTalkPower() {
     for (int i = 0; i + 1 < sent.size(); ++i) QVERIFY2(sent.at(i).endsWith(QStringLiteral("=0")), qPrintable(sent.join('|')));
     QVERIFY(!sent.contains(QStringLiteral("clid=33 client_is_talker=0")));
     QVERIFY(!sent.contains(QStringLiteral("clid=7 client_is_talker=0")));
+}
+
+// A request value is 64 bits wide: values from 2^31 on still sort after
+// smaller ones, and one of 2^32 is a request (its row shows it) like any.
+void TestServerViewModeration::grantNextTalkPowerWideRequests_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("granted");
+    QTest::newRow("either side of 2^31") << "2147483647" << "2147483648" << "clid=30 client_is_talker=1";
+    QTest::newRow("2^32 before 2^32 + 1") << "4294967296" << "4294967297" << "clid=30 client_is_talker=1";
+}
+
+void TestServerViewModeration::grantNextTalkPowerWideRequests() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, granted);
+    Moderation m;
+    m.live.config.otherClients.push_back({30, kDefault, "Early"});
+    m.live.config.otherClients.push_back({31, kDefault, "Late"});
+    QVERIFY(m.connect());
+    auto& srv = *m.live.server;
+    QVERIFY(srv.scriptUpdateClient(30, {{"client_talk_request", first.toStdString()}}));
+    QVERIFY(srv.scriptUpdateClient(31, {{"client_talk_request", second.toStdString()}}));
+    QVERIFY(QTest::qWaitFor([&] { return m.model()->getClientItem(31)->isTalkRequest(); }, 10000));
+    QVERIFY(m.model()->getClientItem(30)->isTalkRequest());
+    m.view()->onGrantNextTalkPower();
+    QVERIFY(m.flush());
+    const QList<ServerCommand> edits = m.live.commands("clientedit");
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(fieldsOf(edits.last(), {{"clid", ""}, {"client_is_talker", ""}}), granted);
 }
 
 // The overview window opens on the first entry of the view's own listing,

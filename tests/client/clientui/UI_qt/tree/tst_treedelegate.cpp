@@ -502,11 +502,18 @@ private slots:
         QVERIFY(!delegate.getClientIcons(marked).contains(mark));
     }
 
+    // A request is 64 bits wide: one of 2^32 is a request like any.
+    void ownTalkRequest_data() {
+        QTest::addColumn<qint64>("request");
+        QTest::newRow("1") << qint64(1);
+        QTest::newRow("2^32") << qint64(4294967296);
+    }
     void ownTalkRequest() {
+        QFETCH(qint64, request);
         ModelFixture f;
         f.channel(1, 0, QStringLiteral("A"));
         TreeItem* own = f.client(1, 1, QStringLiteral("me"));
-        f.lib.setInt(KClient, 1, client_talk_request, 1);
+        f.lib.setInt(KClient, 1, client_talk_request, request);
         TreeDelegate delegate(&f.view);
         const QList<TreeIconInfo> icons = delegate.getClientIcons(own);
         QCOMPARE(icons.size(), 1);
