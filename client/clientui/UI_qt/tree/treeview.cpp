@@ -301,7 +301,11 @@ void TreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 // never ended: Return stayed with a gone editor and switched no channel any
 // more, and the model kept holding back the updates of the edited id, also
 // for the rows of the next connection in this tab.
+// The reset's items are gone too, client items without a deletion signal:
+// a row dragged while the connection was lost and built again left the
+// drag item pointing at a deleted item, which the drop then read.
 void TreeView::reset() {
+    m_dragItem = nullptr;
     if (m_editing) {
         emit editing(0);
         m_editing = false;

@@ -72,8 +72,9 @@ public slots:
     void onEditing(uint64 id);
     void onEditingEnd();
     void onMaxColumnWidth(int width);
-    // A model reset drops an open editor without closing it; the edit ends
-    // here then (see treeview.cpp).
+    // A model reset drops an open editor without closing it, and deletes
+    // the dragged item; the edit ends and the drag item is dropped here
+    // then (see treeview.cpp).
     void reset() override;
     void onStatusChanged(uint64 handlerId, int status);
     void onTreeColumnWidthReset();

@@ -104,21 +104,24 @@ private slots:
     }
 
     // Dragged row, drop target row (channel id, 100 + client id, 0 the
-    // server), whether the dragged item is deleted meanwhile, the request.
+    // server), what happens to the dragged item meanwhile (0 nothing, 1 its
+    // row removed, 2 the whole tree emptied and built again, as a lost and
+    // re-established connection does), the request.
     void dragCarriesRowAndRemembersItem_data() {
         QTest::addColumn<int>("dragged");
         QTest::addColumn<int>("target");
-        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("deleted");
         QTest::addColumn<QStringList>("requests");
-        QTest::newRow("client onto a channel") << 110 << 4 << false << QStringList{"moveClient 10 4"};
-        QTest::newRow("channel onto the server") << 3 << 0 << false << QStringList{"moveChannel 3 0 0"};
-        QTest::newRow("channel onto a channel") << 3 << 4 << false << QStringList{"moveChannel 3 4 0"};
-        QTest::newRow("client deleted during the drag") << 110 << 4 << true << QStringList{};
+        QTest::newRow("client onto a channel") << 110 << 4 << 0 << QStringList{"moveClient 10 4"};
+        QTest::newRow("channel onto the server") << 3 << 0 << 0 << QStringList{"moveChannel 3 0 0"};
+        QTest::newRow("channel onto a channel") << 3 << 4 << 0 << QStringList{"moveChannel 3 4 0"};
+        QTest::newRow("client deleted during the drag") << 110 << 4 << 1 << QStringList{};
+        QTest::newRow("client gone with the tree during the drag") << 110 << 4 << 2 << QStringList{};
     }
     void dragCarriesRowAndRemembersItem() {
         QFETCH(int, dragged);
         QFETCH(int, target);
-        QFETCH(bool, deleted);
+        QFETCH(int, deleted);
         QFETCH(QStringList, requests);
         DragFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
@@ -141,7 +144,16 @@ private slots:
                 formats = drag->mimeData()->formats();
                 for (const QString& format : expectedFormats)
                     sameData &= drag->mimeData()->data(format) == expected->data(format);
-                if (deleted) f.model->removeClient(static_cast<anyID>(dragged - 100));
+                if (deleted == 1) f.model->removeClient(static_cast<anyID>(dragged - 100));
+                if (deleted == 2) {
+                    f.model->clear(true);
+                    f.model->addServer(QStringLiteral("Server"));
+                    f.channel(1, 0, QStringLiteral("Alpha"));
+                    f.client(10, 1, QStringLiteral("Anna"));
+                    f.channel(4, 0, QStringLiteral("Delta"), 1);
+                    f.tree.expandAll();
+                    f.tree.setCurrentIndex(f.rowOf(110));
+                }
                 QDropEvent event(QPointF(drop), Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton,
                                  Qt::NoModifier);
                 f.tree.dropEvent(&event);
