@@ -59,6 +59,27 @@ void runTabMenu(servertabs::ServerViewManager& tabs, int index, const std::funct
     tabs.onTabRightMousePressed(index, tabs.mapToGlobal(QPoint(10, 10)));
 }
 
+// A transfer store with `count` unfinished transfers on every server; it
+// records the connections whose transfers are restored.
+class StoredTransfers : public SvFileTransfer {
+public:
+    explicit StoredTransfers(int count) : m_count(count) {}
+    QList<uint64> restored;
+    int countUnfinishedTransfers(uint64) const override { return m_count; }
+    void restoreTransfers(uint64 scHandlerID) override { restored.append(scHandlerID); }
+
+private:
+    int m_count;
+};
+
+// The message boxes on screen.
+QList<QMessageBox*> shownQuestions() {
+    QList<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) out.append(box);
+    return out;
+}
+
 }  // namespace
 
 class TestServerTabs : public QObject {
@@ -819,37 +840,25 @@ void TestServerTabs::findByAddress() {
 // Stored unfinished transfers: one question per server while it is open;
 // Yes restores the transfers of the connection asked about.
 void TestServerTabs::unfinishedTransfersAskedOncePerServer() {
-    class StoredTransfers : public SvFileTransfer {
-    public:
-        QList<uint64> restored;
-        int countUnfinishedTransfers(uint64) const override { return 2; }
-        void restoreTransfers(uint64 scHandlerID) override { restored.append(scHandlerID); }
-    };
     Fixture f({QStringLiteral("A&B")});
-    auto transfers = std::make_shared<StoredTransfers>();
+    auto transfers = std::make_shared<StoredTransfers>(2);
     ServerViewSeams::current().fileTransfer = transfers;
-    auto questions = [] {
-        QList<QMessageBox*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) out.append(box);
-        return out;
-    };
     ServerView* first = f.open(0);
     QVERIFY(first != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, kWaitMs);
-    QCOMPARE(questions().first()->windowTitle(), QStringLiteral("Found 2 unfinished filetransfer(s)"));
-    QVERIFY(questions().first()->text().startsWith(QStringLiteral("Do you want to resume your unfinished transfer(s) now?<p>")));
+    QTRY_COMPARE_WITH_TIMEOUT(shownQuestions().size(), 1, kWaitMs);
+    QCOMPARE(shownQuestions().first()->windowTitle(), QStringLiteral("Found 2 unfinished filetransfer(s)"));
+    QVERIFY(shownQuestions().first()->text().startsWith(QStringLiteral("Do you want to resume your unfinished transfer(s) now?<p>")));
     // Another login to the server while the question is open.
     QVERIFY(loginAgain(f, first));
-    QCOMPARE(questions().size(), 1);
-    QMessageBox* box = questions().first();
+    QCOMPARE(shownQuestions().size(), 1);
+    QMessageBox* box = shownQuestions().first();
     QAbstractButton* yes = nullptr;
     for (QAbstractButton* b : box->buttons())
         if (box->buttonRole(b) == QMessageBox::AcceptRole) yes = b;
     QVERIFY(yes != nullptr);
     yes->click();
     QTRY_COMPARE_WITH_TIMEOUT(transfers->restored, QList<uint64>{first->getServerConnectionHandlerID()}, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shownQuestions().size(), 0, kWaitMs);
 }
 
 // The answer belongs to the question it came from: a Yes that no open
@@ -857,26 +866,14 @@ void TestServerTabs::unfinishedTransfersAskedOncePerServer() {
 // without a button says No, which keeps the transfers, so the next login
 // asks again, for itself.
 void TestServerTabs::unfinishedTransfersAnswerFindsItsQuestion() {
-    class StoredTransfers : public SvFileTransfer {
-    public:
-        QList<uint64> restored;
-        int countUnfinishedTransfers(uint64) const override { return 1; }
-        void restoreTransfers(uint64 scHandlerID) override { restored.append(scHandlerID); }
-    };
     Fixture f({QStringLiteral("A&B")});
     servertabs::ServerViewManager& tabs = *f.tabs;
-    auto transfers = std::make_shared<StoredTransfers>();
+    auto transfers = std::make_shared<StoredTransfers>(1);
     ServerViewSeams::current().fileTransfer = transfers;
-    auto questions = [] {
-        QList<QMessageBox*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) out.append(box);
-        return out;
-    };
     ServerView* first = f.open(0);
     QVERIFY(first != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, kWaitMs);
-    QPointer<QMessageBox> box = questions().first();
+    QTRY_COMPARE_WITH_TIMEOUT(shownQuestions().size(), 1, kWaitMs);
+    QPointer<QMessageBox> box = shownQuestions().first();
     QCOMPARE(box->windowTitle(), QStringLiteral("Found 1 unfinished filetransfer(s)"));
 
     // A Yes from nowhere (no question sent it).
@@ -889,7 +886,7 @@ void TestServerTabs::unfinishedTransfersAnswerFindsItsQuestion() {
     box->hide();
     QVERIFY(loginAgain(f, first));
     QVERIFY(box && box->isVisible());
-    QCOMPARE(questions().size(), 1);
+    QCOMPARE(shownQuestions().size(), 1);
 
     // Closed without a button: No.
     box->reject();
@@ -900,15 +897,15 @@ void TestServerTabs::unfinishedTransfersAnswerFindsItsQuestion() {
     QTRY_COMPARE_WITH_TIMEOUT(first->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
     ServerView* again = f.open(0);
     QVERIFY(again != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, kWaitMs);
-    QMessageBox* next = questions().first();
+    QTRY_COMPARE_WITH_TIMEOUT(shownQuestions().size(), 1, kWaitMs);
+    QMessageBox* next = shownQuestions().first();
     QAbstractButton* yes = nullptr;
     for (QAbstractButton* b : next->buttons())
         if (next->buttonRole(b) == QMessageBox::AcceptRole) yes = b;
     QVERIFY(yes != nullptr);
     yes->click();
     QTRY_COMPARE_WITH_TIMEOUT(transfers->restored, QList<uint64>{again->getServerConnectionHandlerID()}, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shownQuestions().size(), 0, kWaitMs);
 }
 
 void TestServerTabs::screenshotOfThreeTabs() {

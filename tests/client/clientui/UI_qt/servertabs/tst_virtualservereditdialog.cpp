@@ -506,6 +506,20 @@ void TestVirtualServerEditDialog::permanentDefaultsOfTheServerLoadWithoutWarning
 // Group ids are 64-bit values of the server: a default group from 2^32 on
 // is the selected entry as it is, so the dialog opens unchanged and an
 // apply of another field leaves the default groups alone.
+// The dialog opens unchanged; an edited host message alone is written, and
+// the values are read again after the apply.
+void applyHostMessageAlone(Fixture& f, VirtualServerEditDialog* d)
+{
+    QVERIFY(!d->onCheckChanges());
+    d->form().hostMessageLineEdit->setText(QStringLiteral("only this"));
+    QVERIFY(d->onCheckChanges());
+    d->applyButton()->click();
+    const auto sent = f.waitCommand("serveredit");
+    QVERIFY(sent);
+    QCOMPARE(editedKeys(*sent), (QMap<QString, QString>{{"virtualserver_hostmessage", "only this"}}));
+    QVERIFY(f.waitCommandCount("servergetvariables", 2));
+}
+
 // Defaults the group lists do not hold (groups this client may not see)
 // leave their boxes unselected: the dialog opens unchanged and an apply of
 // another field writes none of them.
@@ -526,14 +540,8 @@ void TestVirtualServerEditDialog::unlistedDefaultGroupsStayUntouched()
         QCOMPARE(box->count(), 2);
         QCOMPARE(box->currentIndex(), -1);
     }
-    QVERIFY(!d->onCheckChanges());
-    ui.hostMessageLineEdit->setText(QStringLiteral("only this"));
-    QVERIFY(d->onCheckChanges());
-    d->applyButton()->click();
-    const auto sent = f.waitCommand("serveredit");
-    QVERIFY(sent);
-    QCOMPARE(editedKeys(*sent), (QMap<QString, QString>{{"virtualserver_hostmessage", "only this"}}));
-    QVERIFY(f.waitCommandCount("servergetvariables", 2));
+    applyHostMessageAlone(f, d);
+    if (QTest::currentTestFailed()) return;
     // A group the user picks is still written.
     ui.defaultServerGroupComboBox->setCurrentIndex(ui.defaultServerGroupComboBox->findData(QVariant(qulonglong(7))));
     QVERIFY(d->onCheckChanges());
@@ -556,14 +564,8 @@ void TestVirtualServerEditDialog::wideDefaultGroupIdsStayUntouched()
     auto& ui = d->form();
     QCOMPARE(ui.defaultServerGroupComboBox->currentData().toULongLong(), 4294967302ull);
     QCOMPARE(ui.defaultChannelGroupComboBox->currentData().toULongLong(), 4294967301ull);
-    QVERIFY(!d->onCheckChanges());
-    ui.hostMessageLineEdit->setText(QStringLiteral("only this"));
-    QVERIFY(d->onCheckChanges());
-    d->applyButton()->click();
-    const auto sent = f.waitCommand("serveredit");
-    QVERIFY(sent);
-    QCOMPARE(editedKeys(*sent), (QMap<QString, QString>{{"virtualserver_hostmessage", "only this"}}));
-    QVERIFY(f.waitCommandCount("servergetvariables", 2));
+    applyHostMessageAlone(f, d);
+    if (QTest::currentTestFailed()) return;
     QTest::qWait(300);
     // Another group and back to the wide one: unchanged again.
     QComboBox* box = ui.defaultServerGroupComboBox;
