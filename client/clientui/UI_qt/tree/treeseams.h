@@ -18,6 +18,8 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "foundation/groupsortkey.h"
+
 class TreeItem;
 class TreeModel;
 class FriendFoeListItem;
@@ -52,17 +54,10 @@ struct TreeGroup {
     quint32 iconId = 0;
 };
 
-// The order of the server's group lists, for the tags beside a name and the
-// group icons of a row: the sort id, or the group id's low 32 bits when it is
-// 0, compared as a signed number (a negative sort id comes first), then the
-// group id.
+// The order of the server's group lists (foundation/groupsortkey.h), for
+// the tags beside a name and the group icons of a row.
 inline bool treeGroupSortsBefore(const TreeGroup& a, const TreeGroup& b) {
-    const auto key = [](const TreeGroup& g) {
-        return g.sortId != 0 ? static_cast<qint32>(g.sortId) : static_cast<qint32>(static_cast<quint32>(g.id));
-    };
-    const qint32 ka = key(a);
-    const qint32 kb = key(b);
-    return ka != kb ? ka < kb : a.id < b.id;
+    return groupSortsBefore(a.sortId, a.id, b.sortId, b.id);
 }
 
 // The connection's permission editor (its group lists).

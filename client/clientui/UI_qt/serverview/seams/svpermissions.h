@@ -15,6 +15,8 @@ class QWidget;
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "foundation/groupsortkey.h"
+
 // A server group or channel group as the server lists it.
 struct SvGroup {
     uint64 id = 0;
@@ -29,27 +31,13 @@ struct SvGroup {
     int neededModifyPower = 0;
 };
 
-// The key groups are listed by: the sort ID, or the low 32 bits of the
-// group ID where the sort ID is 0, compared as a signed 32-bit number, as
-// the permission cache sorts them. Widened to 64 bits and taken unsigned, a
-// negative sort ID came after every other group instead of first.
-inline qint32 groupSortKey(int sortID, uint64 id)
-{
-    return sortID != 0 ? qint32(sortID) : qint32(quint32(id));
-}
-
-// By sort key, then by group ID.
-inline bool groupSortsBefore(const SvGroup& a, const SvGroup& b)
-{
-    const qint32 ka = groupSortKey(a.sortID, a.id);
-    const qint32 kb = groupSortKey(b.sortID, b.id);
-    return ka != kb ? ka < kb : a.id < b.id;
-}
-
-// Orders groups as the server's group lists show them.
+// Orders groups as the server's group lists show them
+// (foundation/groupsortkey.h).
 inline void sortGroups(QList<SvGroup>& groups)
 {
-    std::stable_sort(groups.begin(), groups.end(), groupSortsBefore);
+    std::stable_sort(groups.begin(), groups.end(), [](const SvGroup& a, const SvGroup& b) {
+        return groupSortsBefore(a.sortID, a.id, b.sortID, b.id);
+    });
 }
 
 class SvPermissionsManager : public QObject {
