@@ -170,6 +170,8 @@ TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
     a.target({idC}, false);
     a.talk(opusFrames());
     ASSERT_TRUE(rec.waitFor("talk 3 0 1 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_TRUE(voicetest::waitStreamEnded(rec, c.gaps, a.handler->getClientID(), opusFrames().size(),
+                                           "talk 3 1 1 " + idA, "talk 3 0 1 " + idA));
     const std::vector<std::string> whispered = rec.eventsStartingWith("talk");
     voicetest::expectOneStream(whispered, "talk 3 1 1 " + idA, "talk 3 0 1 " + idA, c.gaps, a.handler->getClientID());
     EXPECT_EQ(count(whispered, "talk 2 1 1 " + idA), 0u) << "B heard a whisper meant for C";
@@ -182,6 +184,10 @@ TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
     a.talk(opusFrames());
     ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
     ASSERT_TRUE(rec.waitFor("talk 3 0 0 " + idA, 15000));
+    ASSERT_TRUE(voicetest::waitStreamEnded(rec, b.gaps, a.handler->getClientID(), opusFrames().size(),
+                                           "talk 2 1 0 " + idA, "talk 2 0 0 " + idA));
+    ASSERT_TRUE(voicetest::waitStreamEnded(rec, c.gaps, a.handler->getClientID(), opusFrames().size(),
+                                           "talk 3 1 0 " + idA, "talk 3 0 0 " + idA));
 
     const std::vector<std::string> talk = rec.eventsStartingWith("talk");
     EXPECT_EQ(count(talk, "talk 2 1 1 " + idA), 0u) << "B heard a whisper meant for C";

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/log/logbase.h"
@@ -64,11 +65,18 @@ public:
         }
         e.last = now;
         e.seen = true;
+        ++e.packets;
     }
     uint64_t longestMs(uint16_t sender) const {
         std::lock_guard<std::mutex> g(m_lock);
         auto it = m_entries.find(sender);
         return it == m_entries.end() ? 0 : it->second.longestMs;
+    }
+    // How many voice packets of the sender arrived.
+    uint64_t received(uint16_t sender) const {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_entries.find(sender);
+        return it == m_entries.end() ? 0 : it->second.packets;
     }
     bool steady(uint16_t sender) const { return longestMs(sender) < STREAM_BREAKING_GAP_MS; }
     // Starts the watch afresh, for the next transmission.
@@ -81,11 +89,31 @@ private:
     struct Entry {
         std::chrono::steady_clock::time_point last{};
         uint64_t longestMs = 0;
+        uint64_t packets = 0;
         bool seen = false;
     };
     mutable std::mutex m_lock;
     std::map<uint16_t, Entry> m_entries;
 };
+
+// Waits until the listener has the talker's `packets` voice packets and
+// every start of the stream has its stop (bounded; false when the time ran
+// out). After a stream-breaking pause the packets still on their way start
+// the stream again, and its last stop comes after the first one a test
+// waited for: counting then saw a start without its stop.
+template <class Recorder>
+bool waitStreamEnded(const Recorder& rec, const ArrivalGaps& gaps, uint16_t talker, size_t packets,
+                     const std::string& start, const std::string& stop, int timeoutMs = 15000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::vector<std::string> talk = rec.eventsStartingWith("talk");
+        if (gaps.received(talker) >= packets &&
+            std::count(talk.begin(), talk.end(), start) == std::count(talk.begin(), talk.end(), stop))
+            return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 // The listener's start and stop of the talker's stream: exactly once each
 // when the packets came without a stream-breaking pause; after such a pause
