@@ -3,6 +3,8 @@
 // client page's groups and avatar, description images that name paths
 // outside the cache, and the rendering of a page.
 #include <map>
+#include <stdexcept>
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
@@ -171,6 +173,8 @@ private:
     std::unique_ptr<TransferEnds> ends;
     InfoFrame* frame = nullptr;
 
+    // Set when the last start found the server's port taken.
+    bool portTaken = false;
     bool start(const std::function<void(ServerConfig&)>& configure = {}) {
         live = std::make_unique<LiveView>();
         ServerViewSeams::current().serverTabs = std::make_shared<FrameTabs>();
@@ -187,7 +191,16 @@ private:
             {"virtualserver_query_client_connections", "5"},
         };
         if (configure) configure(live->config);
-        if (!live->connect()) return false;
+        // A loopback server that cannot bind its port (a fixed one that
+        // another program on this machine holds) throws: that is a failed
+        // start, which a test on a fixed port skips.
+        portTaken = false;
+        try {
+            if (!live->connect()) return false;
+        } catch (const std::runtime_error&) {
+            portTaken = true;
+            return false;
+        }
         frame = live->view->findChild<InfoFrame*>();
         return frame != nullptr && frame->serverView() == live->view;
     }
@@ -366,14 +379,12 @@ void TstInfoFramePages::serverTemplate() {
                             "%%SERVER_ADDRESS%%|%%SERVER_PORT%%|\n"
                             "%%?SERVER_NO_RESERVED_SLOTS%%free\n%%?SERVER_RESERVED_SLOTS%% reserved\n"
                             "|[%%?SERVER_REFRESH_ACTIVE%%A]\n[%%?SERVER_REFRESH_INACTIVE%%I]\n");
-    bool bound = true;
     const bool ok = start([&](ServerConfig& c) {
         c.port = static_cast<uint16_t>(port);
         for (auto& p : c.extraServerProperties)
             if (p.first == "virtualserver_reserved_slots") p.second = std::to_string(reserved);
     });
-    if (!ok && !live->server) bound = false;
-    if (!bound) QSKIP("the fixed port is taken on this machine");
+    if (!ok && portTaken) QSKIP("the fixed port is taken on this machine");
     QVERIFY(ok);
     frame->showServerInfo(live->handler(), 0);
     // The free-slot key is a single space.
