@@ -6,6 +6,7 @@
 #include "common/packetprotection.h"
 #include "common/transportconstants.h"
 #include "common/packet/transportlog.h"
+#include "common/parameter/parameterparser.h"
 
 namespace {
 constexpr uint32_t MAX_SINGLE_DECOMPRESSED = 0x40000;   // one packet
@@ -116,7 +117,13 @@ std::string IncomingPacket::getCommandText() const {
 }
 
 bool IncomingPacket::isDummyCommand() const {
-    return m_DataSize >= SERVER_HEADER_SIZE + 6 && std::memcmp(data() + SERVER_HEADER_SIZE, "dummy_", 6) == 0;
+    if (m_DataSize <= SERVER_HEADER_SIZE) return false;
+    // The name the dispatcher will read, not the first bytes: the command
+    // reader skips leading blanks and "|", so a server's " dummy_connectionlost"
+    // would otherwise pass as the library's own report of a lost connection.
+    const std::string_view text(reinterpret_cast<const char*>(data()) + SERVER_HEADER_SIZE,
+                                m_DataSize - SERVER_HEADER_SIZE);
+    return ParameterParser::commandName(text).starts_with("dummy_");
 }
 
 uint32_t IncomingPacket::getVoiceFrameCount() const {

@@ -62,6 +62,8 @@ public:
 
     // Commands.
     std::string getCommandText() const;
+    // True when the command's name, as the command reader finds it, begins
+    // with "dummy_": the library's own reports, never taken from the network.
     bool isDummyCommand() const;
 
     // Voice.

@@ -163,6 +163,9 @@ bool ParameterParser::parse(const char* text, size_t length) {
 
 namespace {
 
+inline bool isSeparator(char c) { return c == ' ' || c == '|'; }
+inline bool isStop(char c) { return isSeparator(c) || c == '=' || c == '\0'; }
+
 // The positions of blanks, "|", "=" and zero bytes, found 64 bytes at a
 // time as one bit mask per block: the tokenizer visits only these (two or
 // three per parameter) instead of scanning for each kind of stop in turn,
@@ -223,7 +226,7 @@ private:
         }
 #else
         for (int i = 0; i < 64; ++i) {
-            if (bytes[i] == ' ' || bytes[i] == '|' || bytes[i] == '=' || bytes[i] == '\0') stops |= uint64_t{1} << i;
+            if (isStop(bytes[i])) stops |= uint64_t{1} << i;
         }
 #endif
         return valid == 64 ? stops : stops & ((uint64_t{1} << valid) - 1);
@@ -235,19 +238,38 @@ private:
     uint64_t m_bits = 0;
 };
 
-inline bool isSeparator(char c) { return c == ' ' || c == '|'; }
+// Trims the text [pos, end) of its outer blanks and line ends and of
+// trailing "|", then skips a run of separators before the first parameter
+// (it closes no record). `pos` is then the first parameter's first
+// character, or `end` when the text holds none. The tokenizer and
+// commandName() both start here, so the name a caller checks before
+// dispatching is the one the dispatcher will read.
+void findFirstParameter(const char* t, size_t& pos, size_t& end) {
+    while (pos < end && isOuterSpace(t[pos])) ++pos;
+    while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
+    while (pos < end && isSeparator(t[pos])) ++pos;
+}
 
 }  // namespace
+
+std::string_view ParameterParser::commandName(std::string_view text) {
+    const char* t = text.data();
+    size_t pos = 0;
+    size_t end = text.size();
+    findFirstParameter(t, pos, end);
+    size_t stop = pos;
+    while (stop < end && !isStop(t[stop])) ++stop;
+    return text.substr(pos, stop - pos);
+}
 
 bool ParameterParser::tokenize() {
     const char* t = m_buffers->text.data();
     size_t end = m_buffers->text.size();
     size_t pos = 0;
-    while (pos < end && isOuterSpace(t[pos])) ++pos;
-    while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
     // A zero byte cannot stand anywhere but inside a name or a value (it is
     // neither a separator nor trimmed): one in the text refuses it, and the
     // scan below stops at every one.
+    findFirstParameter(t, pos, end);
     if (pos >= end) return true;
 
     auto& params = m_buffers->params;
@@ -255,13 +277,6 @@ bool ParameterParser::tokenize() {
     params.reserve(paramEstimate(end));
     pieces.reserve(pieceEstimate(end));
     StopBits stops(t, pos, end);
-    // A run of separators before the first parameter is skipped (and closes
-    // no record).
-    if (isSeparator(t[pos])) {
-        while (pos < end && isSeparator(t[pos])) ++pos;
-        if (pos >= end) return true;
-        stops.skipTo(pos);
-    }
     MultiParamData record{static_cast<uint32_t>(pos), 0, 0, 0};
     // `pos` is a parameter's first character, never a separator: the first
     // "=" ends its name, a separator or the end of the text ends it. Only

@@ -44,6 +44,11 @@ public:
     bool parse(const char* text, size_t length);
     bool parse(const std::string& text);
 
+    // The command's name as parse() reads it (the first parameter's name,
+    // behind any leading blanks, line ends and "|"), without parsing the
+    // rest; empty when the text holds no parameter. A view into `text`.
+    static std::string_view commandName(std::string_view text);
+
     uint64_t getParamCount() const { return m_MyPiece.m_paramSize; }
     // 0, 0x0603 (parameter not found) or 0x0604 (convert error).
     uint32_t getErrorCode() const { return m_errorCode; }

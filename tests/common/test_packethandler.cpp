@@ -407,6 +407,36 @@ TEST_F(PacketHandlerTest, CommandsInOrderDuplicatesAndDummies) {
     EXPECT_TRUE(body.take().empty());
 }
 
+// The library's own reports ("dummy_...") are told apart by the command's
+// name as the command reader finds it, which skips leading blanks, line ends
+// and "|": a server's command written that way is no report either.
+TEST_F(PacketHandlerTest, ServerCommandsNamedLikeTheLibrarysReportsAreDropped) {
+    login();
+    receive(serverPacket(0x02, 0, text("first"), Prot::Fixed));
+    ASSERT_EQ(body.take(), std::vector<std::string>{"first"});
+    tx.take();
+    struct Case {
+        const char* name;
+        std::string text;
+        bool delivered;
+    };
+    const std::vector<Case> cases = {
+        {"plain name", "dummy_connectionlost", false},
+        {"leading blank", " dummy_connectionlost", false},
+        {"leading bar", "|dummy_connectionlost", false},
+        {"several blanks and bars", " | |dummy_newip", false},
+        {"line end and blank first", "\r\n dummy_connectfailed status=1797", false},
+        {"a real command naming one", "notifytextmessage msg=dummy_connectionlost", true},
+        {"a real command after blanks", " |notifyclientpoke msg=hi", true},
+    };
+    uint16_t pid = 1;
+    for (const Case& c : cases) {
+        receive(serverPacket(0x02, pid++, text(c.text)));
+        EXPECT_EQ(body.take(), c.delivered ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(tx.ofType(ACK).size(), 1u) << c.name << ": acknowledged either way";
+    }
+}
+
 TEST_F(PacketHandlerTest, CompressedAndFragmentedServerCommand) {
     login();
     std::string big;
