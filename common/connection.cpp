@@ -160,11 +160,22 @@ bool Connection::recordIncoming(uint8_t type, uint16_t pid, uint32_t size, const
     const TrafficKind kind = trafficKindOfPacketType(type);
     addReceivedTraffic(type, size, 1);
 
-    const bool changed = source.sin_addr.s_addr != m_PeerAddress.sin_addr.s_addr;
-    if (changed) m_PeerSockAddr = sockAddrFrom(source);
-    m_PeerAddress = source;
-
     auto& c = m_IncomingPacketID[type];
+    // The peer is followed to a new source only on a packet newer than every
+    // one of its type received so far. Taking the source of any packet that
+    // decrypts, as the plain rule reads, would hand the connection to whoever
+    // resends one old datagram from their own address (voice is taken up to
+    // 8192 ids behind the newest, and a command's repeat is found only after
+    // this): the client's commands, voice and pings would go there, and the
+    // plain packets would then be taken from there alone. A datagram seen
+    // before is never newer, while a server that really moved (a NAT's new
+    // binding) sends newer ones; this is decided before the answer to the
+    // packet goes out, so that it goes to the address followed.
+    const bool newest = diff16(pid, c.id) > 0;
+    const bool changed = newest && source.sin_addr.s_addr != m_PeerAddress.sin_addr.s_addr;
+    if (changed) m_PeerSockAddr = sockAddrFrom(source);
+    if (newest) m_PeerAddress = source;
+
     auto advance = [&c]() {
         c.id = uint16_t(c.id + 1);
         if (c.id == 0) ++c.generation;

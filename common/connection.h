@@ -85,7 +85,9 @@ public:
     PacketIdAndGeneration reservePacketIds(uint8_t packetType, uint32_t count);
     // GENERATION_INVALID when the id is outside the window.
     uint32_t getIncomingGeneration(uint16_t packetId, uint8_t packetType);
-    // True when the source's IPv4 address changed (the new one is kept).
+    // Counts the arrival. A packet newer than every one of its type so far
+    // moves the peer's address to its source (an older one moves nothing);
+    // true when that changed the IPv4 address.
     bool recordIncoming(uint8_t packetType, uint16_t packetId, uint32_t countedSize, const sockaddr_in& source);
     // On true the connection took the packet (moved out of `packet`).
     bool insertIncoming(std::unique_ptr<IncomingPacket>& packet, uint8_t packetType, uint16_t packetId);

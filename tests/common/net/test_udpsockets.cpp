@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +17,9 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,14 +33,15 @@
 namespace {
 using namespace std::chrono_literals;
 
-// A plain UDP socket playing the server.
+// A plain UDP socket playing the server, on 127.0.0.1 or another loopback
+// address (127.0.0.2: a second machine on the path).
 class PeerSocket {
 public:
-    PeerSocket() {
+    explicit PeerSocket(const char* ip = "127.0.0.1") {
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        inet_pton(AF_INET, ip, &a.sin_addr);
         ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         socklen_t len = sizeof(a);
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
@@ -59,6 +63,13 @@ public:
         const ssize_t n = ::recv(fd, b.data(), b.size(), 0);
         b.resize(n > 0 ? size_t(n) : 0);
         return b;
+    }
+    // Datagrams already queued on the socket, without waiting.
+    size_t queued() const {
+        size_t n = 0;
+        std::vector<uint8_t> b(2048);
+        while (::recv(fd, b.data(), b.size(), MSG_DONTWAIT) >= 0) ++n;
+        return n;
     }
     int fd;
     sockaddr_in address;
@@ -631,3 +642,192 @@ TEST(UDPServer, ASecondSocketIsServedWhileABurstWorkerIsHeld) {
     for (int i = 0; i < kLater; ++i) expected.push_back(300);
     EXPECT_EQ(sizes, expected);
 }
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+// What the handler hands on: command texts (its own reports included) and
+// the ids of voice packets.
+class PathBody : public SCBody {
+public:
+    void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
+    void processVoiceData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
+        std::lock_guard<std::mutex> g(lock);
+        voiceIds.push_back(p->getPacketID());
+        voiceSenders.push_back(p->getVoiceClientID());
+        cv.notify_all();
+    }
+    void processCommandData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
+        std::lock_guard<std::mutex> g(lock);
+        commands.push_back(p->getCommandText());
+        cv.notify_all();
+    }
+    bool waitFor(size_t commandCount, size_t voiceCount) {
+        std::unique_lock<std::mutex> g(lock);
+        return cv.wait_for(g, 30s, [&] { return commands.size() >= commandCount && voiceIds.size() >= voiceCount; });
+    }
+    bool waitForVoiceFrom(uint16_t clientId) {
+        std::unique_lock<std::mutex> g(lock);
+        return cv.wait_for(g, 30s, [&] {
+            return std::find(voiceSenders.begin(), voiceSenders.end(), clientId) != voiceSenders.end();
+        });
+    }
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<std::string> commands;
+    std::vector<uint16_t> voiceIds;
+    std::vector<uint16_t> voiceSenders;  // the client id in each voice packet
+};
+
+// A logged-in client on a real socket of 127.0.0.1 whose server is on
+// 127.0.0.1 too, and a second sender on 127.0.0.2. One worker: datagrams are
+// handled in the order they arrive, and each answer is sent before the next
+// datagram is taken.
+class PathRig {
+public:
+    PathRig() : udp(1), server("127.0.0.1"), other("127.0.0.2") {
+        packetprotection::ensureCryptoRegistered();
+        handler = std::make_unique<PacketHandler>(&udp, &body, 7, 1, false);
+        const int32_t sid = udp.openSocket(handler.get(), "127.0.0.1", 0, false);
+        clientPort = udp.getLocalPort(sid);
+        EXPECT_TRUE(handler->connect(server.address, sid));
+        uint8_t secret[32] = {3};
+        EXPECT_TRUE(handler->initCrypto(secret, 32, "k"));
+        EXPECT_EQ(handler->setOwnClientId(9, true, true), 0u);
+        connection = handler->getConnection();
+        seed = connection->getHandshakeValues();
+        tag = connection->getUnencryptedTag();
+    }
+    ~PathRig() {
+        connection.reset();
+        udp.closeSockets(handler.get());
+        handler.reset();
+        udp.stop();
+    }
+    Bytes encrypted(uint8_t type, uint16_t pid, const Bytes& payload) const {
+        Bytes d(11 + payload.size(), 0);
+        writeBE16(d.data() + 8, pid);
+        d[10] = type;
+        std::copy(payload.begin(), payload.end(), d.begin() + 11);
+        packetprotection::KeyNonce kn = packetprotection::fixedKeyNonce();
+        if (!(type == COMMAND && pid == 0)) {
+            packetprotection::deriveKeyNonce(0, type, 0, seed.data(), kn);
+            packetprotection::applyPacketId(kn, pid);
+        }
+        packetprotection::eaxEncrypt(kn.data(), kn.data() + 16, d.data() + 8, 3, d.data() + 11, d.size() - 11,
+                                     d.data());
+        return d;
+    }
+    Bytes plain(uint8_t type, uint16_t pid, const Bytes& payload) const {
+        Bytes d(11 + payload.size(), 0);
+        std::memcpy(d.data(), tag.data(), 8);
+        writeBE16(d.data() + 8, pid);
+        d[10] = uint8_t(FLAG_UNENCRYPTED | type);
+        std::copy(payload.begin(), payload.end(), d.begin() + 11);
+        return d;
+    }
+    static Bytes text(const std::string& s) { return {s.begin(), s.end()}; }
+    // The pongs and acknowledgements queued on a socket, by the id each answers.
+    static void answersQueued(const PeerSocket& at, std::vector<uint16_t>& pongs, std::vector<uint16_t>& acks) {
+        pongs.clear();
+        acks.clear();
+        Bytes d(2048);
+        for (;;) {
+            const ssize_t n = ::recv(at.fd, d.data(), d.size(), MSG_DONTWAIT);
+            if (n < 0) break;
+            if (n < 15) continue;
+            if ((d[12] & 0x0F) == PONG) pongs.push_back(readBE16(d.data() + 13));
+            if ((d[12] & 0x0F) == ACK) acks.push_back(readBE16(d.data() + 13));
+        }
+    }
+
+    UDPServer udp;
+    PathBody body;
+    std::unique_ptr<PacketHandler> handler;
+    std::shared_ptr<Connection> connection;
+    uint16_t clientPort = 0;
+    PeerSocket server, other;
+    std::array<uint8_t, 20> seed{};
+    std::array<uint8_t, 8> tag{};
+};
+
+const Bytes kVoice = {0x00, 0x01, 0x00, 0x07, 0x04, 1, 2, 3};
+
+struct PathCase {
+    const char* name;
+    // What 127.0.0.2 sends, given the datagrams the server sent before.
+    std::function<Bytes(const PathRig&, const std::vector<Bytes>& serverSent)> datagram;
+    bool followed;
+    // A command's acknowledgement expected at the address kept or followed
+    // (0: the case sends none).
+    uint16_t ackedCommand;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerAddress : public ::testing::TestWithParam<PathCase> {};
+}  // namespace
+
+// An encrypted packet that another address resends moves nothing: the
+// client keeps answering the server, and the plain packets of the other
+// address stay refused. A packet newer than any before, from a server that
+// moved, is followed, and its own answer already goes to the new address.
+TEST_P(ServerAddress, FollowedOnlyOnANewerPacket) {
+    const PathCase& c = GetParam();
+    PathRig rig;
+    // The server's traffic so far: commands 0 and 1, voice 0 and 1.
+    const std::vector<Bytes> serverSent = {rig.encrypted(COMMAND, 0, PathRig::text("notifyzero")),
+                                           rig.encrypted(COMMAND, 1, PathRig::text("notifyone")),
+                                           rig.encrypted(VOICE, 0, kVoice), rig.encrypted(VOICE, 1, kVoice)};
+    for (const Bytes& d : serverSent) rig.server.sendTo(rig.clientPort, d);
+    ASSERT_TRUE(rig.body.waitFor(2, 2));
+    std::vector<uint16_t> pongs, acks;
+    PathRig::answersQueued(rig.server, pongs, acks);
+    EXPECT_EQ(acks, (std::vector<uint16_t>{0, 1}));
+
+    // The other address sends the case's packet, then plain voice and a ping
+    // with the right tag, and last an encrypted voice packet of an old id
+    // from a client no one else names: taken (not followed) in every case,
+    // it tells that everything before it was handled and answered.
+    rig.other.sendTo(rig.clientPort, c.datagram(rig, serverSent));
+    rig.other.sendTo(rig.clientPort, rig.plain(VOICE, 3, kVoice));
+    rig.other.sendTo(rig.clientPort, rig.plain(PING, 1, {}));
+    constexpr uint16_t kMarkerClient = 99;
+    rig.other.sendTo(rig.clientPort, rig.encrypted(VOICE, 1, {0x00, 0x01, 0x00, kMarkerClient, 0x04, 9, 9}));
+    ASSERT_TRUE(rig.body.waitForVoiceFrom(kMarkerClient)) << c.name;
+
+    const PeerSocket& peer = c.followed ? rig.other : rig.server;
+    const PeerSocket& left = c.followed ? rig.server : rig.other;
+    EXPECT_EQ(rig.connection->getPeerAddressText(), c.followed ? "127.0.0.2" : "127.0.0.1") << c.name;
+    EXPECT_EQ(rig.connection->getPeerPort(), ntohs(peer.address.sin_port)) << c.name;
+    EXPECT_EQ(left.queued(), 0u) << c.name << ": nothing went to the address not followed";
+    PathRig::answersQueued(peer, pongs, acks);
+    // The other address's plain ping is answered only once the client follows it.
+    EXPECT_EQ(pongs, c.followed ? std::vector<uint16_t>{1} : std::vector<uint16_t>{}) << c.name;
+    EXPECT_EQ(acks, c.ackedCommand ? std::vector<uint16_t>{c.ackedCommand} : std::vector<uint16_t>{}) << c.name;
+    std::lock_guard<std::mutex> g(rig.body.lock);
+    const bool newIp =
+        std::find(rig.body.commands.begin(), rig.body.commands.end(), "dummy_newip") != rig.body.commands.end();
+    EXPECT_EQ(newIp, c.followed) << c.name;
+    const bool plainVoiceTaken =
+        std::find(rig.body.voiceIds.begin(), rig.body.voiceIds.end(), 3) != rig.body.voiceIds.end();
+    EXPECT_EQ(plainVoiceTaken, c.followed) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReplayAndMove, ServerAddress,
+    ::testing::Values(
+        PathCase{"replayed_voice",
+                 [](const PathRig&, const std::vector<Bytes>& sent) { return sent[2]; },  // voice 0, inside the window
+                 false, 0},
+        PathCase{"replayed_newest_voice", [](const PathRig&, const std::vector<Bytes>& sent) { return sent[3]; },
+                 false, 0},
+        PathCase{"replayed_command", [](const PathRig&, const std::vector<Bytes>& sent) { return sent[1]; }, false, 1},
+        PathCase{"newer_voice", [](const PathRig& r, const std::vector<Bytes>&) { return r.encrypted(VOICE, 2, kVoice); },
+                 true, 0},
+        PathCase{"newer_command",
+                 [](const PathRig& r, const std::vector<Bytes>&) {
+                     return r.encrypted(COMMAND, 2, PathRig::text("notifytwo"));
+                 },
+                 true, 2}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
