@@ -415,7 +415,8 @@ void PacketHandler::receivePacket(std::unique_ptr<IncomingPacket> packet) {
             // to an address of their choice (the arrival below follows a new
             // source), play voice into the channel and answer pings. Plain
             // packets are therefore taken only from the server's address;
-            // a new server address is followed on encrypted packets alone.
+            // a new server address is followed on encrypted packets alone,
+            // and only on one newer than any before it of its type.
             if (!sameEndpoint(packet->getSenderAddress(), connection->getPeerAddress())) return;
             const auto tag = connection->getUnencryptedTag();
             if (packet->hasTag(tag.data())) {
