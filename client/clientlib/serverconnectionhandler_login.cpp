@@ -312,7 +312,8 @@ uint32_t ServerConnectionHandler::processInitserver(ParameterParser& parser) {
 
 uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
     Lock model(m_modelLock);
-    const uint64_t now = CustomTime::now();
+    // The channels' empty-since times are on the wide clock (see Channel).
+    const uint64_t now = CustomTime::wideNow();
     if (m_connectStatus != STATUS_CONNECTED && m_connectStatus != STATUS_CONNECTION_ESTABLISHING) {
         // Out of order from the server: noted, and the list is taken anyway.
         VMX_CHECK_FAILED("m_connectStatus == STATUS_CONNECTED || m_connectStatus == STATUS_CONNECTION_ESTABLISHING",
@@ -350,7 +351,7 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
         if (record->hasParam("es", esHint)) {
             const int32_t emptySeconds = record->getParamAsInt("es", esHint);
             if (record->getErrorCode() != ERROR_ok) return record->getErrorCode();
-            emptySince = now - static_cast<uint64_t>(static_cast<int64_t>(emptySeconds) * 1000);
+            emptySince = Channel::emptySinceSecondsBefore(now, emptySeconds);
         }
         if (!m_pChanClients) m_pChanClients = std::make_unique<ChanClients>(m_serverConnectionHandlerID);
         auto last = lastChildOfParent.end();

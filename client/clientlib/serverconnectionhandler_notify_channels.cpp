@@ -240,7 +240,8 @@ uint32_t forEachListedChannel(ParameterParser& pp, Model& model, uint64_t handle
 
 uint32_t ServerConnectionHandler::processChannelSubscribed(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    const uint64_t now = CustomTime::now();
+    // The channels' empty-since times are on the wide clock (see Channel).
+    const uint64_t now = CustomTime::wideNow();
     if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
         return err;
     const auto onChannel = [&](ParameterParser& rec, uint64_t& h, uint64_t cid, Channel& channel) -> uint32_t {
@@ -249,9 +250,7 @@ uint32_t ServerConnectionHandler::processChannelSubscribed(ParameterParser& pp) 
         if (rec.hasParam("es", h)) {
             const int32_t seconds = rec.getParamAsInt("es", h);
             if (rec.getErrorCode()) return rec.getErrorCode();
-            const int64_t since = static_cast<int64_t>(now) - static_cast<int64_t>(seconds) * 1000;
-            // A server clock ahead of ours must not wrap the tick.
-            emptySince = since > 0 ? static_cast<uint64_t>(since) : 0;
+            emptySince = Channel::emptySinceSecondsBefore(now, seconds);
         }
         channel.updateEmptySince(emptySince, true);
         raise(VMX_EVENT_SLOT(onChannelSubscribeEvent), m_serverConnectionHandlerID, cid);

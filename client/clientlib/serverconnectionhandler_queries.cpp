@@ -15,6 +15,8 @@
 #include "common/propertytables.h"
 #include "common/time/customtime.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -402,7 +404,9 @@ uint32_t ServerConnectionHandler::getChannelEmptySecs(uint64_t channelID, uint32
             return error != ERROR_ok ? error : ERROR_client_is_not_subscribed_to_the_channel;
     }
     uint32_t seconds = 0;
-    if (!channel->getSecondsEmpty(CustomTime::now(), seconds)) return ERROR_channel_not_empty;
-    out = seconds;
+    if (!channel->getSecondsEmpty(CustomTime::wideNow(), seconds)) return ERROR_channel_not_empty;
+    // The public interface hands the seconds out as an int: a longer time
+    // (a server's largest count, a little later) must not turn negative.
+    out = std::min<uint32_t>(seconds, INT32_MAX);
     return ERROR_ok;
 }

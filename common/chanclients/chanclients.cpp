@@ -373,7 +373,7 @@ void ChanClients::delClient(uint16_t clientId) {
 
 void ChanClients::updateEmptySinceAfterLeave(Channel* channel, bool setSelf, bool propagate) {
     if (!channel->isFamilyEmpty(nullptr)) return;
-    const uint64_t now = CustomTime::now();
+    const uint64_t now = CustomTime::wideNow();
     if (setSelf) channel->setEmptySince(now);
     if (!propagate) return;
     const Channel* child = channel;

@@ -44,7 +44,7 @@ Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* par
       m_channelId(channelId),
       m_ChannelClientList(modelmemory::orHeap(memory)),
       m_SubscriberList(modelmemory::orHeap(memory)) {
-    m_emptySince = CustomTime::now();
+    m_emptySince = CustomTime::wideNow();
     setVariableAsString(channel_password, modelconstants::CHANNEL_PASSWORD_PLACEHOLDER);
 }
 
@@ -207,6 +207,14 @@ bool Channel::getSecondsEmpty(uint64_t now, uint32_t& seconds) const {
     uint64_t secs = elapsed / 1000;
     seconds = secs > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(secs);
     return true;
+}
+
+uint64_t Channel::emptySinceSecondsBefore(uint64_t now, int32_t seconds) {
+    // A negative count (a server clock behind ours) gives a time after now,
+    // which reads as 0 seconds.
+    const int64_t span = static_cast<int64_t>(seconds) * 1000;
+    if (span >= 0 && static_cast<uint64_t>(span) >= now) return 1;
+    return now - static_cast<uint64_t>(span);
 }
 
 bool Channel::isFamilyEmpty(const Channel* skip) const {

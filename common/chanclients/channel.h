@@ -57,12 +57,19 @@ public:
 
     void setParent(ChannelContainer* newParent);
 
+    // Empty-since times are milliseconds of CustomTime::wideNow(), 0 while
+    // a client is in the channel or below it.
     void updateEmptySince(uint64_t tick, bool propagate);
     void setEmptySince(uint64_t tick) { m_emptySince = tick; }
     void clearEmptySince() { m_emptySince = 0; }
     uint64_t getEmptySince() const { return m_emptySince; }
     // False while the empty-since time is 0; else whole seconds since then.
     bool getSecondsEmpty(uint64_t now, uint32_t& seconds) const;
+    // The empty-since time of a channel that a server reports empty for
+    // `seconds` at the wide clock's reading `now`. Never 0 (that would read
+    // as occupied): a span reaching back past the clock's start (only a
+    // test clock set near 0 allows one) gives the oldest time, 1.
+    static uint64_t emptySinceSecondsBefore(uint64_t now, int32_t seconds);
     // No client in this channel or below it (`skip` and its family ignored).
     bool isFamilyEmpty(const Channel* skip) const;
 
@@ -74,5 +81,11 @@ private:
     Channel* m_pNext = nullptr;
     std::pmr::map<uint16_t, Client*> m_ChannelClientList;
     std::pmr::map<uint16_t, Client*> m_SubscriberList;
+    // On the wide 64-bit clock, not the 32-bit tick the channel model was
+    // first given: that tick wraps after 49.7 days of uptime, and a server's
+    // "empty for" longer than the uptime wrapped below it, so the time read
+    // as 0 seconds, or (clamped to 0) as an occupied channel, and the
+    // temporary channel's countdown and the question before making a
+    // channel temporary named the wrong time.
     uint64_t m_emptySince = 0;
 };

@@ -10,6 +10,8 @@ namespace platform {
 // Milliseconds of a monotonic clock, masked to 32 bits (it wraps like a
 // 32-bit millisecond counter), carried in 64 bits with the upper half zero.
 uint64_t monotonicTickMs();
+// Milliseconds of the same monotonic clock in full 64 bits: never wraps.
+uint64_t monotonicMs();
 
 // Seconds since 1970-01-01 UTC.
 int64_t unixTimeSeconds();

@@ -19,12 +19,13 @@
 
 namespace platform {
 
-uint64_t monotonicTickMs() {
+uint64_t monotonicMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return ms & 0xFFFFFFFFull;
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
+
+uint64_t monotonicTickMs() { return monotonicMs() & 0xFFFFFFFFull; }
 
 int64_t unixTimeSeconds() { return static_cast<int64_t>(::time(nullptr)); }
 

@@ -11,7 +11,7 @@ namespace {
 std::atomic<TickSourceFn> g_tickSource{nullptr};
 std::atomic<uint64_t> g_fakeTick{0};
 
-uint64_t fakeTick() { return g_fakeTick.load() & 0xFFFFFFFFull; }
+uint64_t fakeTick() { return g_fakeTick.load(); }
 
 bool raisePriority(platform::ThreadPriority priority, const char* what) {
     int err = 0;
@@ -31,6 +31,11 @@ void setTickSource(TickSourceFn source) { g_tickSource.store(source); }
 uint64_t CustomTime::now() {
     if (TickSourceFn source = g_tickSource.load()) return source() & 0xFFFFFFFFull;
     return platform::monotonicTickMs();
+}
+
+uint64_t CustomTime::wideNow() {
+    if (TickSourceFn source = g_tickSource.load()) return source();
+    return platform::monotonicMs() + WIDE_CLOCK_START_MS;
 }
 
 CustomTime::CustomTime(bool start) : m_stamp(start ? now() : 0) {}
@@ -65,4 +70,4 @@ void FakeTickClock::set(uint64_t tick) { g_fakeTick.store(tick); }
 
 void FakeTickClock::advance(uint64_t ms) { g_fakeTick.fetch_add(ms); }
 
-uint64_t FakeTickClock::value() const { return fakeTick(); }
+uint64_t FakeTickClock::value() const { return fakeTick() & 0xFFFFFFFFull; }

@@ -7,8 +7,22 @@
 // Millisecond time stamp on the process tick (32-bit wrapping, carried in 64 bits).
 class CustomTime {
 public:
+    // Where the wide clock starts: later than the longest span a server can
+    // report in its 32-bit count of seconds (2^31 - 1 s, about 68 years, is
+    // less than 2^42 ms, about 139 years), so that a time stamp taken that
+    // far back from any reading stays above 0, which stamps use for "none".
+    static constexpr uint64_t WIDE_CLOCK_START_MS = uint64_t{1} << 42;
+
     explicit CustomTime(bool start = false);
+    // The 32-bit tick: it wraps after about 49.7 days of uptime, and a time
+    // taken back from it by more than the uptime wraps as well. Fit for
+    // short spans measured while the process runs; times that a server
+    // reports or that can last for days (a channel's empty time) use
+    // wideNow() instead.
     static uint64_t now();
+    // Milliseconds of a monotonic clock in 64 bits that never wraps,
+    // starting at WIDE_CLOCK_START_MS.
+    static uint64_t wideNow();
     void restart();
     uint64_t elapsedMs() const;
     // True when stamp + ms <= now, or when the tick wrapped (stamp > now).
@@ -30,7 +44,9 @@ bool raiseThreadPriorityTimeCritical();
 bool raiseThreadPriorityAboveNormal();
 
 // While an instance lives, CustomTime::now() returns its value (masked to 32
-// bits) instead of the system tick. Thread-safe; one instance at a time.
+// bits) instead of the system tick, and CustomTime::wideNow() the value as
+// set (no start added; a test of uptimes past 2^32 ms sets it that high).
+// Thread-safe; one instance at a time.
 class FakeTickClock {
 public:
     explicit FakeTickClock(uint64_t start = 0);
@@ -42,8 +58,9 @@ public:
     uint64_t value() const;
 };
 
-// Low-level seam behind FakeTickClock: a function returning the tick, or
-// nullptr for the system tick.
+// Low-level seam behind FakeTickClock: a function returning the tick in
+// 64 bits (CustomTime::now() masks it, wideNow() takes it whole), or nullptr
+// for the system clock.
 using TickSourceFn = uint64_t (*)();
 void setTickSource(TickSourceFn source);
 

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "common/chanclients/chanclients.h"
 #include "common/log/log.h"
 #include "common/properties.h"
 #include "common/time/customtime.h"
@@ -117,6 +123,65 @@ TEST(Queries, ChannelEmptySecondsNeedAFullySubscribedEmptyChannel) {
     EXPECT_EQ(secs, 2u);
     EXPECT_EQ(f.handler->getChannelEmptySecs(42, secs), 0x0300u);
 }
+
+// A server's "empty for" longer than the machine's uptime, or read after the
+// 32-bit millisecond tick wrapped (49.7 days up), is answered in full: not 0
+// seconds, not "occupied" and not a wrapped time.
+struct EmptyTimeCase {
+    const char* name;
+    bool fromChannelList;  // else from the subscription
+    int32_t es;
+    uint64_t testClock;  // 0: the system's clock
+    uint64_t laterMs;    // test clock only: time passing before the query
+    uint32_t least, most;
+};
+
+void PrintTo(const EmptyTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class ChannelEmptyTime : public ::testing::TestWithParam<EmptyTimeCase> {};
+
+constexpr uint64_t kTickWrapped = (uint64_t{1} << 32) + 5000;  // 49.7 days and 5 s up
+constexpr int32_t kDay = 86400;
+constexpr int32_t kTenYears = 10 * 365 * kDay;  // longer than any machine here is up
+
+TEST_P(ChannelEmptyTime, IsTheServersTimeInFull) {
+    const EmptyTimeCase& c = GetParam();
+    std::optional<FakeTickClock> clock;
+    if (c.testClock != 0) clock.emplace(c.testClock);
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.handler->setConnectStatusForTesting(STATUS_CONNECTED);
+    const std::string es = " es=" + std::to_string(c.es);
+    f.inject("channellist cid=1 cpid=0 channel_name=Lobby channel_flag_default=1 channel_flag_permanent=1"
+             "|cid=2 cpid=0 channel_name=Temp" +
+             (c.fromChannelList ? es : std::string()));
+    f.inject("channellistfinished");
+    if (c.fromChannelList) {
+        // Subscribed as the subscription would mark it, keeping the list's time.
+        f.handler->chanClientsForTesting()->getChannel(2)->setVariableAsBool(channel_flag_are_subscribed, true);
+    } else {
+        f.inject("notifychannelsubscribed cid=2" + es);
+    }
+    if (clock) clock->advance(c.laterMs);
+    uint32_t secs = 0;
+    ASSERT_EQ(f.handler->getChannelEmptySecs(2, secs), 0u) << c.name;
+    EXPECT_GE(secs, c.least) << c.name;
+    EXPECT_LE(secs, c.most) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongerThanTheTick, ChannelEmptyTime,
+    ::testing::Values(
+        EmptyTimeCase{"list_after_the_tick_wrapped", true, kDay, kTickWrapped, 0, kDay, kDay},
+        EmptyTimeCase{"subscription_after_the_tick_wrapped", false, kDay, kTickWrapped, 0, kDay, kDay},
+        // The system's clock: the second bound only allows for a slow machine.
+        EmptyTimeCase{"list_longer_than_the_uptime", true, kTenYears, 0, 0, kTenYears, kTenYears + 3600},
+        EmptyTimeCase{"subscription_longer_than_the_uptime", false, kTenYears, 0, 0, kTenYears, kTenYears + 3600},
+        // The largest count a server can send, 5 s later: still the largest
+        // the public int holds, never negative.
+        EmptyTimeCase{"largest_count_later", false, INT32_MAX, CustomTime::WIDE_CLOCK_START_MS, 5000, INT32_MAX,
+                      INT32_MAX}),
+    [](const ::testing::TestParamInfo<EmptyTimeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
