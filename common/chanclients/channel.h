@@ -81,8 +81,8 @@ private:
     Channel* m_pNext = nullptr;
     std::pmr::map<uint16_t, Client*> m_ChannelClientList;
     std::pmr::map<uint16_t, Client*> m_SubscriberList;
-    // On the wide 64-bit clock, not the 32-bit tick the channel model was
-    // first given: that tick wraps after 49.7 days of uptime, and a server's
+    // On the wide 64-bit clock rather than the 32-bit process tick: that
+    // tick wraps after 49.7 days of uptime, and a server's
     // "empty for" longer than the uptime wrapped below it, so the time read
     // as 0 seconds, or (clamped to 0) as an occupied channel, and the
     // temporary channel's countdown and the question before making a
