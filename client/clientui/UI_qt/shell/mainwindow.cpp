@@ -87,6 +87,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QApplication::applicationName());
+    // Drags reach the window only when it takes drops: a client dragged over
+    // it raises it (dragEnterEvent), the drop itself goes to the widgets.
+    setAcceptDrops(true);
 
     // Log entries arrive from any thread; the indicators change on ours.
     {
