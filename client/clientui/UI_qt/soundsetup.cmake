@@ -14,8 +14,6 @@ set(VMX_SOUNDSETUP_SOURCES
   ${_vmx_ss}/playbacksoundsetup.ui
   ${_vmx_ss}/playbacksoundsetup_profile.cpp
   # How a sound mode is shown in the mode lists of both pages.
-  ${_vmx_ss}/soundmodenames.cpp
-  ${_vmx_ss}/soundmodenames.h
   # Stand-ins of later subsystems the pages call (device box, sound packs,
   # master volume).
   ${_vmx_ss}/soundsetupseams.cpp

@@ -191,21 +191,6 @@ CreateChannelDialog::CreateChannelDialog(ServerView* serverView, const SvChannel
     registry().insert(DialogKey(m_scHandlerID, m_channelID), this);
     descriptionTextEdit->setServerConnectionHandlerID(m_scHandlerID);
 
-    // 18 (first half). The needed powers, before the first permission check
-    // may ask for them.
-    for (const auto& row : powerRows()) {
-        auto* box = findChild<QSpinBox*>(row.first);
-        if (box == nullptr) continue;
-        box->setRange(-kPowerLimit, kPowerLimit);
-        const QString name = ServerViewSeams::current().permissions->translatePermission(row.second);
-        const QString details =
-            ServerViewSeams::current().permissions->translatePermission(row.second + QStringLiteral("_long"));
-        if (!name.isEmpty())
-            box->setToolTip(QStringLiteral("<p style=\"font-weight:bold;\">") + name.toHtmlEscaped() +
-                            QStringLiteral("</p><p>") + details.toHtmlEscaped() + QStringLiteral("</p>"));
-        m_permissionSpinBoxes.insert(row.second, box);
-    }
-
     // 12. The rules.
     onCheckPermissions();
     onCheckVoiceDataEncryptedCheckBox(false);
@@ -251,7 +236,22 @@ CreateChannelDialog::CreateChannelDialog(ServerView* serverView, const SvChannel
     connect(codecComboBox, &QComboBox::currentIndexChanged, this, &CreateChannelDialog::onCodecQualityChanged);
     connect(codecQualitySlider, &QSlider::valueChanged, this, &CreateChannelDialog::onCodecQualityChanged);
 
-    // 18 (second half). The channel's permission list.
+    // 18. The permissions tab: the needed powers' spin boxes, then the
+    // channel's permission list. A list asked for by the permission check
+    // of step 12 is answered later, through the connections made here.
+    for (const auto& row : powerRows()) {
+        auto* box = findChild<QSpinBox*>(row.first);
+        if (box == nullptr) continue;
+        box->setRange(-kPowerLimit, kPowerLimit);
+        const QString name = ServerViewSeams::current().permissions->translatePermission(row.second);
+        const QString details =
+            ServerViewSeams::current().permissions->translatePermission(row.second + QStringLiteral("_long"));
+        if (!name.isEmpty())
+            box->setToolTip(QStringLiteral("<p style=\"font-weight:bold;\">") + name.toHtmlEscaped() +
+                            QStringLiteral("</p><p>") + details.toHtmlEscaped() + QStringLiteral("</p>"));
+        m_permissionSpinBoxes.insert(row.second, box);
+    }
+
     if (m_permissionsManager != nullptr) {
         connect(m_permissionsManager, &SvPermissionsManager::channelPermListReceived, this,
                 &CreateChannelDialog::onChannelPermListReceived);

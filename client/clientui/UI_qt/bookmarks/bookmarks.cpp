@@ -571,12 +571,13 @@ void Bookmarks::setPhoneticsNickname(const QString& uuidText, const QString& pho
     Bookmark* b = findByText(uuidText);
     if (!b) return;
     b->phoneticsNickname = phoneticsNickname;
-    bool differs = false;
+    // The row is written only when its value differs (and then announced).
+    const QHash<QString, QString> stored = BookmarksStorage::readRow(uuidText);
+    if (stored.isEmpty() || stored.value(QStringLiteral("PhoneticsNickname")) == phoneticsNickname) return;
     const bool written = BookmarksStorage::updateRow(uuidText, [&](QHash<QString, QString>& row) {
-        differs = row.value(QStringLiteral("PhoneticsNickname")) != phoneticsNickname;
         row.insert(QStringLiteral("PhoneticsNickname"), phoneticsNickname);
     });
-    if (written && differs) emit phoneticsNicknameChanged(uuidText, phoneticsNickname);
+    if (written) emit phoneticsNicknameChanged(uuidText, phoneticsNickname);
 }
 
 void Bookmarks::setNickname(const QString& uuidText, const QString& nickname) {

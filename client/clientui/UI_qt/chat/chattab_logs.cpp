@@ -71,6 +71,10 @@ QString ChatTab::logFilePath(bool html) {
     switch (m_tabSpecifier.mode) {
         case TextMessageTarget_CLIENT: {
             const QString partner = getTargetName();
+            // Without the partner's identifier the log would be "clients/.html",
+            // one file shared by every such partner: one partner's messages
+            // would be written into another's log and its tail shown again
+            // in the other's tab. No log is kept for such a tab.
             if (partner.isEmpty()) {
                 uilog::write(LogLevel_ERROR, QStringLiteral("Private chat without partner identifier"), QString());
                 return {};

@@ -343,10 +343,9 @@ QList<QAction*> FileTransferTreeView::contextActions() {
         anyCancelled = anyCancelled || batch->isCancelled();
         anyFailed = anyFailed || batch->hasFailed();
         lastSkipped = batch->hasStatus(TransferThread::Skipped);
-        // Only a file that is there can be opened: a cancelled download's
-        // file is gone.
-        offerOpen = anyEnded && !batch->isQueue() && !batch->getPath().endsWith(QLatin1Char('/')) &&
-                    QFileInfo::exists(batch->getPath());
+        // A cancelled single-file batch offers it too; opening a file that
+        // is gone logs that and opens nothing.
+        offerOpen = anyEnded && !batch->isQueue() && !batch->getPath().endsWith(QLatin1Char('/'));
     }
     QList<QAction*> menu;
     if (offerOpen) menu << m_openAction;

@@ -358,6 +358,11 @@ void UIFileTransferManager::createRemoteDirectory(UIFileTransfer* r) {
         log(LogLevel_WARNING, QStringLiteral("Failed to create directory"));
 }
 
+// The answer is bound to the folder's batch and path, not to its record: the
+// record can be gone before the server answers (its batch removed or
+// cancelled, the records cleaned up), and an answer bound to the record
+// would then write into freed memory. It is found again here, or the answer
+// is dropped.
 void UIFileTransferManager::ecbCreateDirectory(const ECBData& answer, const QString& uuid, const QString& folder) {
     if (folder.isEmpty()) uilog::assertion(QStringLiteral("!ft->getDownloadDir().isEmpty()"));
     UIFileTransfer* r = nullptr;

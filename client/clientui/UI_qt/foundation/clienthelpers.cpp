@@ -107,16 +107,12 @@ void applyContactVolume(quint64 handlerId, quint16 clientId, FriendFoeListItem* 
     if (!entry || !contacts.hasVolumeModifier(entry)) return;
     if (!force && widgetseams::volumeWindows().hasVolumeWindow(handlerId, clientId)) return;
     const float bounded = qBound(kContactVolumeMin, contacts.volumeModifier(entry), kContactVolumeMax);
-    const float volume = limitedContactVolume(bounded, extraGain);
+    const float volume = bounded + extraGain > kContactVolumeCeiling ? kContactVolumeCeiling - extraGain : bounded;
     // Lowered for the ceiling: the contact keeps what was applied.
     if (volume != bounded) contacts.setVolumeModifier(entry, volume);
     vmxclient_setClientVolumeModifier(handlerId, clientId, volume);
 }
 
-float limitedContactVolume(float stored, float extraGain) {
-    const float volume = qBound(kContactVolumeMin, stored, kContactVolumeMax);
-    return volume + extraGain > kContactVolumeCeiling ? kContactVolumeCeiling - extraGain : volume;
-}
 
 QString extractTokenFromLog(const QString& pasted) {
     static const QRegularExpression logLine(QStringLiteral("(\\|WARNING \\|VirtualServer \\|  [0-9]+\\| )?token=(.*)$"),

@@ -37,9 +37,6 @@ unsigned int unmuteClient(quint64 handlerId, quint16 clientId);
 // The contact's volume modifier (limited to -30..30 dB, and so that with the
 // extra gain it stays at most 20 dB) applied to the client.
 void applyContactVolume(quint64 handlerId, quint16 clientId, FriendFoeListItem* entry, float extraGain, bool force);
-// The same limits on a stored modifier, for callers that hold the value
-// only (the whisper receiver's contact record).
-float limitedContactVolume(float stored, float extraGain);
 
 // The key of a pasted "token=..." log line, trimmed and unescaped.
 QString extractTokenFromLog(const QString& pasted);

@@ -221,6 +221,10 @@ SvIdentities::WhisperContact ContactSvIdentities::whisperContact(const QString& 
     return out;
 }
 
+FriendFoeListItem* ContactSvIdentities::contactEntry(const QString& uid) const {
+    return uid.isEmpty() ? nullptr : list()->getFriendFoe(uid);
+}
+
 bool ContactSvIdentities::setWhisperAllow(const QString& nickname, const QString& uid, bool allow) {
     // Without an identity nobody could be found again by it.
     if (uid.isEmpty()) return false;

@@ -70,6 +70,7 @@ public:
     int contactNickShowType(const QString& uid) const override;
     QString contactCustomNickname(const QString& uid) const override;
     WhisperContact whisperContact(const QString& uid) const override;
+    FriendFoeListItem* contactEntry(const QString& uid) const override;
     bool setWhisperAllow(const QString& nickname, const QString& uid, bool allow) override;
     int addContactChangeListener(ContactChangeListener listener) override;
     void removeContactChangeListener(int id) override;

@@ -899,7 +899,8 @@ void IdentityManager::reportNamesToBookmarks() const {
 }
 
 void IdentityManager::reject() {
-    checkModified();
+    // The state checked as the user changed things: an untouched store
+    // (also the unsaved "Default" offered for an empty one) closes at once.
     if (m_modified) {
         PromptSeam::Message q;
         q.icon = PromptSeam::Question;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QSpacerItem>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,10 +71,12 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     row->addWidget(m_reloadButton);
-    row->addStretch(1);
+    row->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     row->addWidget(m_infoLabel);
-    row->addStretch(1);
+    row->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     row->addWidget(buttons);
+    row->setStretch(1, 1);
+    row->setStretch(3, 1);
     layout->addLayout(row);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     connect(m_reloadButton, &QPushButton::clicked, this, &PermissionsWidget::on_reloadButton_clicked);

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QSpacerItem>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,10 +158,12 @@ PermOverviewDialog::PermOverviewDialog(ServerView* serverView, uint64 clientData
     buttons->setObjectName(QStringLiteral("buttonBox"));
     bottom->addWidget(m_reloadButton);
     bottom->addWidget(m_exportTextButton);
-    bottom->addStretch(1);
+    bottom->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     bottom->addWidget(m_descNameComboBox);
-    bottom->addStretch(1);
+    bottom->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     bottom->addWidget(buttons);
+    bottom->setStretch(2, 1);
+    bottom->setStretch(4, 1);
     layout->addLayout(bottom);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     connect(m_reloadButton, &QPushButton::clicked, this, &PermOverviewDialog::on_reloadButton_clicked);

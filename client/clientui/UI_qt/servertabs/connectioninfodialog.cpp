@@ -271,11 +271,10 @@ void ConnectionInfoDialog::updateQuota()
 {
     SvPermissionsManager* permissions = m_serverView ? m_serverView->permissionsManager() : nullptr;
     if (permissions == nullptr) return;
-    // A permission the server has not told is no limit we know of: the
-    // rows keep what they show rather than claiming a quota of 0.
-    bool knownDown = false, knownUp = false;
-    const int down = permissions->getNeededPermission(QStringLiteral("i_ft_quota_mb_download_per_client"), &knownDown);
-    const int up = permissions->getNeededPermission(QStringLiteral("i_ft_quota_mb_upload_per_client"), &knownUp);
+    // A permission the server leaves out of the needed list reads as 0, as
+    // the transfers read it: the rows show the quota the program works with.
+    const int down = permissions->getNeededPermission(QStringLiteral("i_ft_quota_mb_download_per_client"));
+    const int up = permissions->getNeededPermission(QStringLiteral("i_ft_quota_mb_upload_per_client"));
     auto show = [this](int quotaMiB, uint64 used, QLabel* available, QLabel* remaining) {
         if (quotaMiB < 0) {
             available->setText(tr("Unlimited"));
@@ -286,8 +285,8 @@ void ConnectionInfoDialog::updateQuota()
         available->setText(formatByteSize(quota, true));
         remaining->setText(used <= quota ? formatByteSize(quota - used, true) : tr("Exceeded"));
     };
-    if (knownDown) show(down, m_monthBytesDownloaded, quotaAvailableDownloadLabel, quotaRemainingDownloadLabel);
-    if (knownUp) show(up, m_monthBytesUploaded, quotaAvailableUploadLabel, quotaRemainingUploadLabel);
+    show(down, m_monthBytesDownloaded, quotaAvailableDownloadLabel, quotaRemainingDownloadLabel);
+    show(up, m_monthBytesUploaded, quotaAvailableUploadLabel, quotaRemainingUploadLabel);
 }
 
 void ConnectionInfoDialog::refresh()

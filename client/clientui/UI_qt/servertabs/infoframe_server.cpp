@@ -141,8 +141,9 @@ bool InfoFrame::showServerInfoFromTemplate(uint64 scHandlerID, QString& out, int
         address = m_serverView->connectInfo().address;
         port = m_serverView->connectInfo().port;
     }
-    // The address is what the user typed or a link carried: escaped like
-    // every other text of the page.
+    // The address can come from a server link someone else wrote (a web
+    // page, a chat message): unescaped, its markup would run inside the
+    // info page, so it is escaped like every other text of the page.
     v.insert(QStringLiteral("SERVER_ADDRESS"), escapeHtml(address));
     v.insert(QStringLiteral("SERVER_PORT"), port == kUnshownServerPort ? QStringLiteral("0") : QString::number(port));
     v.insert(QStringLiteral("SERVER_LICENSE"), getLicenseName(scHandlerID));

@@ -67,9 +67,10 @@ void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
     }
     m_connectInfo = info;
     m_connectInfo.address = m_connectInfo.address.trimmed();
-    // Named after the new request: a tab used again for another server
-    // would otherwise keep the previous server's name while it connects,
-    // and for good when the attempt fails.
+    // The status is still 0 here, so the tab now shows "No server" until the
+    // new server names itself: a tab used again for another server would
+    // otherwise keep the previous server's name while it connects, and for
+    // good when the attempt fails.
     emit serverNameChanged(m_scHandlerID, getServerNameCached());
     if (!reconnect) m_soundPackName = m_connectInfo.soundPack;
     m_showQueryClients = m_connectInfo.showServerQueryClients;

@@ -98,12 +98,11 @@ void ServerView::handleServerError(const QString& errorMessage, unsigned int err
     }
 
     // Phase 2: the sender of the request.
-    // A plug-in's return code is "PR:", its registered ID and a number. Any
-    // other text that merely begins with "PR:" is no such code: taken for one,
-    // its answer reached no plug-in at all, neither the one that named its
-    // request so nor the others.
-    const bool pluginCode = returnCode.startsWith(pluginReturnCodePrefix()) &&
-                            returnCode.split(QLatin1Char(':')).size() == 3;
+    // A plug-in's return code is "PR:", its registered ID and a number. Every
+    // code that begins with "PR:" belongs to the plug-ins: only one of exactly
+    // three parts names the plug-in that hears of it (phase 4), and none is
+    // handed to all of them.
+    const bool pluginCode = returnCode.startsWith(pluginReturnCodePrefix());
     QString message = errorMessage;
     bool handled = false;
     if (!pluginCode) handled = dispatchServerAnswer(returnCode, message, error, failedPermissionID);

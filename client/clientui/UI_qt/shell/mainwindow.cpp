@@ -87,6 +87,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QApplication::applicationName());
+    // Drags reach the window only when it takes drops: a client dragged over
+    // it raises it (dragEnterEvent), the drop itself goes to the widgets.
+    setAcceptDrops(true);
 
     // Log entries arrive from any thread; the indicators change on ours.
     {
@@ -599,15 +602,17 @@ MainWindow::~MainWindow() {
     delete m_pUrlCatcher;
     m_seams.toolWindows->destroyUrlCatcher();
 
-    delete m_pSessionWatcher;
-    m_pSessionWatcher = nullptr;
-
     // The whisper managers, the 3D sound manager and the remote image
     // fetcher, after the tabs, whose whispers, 3D placements, banners and
     // info frames used them: nothing asks for them any more.
     m_seams.whispers->destroyManagers();
     m_seams.sound3D->destroy();
     RemoteImageFetcher::destroyInstance();
+
+    // The desktop session's notifications end once the singletons above are
+    // gone.
+    delete m_pSessionWatcher;
+    m_pSessionWatcher = nullptr;
 
     delete m_multipleConnectionOnlyActions;
     m_multipleConnectionOnlyActions = nullptr;

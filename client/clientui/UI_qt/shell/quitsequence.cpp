@@ -60,7 +60,8 @@ void UserLoggingRelay::onUserLoggingMessageEvent(const char* logMessage, int log
         if (starter)
             starter(reporterProgram(), arguments);
         else
-            QProcess::startDetached(reporterProgram(), arguments, ConfigLocation::applicationPath());
+            // In the program's folder, where the reporter lies.
+            QProcess::startDetached(reporterProgram(), arguments, ConfigLocation::applicationDirPath());
         return;
     }
     LogSink sink;

@@ -27,8 +27,10 @@ void registerMetaTypes();
 QString handOverMessage(const QStringList& arguments);
 
 // Creates the configuration folder with missing parents, for the user
-// alone. No error is reported: the settings store then fails to open and
-// start-up says so.
+// alone. A single-level make-directory would fail on an account that has
+// no "~/.config" yet (a new user, a minimal desktop), and the program would
+// then not start at all, since the settings store cannot open. No error is
+// reported: the settings store then fails to open and start-up says so.
 void ensureConfigFolder(const QString& path);
 
 // Settings of a newer client: asks Ignore/Abort; Ignore copies
@@ -45,8 +47,10 @@ std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> n
 
 // Loads and installs one translation: the program's own file
 // "<program folder>/translations/<baseName><language>" first; for Qt's own
-// texts (qtFallback) then the installed Qt translations. A file that does
-// not load leaves the translator empty.
+// texts (qtFallback) then the installed Qt translations. The program ships
+// no copy of Qt's translations, so reading them only from the program
+// folder would leave every Qt dialog and context menu untranslated. A file
+// that does not load leaves the translator empty.
 void loadTranslator(QTranslator& translator, const QString& baseName, const QString& language, bool qtFallback);
 
 // Makes the notifications service (timed as "NOTIFICATIONS"), once the main

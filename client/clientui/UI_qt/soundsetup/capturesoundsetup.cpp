@@ -26,7 +26,6 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
-#include "soundsetup/soundmodenames.h"
 #include "soundsetup/soundsetuplog.h"
 #include "soundsetup/soundsetupseams.h"
 #include "soundsetup/vadcontrol.h"
@@ -193,7 +192,7 @@ void CaptureSoundSetupDialog::restore() {
         // profile's form or an empty mode into it.
         if (!m_savedProfile.mode.isEmpty()) {
             const QString mode = QString::fromUtf8(m_savedProfile.mode);
-            modes->addItem(soundmodes::displayName(mode), mode);
+            modes->addItem(mode, mode);
             modes->setCurrentIndex(1);
         }
     } else {
@@ -202,7 +201,7 @@ void CaptureSoundSetupDialog::restore() {
         if (modeList != nullptr) {
             for (char** entry = modeList; *entry != nullptr; ++entry, ++row) {
                 const QString mode = QString::fromUtf8(*entry);
-                modes->addItem(soundmodes::displayName(mode), mode);
+                modes->addItem(mode, mode);
                 if (current == 0 && mode == QString::fromUtf8(m_savedProfile.mode)) current = row;
                 vmxclient_freeMemory(*entry);
             }

@@ -55,8 +55,8 @@ public:
     // Fills the record of `profile.name`. Without `noValidation` the mode
     // and device are checked against the library, and an unlisted device is
     // replaced by the default one; the result tells whether the profile is
-    // usable as stored. Keys that are stored are written back as read; a
-    // profile that is not stored stays unstored.
+    // usable as stored. Both records are written back as read, also when
+    // they were not stored: the profile then exists and is listed.
     static bool readCaptureProfile(CaptureProfileSettings& profile, bool noValidation);
     // Stores the records of a new profile; keys already stored stay as
     // they are. Also connected to the profile list's request.

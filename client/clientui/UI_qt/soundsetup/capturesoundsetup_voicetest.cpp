@@ -103,7 +103,7 @@ void CaptureSoundSetupDialog::onEnableVADTest(bool enable) {
         soundsetuplog::capture(LogLevel_ERROR, QStringLiteral("Error disabling local test mode"));
     EvtConverter::destroyServerConnectionHandler(m_testHandlerId);
     m_testHandlerId = 0;
-    m_captureDeviceFailed = false;
+    // The device error stays shown until a later update opens the device.
 
     if (soundtesthotkeys::voiceTestSet() == m_testHotkeySet.get()) soundtesthotkeys::setVoiceTestSet(nullptr);
     m_testHotkeySet.reset();

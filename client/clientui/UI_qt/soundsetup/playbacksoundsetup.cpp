@@ -16,7 +16,6 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
-#include "soundsetup/soundmodenames.h"
 #include "soundsetup/soundsetupseams.h"
 #include "widgets/dialogprompts.h"
 #include "widgets/profilemanager.h"
@@ -172,14 +171,13 @@ void PlaybackSoundSetupDialog::restore() {
             // The form still shows the profile: its mode stays a choice, so
             // an apply writes back what the profile holds.
             if (!m_loadedMode.isEmpty()) {
-                playbackModeComboBox->addItem(soundmodes::displayName(QString::fromUtf8(m_loadedMode)),
-                                              QString::fromUtf8(m_loadedMode));
+                playbackModeComboBox->addItem(QString::fromUtf8(m_loadedMode), QString::fromUtf8(m_loadedMode));
                 index = 1;
             }
         } else {
             for (char** entry = modes; *entry; ++entry) {
                 const QString mode = QString::fromUtf8(*entry);
-                playbackModeComboBox->addItem(soundmodes::displayName(mode), mode);
+                playbackModeComboBox->addItem(mode, mode);
                 if (index == 0 && QByteArray(*entry) == m_loadedMode) index = playbackModeComboBox->count() - 1;
                 vmxclient_freeMemory(*entry);
             }

@@ -50,10 +50,10 @@ public:
     // ---- the profile record
     // Fills the record from the stored profile `profile.name`, converting
     // older forms and writing the converted record back (a profile that is
-    // not stored reads as defaults and stays unstored). Unless `noValidation`,
-    // mode and device are checked against the library: false when the
-    // profile cannot be played as stored (the record then names the default
-    // device).
+    // not stored reads as defaults and is stored by it, so it is listed).
+    // Unless `noValidation`, mode and device are checked against the
+    // library: false when the profile cannot be played as stored (the
+    // record then names the default device).
     static bool readPlaybackProfile(PlaybackProfileSettings& profile, bool noValidation);
     static bool validatePlaybackMode(QByteArray& mode);
     static bool validatePlaybackDevice(const QByteArray& mode, QString& device, QString& displayName);

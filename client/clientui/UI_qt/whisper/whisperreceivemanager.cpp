@@ -198,11 +198,11 @@ void WhisperReceiveManager::onClientWhispering(uint64 h, anyID clientID, int sta
         }
         if (contact.found) {
             if (contact.automute) muteClient(h, clientID);
-            // Within the contact limits, and with the tab's own gain at
-            // most as loud as the contact list would make it.
+            // As the contact list applies it: within the contact limits,
+            // with the tab's own gain at most at the ceiling, and a modifier
+            // lowered for that stored back into the contact.
             if (contact.haveVolumeModifier && view)
-                vmxclient_setClientVolumeModifier(h, clientID,
-                                                  limitedContactVolume(contact.volumeModifier, view->getVolumeModifier()));
+                applyContactVolume(h, clientID, identities().contactEntry(uid), view->getVolumeModifier(), true);
         }
         m_whisperingClients[h].insert(clientID);
         m_lastWhisperer[h] = uid;

@@ -10,6 +10,8 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+class FriendFoeListItem;
+
 class SvIdentities {
 public:
     virtual ~SvIdentities() = default;
@@ -64,6 +66,10 @@ public:
         float volumeModifier = 0.0f;
     };
     virtual WhisperContact whisperContact(const QString& /*uid*/) const { return {}; }
+    // The contact list's entry of `uid` (for the foundation's contact
+    // helpers, which reach its fields through the contact seam); null when
+    // there is none.
+    virtual FriendFoeListItem* contactEntry(const QString& /*uid*/) const { return nullptr; }
     // Sets a contact's whisper permission (property 9), adding the client
     // as a neutral contact first when it has none; false when no contact
     // list is there to take it.

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QWidget>
 
@@ -523,8 +524,17 @@ void BookmarkStoreServiceTest::nicknamesAndToken() {
     QSignalSpy phonetic(service(), &Bookmarks::phoneticsNicknameChanged);
     QSignalSpy nick(service(), &Bookmarks::nicknameChanged);
     QSignalSpy token(service(), &Bookmarks::tokenRemoved);
+    // The same phonetic nickname again writes nothing to the settings file.
+    const auto changesSoFar = [] {
+        QSqlQuery query(SettingsDatabase::instance()->database());
+        return query.exec(QStringLiteral("SELECT total_changes()")) && query.next() ? query.value(0).toLongLong()
+                                                                                   : -1;
+    };
+    const qlonglong before = changesSoFar();
+    QVERIFY(before >= 0);
     service()->setPhoneticsNickname(uuidText(1), "pho");
     QCOMPARE(phonetic.size(), 0);
+    QCOMPARE(changesSoFar(), before);
     service()->setPhoneticsNickname(uuidText(1), "new");
     QCOMPARE(phonetic.size(), 1);
     service()->setNickname(uuidText(1), "nick");

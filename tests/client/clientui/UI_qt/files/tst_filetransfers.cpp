@@ -1009,9 +1009,10 @@ void TestFileTransfers::contextMenus() {
     QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Remove"}));
     batch->setThreadError(QStringLiteral("boom"));
     QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Resume", "Retry", "Remove"}));
-    // Its file gone (a cancelled download's is deleted): nothing to open.
+    // Its file gone (a cancelled download's is deleted): still offered, and
+    // opening it opens nothing.
     QVERIFY(QFile::remove(local));
-    QCOMPARE(texts(), QStringList({"Open Folder", "-", "Resume", "Retry", "Remove"}));
+    QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Resume", "Retry", "Remove"}));
 }
 
 void TestFileTransfers::windowLimitsAndToolTips() {

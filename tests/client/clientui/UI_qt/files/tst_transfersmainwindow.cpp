@@ -699,7 +699,8 @@ void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
     m_store->setKnobs({});
     QVERIFY(second->hasStatus(TransferThread::Cancelled));
     QTRY_COMPARE_WITH_TIMEOUT(partialSize(cancelled), qint64(-1), kWaitMs);
-    // Its file is gone, so its menu offers no "Open"; the finished
+    // After Cancel the batch is ended at once: its menu offers "Open" (its
+    // file is gone, so opening it opens nothing), as the finished
     // download's does.
     const auto menuOf = [&](const QString& uuid) {
         FileTransferTreeView* tree = window->treeView();
@@ -716,8 +717,7 @@ void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
         return texts;
     };
     const QStringList cancelledMenu = menuOf(second->getUuid());
-    QVERIFY2(!cancelledMenu.isEmpty() && !cancelledMenu.contains(QStringLiteral("Open")),
-             qPrintable(cancelledMenu.join(QLatin1Char('|'))));
+    QVERIFY2(cancelledMenu.contains(QStringLiteral("Open")), qPrintable(cancelledMenu.join(QLatin1Char('|'))));
     const QStringList finishedMenu = menuOf(batch->getUuid());
     QVERIFY2(finishedMenu.contains(QStringLiteral("Open")), qPrintable(finishedMenu.join(QLatin1Char('|'))));
     window->close();

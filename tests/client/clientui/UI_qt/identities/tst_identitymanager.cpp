@@ -156,7 +156,10 @@ void IdentityManagerTest::emptyStoreOffersOneUnsavedDefault() {
     QCOMPARE(child<QLabel>("idQualityLevelLabel")->text(),
              QString::number(identitytest::levelOf(list()->item(0)->data(IdentityManager::IdentityRole).toString())));
     QVERIFY(IdentityManager::getIdentityList().isEmpty());  // nothing written yet
+    // Nothing changed: Cancel closes at once and leaves the store empty.
     m_dialog->reject();
+    QVERIFY(m_prompts->messages.isEmpty());
+    QVERIFY(m_dialog.isNull() || !m_dialog->isVisible());
     QVERIFY(IdentityManager::getIdentityList().isEmpty());
 }
 

@@ -21,9 +21,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -198,6 +200,7 @@ private slots:
     void cleanup();
 
     void firstStartPlacesAndStoresDefaults();
+    void dragOverTheWindowReachesIt();
     void noGeometryNeitherReadsNorWritesGeometry_data();
     void noGeometryNeitherReadsNorWritesGeometry();
     void lostMaximizedScreenUsesPrimary();
@@ -338,6 +341,33 @@ void MainWindowTest::firstStartPlacesAndStoresDefaults() {
     QCOMPARE(db->getValue(kGlobal, QStringLiteral("MainWindowMaximized")).toBool(), false);
     QCOMPARE(db->getValue(kGlobal, QStringLiteral("ToolBarLocation")).toUInt(), 4u);
     QVERIFY(db->exists(kGlobal, QStringLiteral("ChatAreaHeight")));
+}
+
+// A drag over a part of the window that takes no drops (the status bar)
+// reaches the window itself, which raises itself for a dragged client; Qt
+// hands drag events only to widgets that accept drops.
+void MainWindowTest::dragOverTheWindowReachesIt() {
+    MainWindow* w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    class DragWatcher : public QObject {
+    public:
+        int enters = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::DragEnter) ++enters;
+            return false;
+        }
+    } watcher;
+    w->installEventFilter(&watcher);
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    QWidget* over = w->statusBar();
+    const QPoint at = over->mapTo(w, over->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->windowHandle(), &enter);
+    QCOMPARE(watcher.enters, 1);
+    w->removeEventFilter(&watcher);
+    delete w;
 }
 
 void MainWindowTest::noGeometryNeitherReadsNorWritesGeometry_data() {
@@ -1189,8 +1219,9 @@ void MainWindowTest::emoticonsFromTheActivePack_data() {
     QTest::addColumn<bool>("packHasEmoticons");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QStringList>("images");
-    QTest::newRow("pack with its own") << true << QStringList{QStringLiteral(":p"), QStringLiteral("8)")}
-                                       << QStringList{QStringLiteral("tongue.png"), QStringLiteral("cool.png")};
+    // In the settings reader's (sorted) key order.
+    QTest::newRow("pack with its own") << true << QStringList{QStringLiteral("8)"), QStringLiteral(":p")}
+                                       << QStringList{QStringLiteral("cool.png"), QStringLiteral("tongue.png")};
     QTest::newRow("pack without: default") << false << QStringList{QStringLiteral(":)")}
                                            << QStringList{QStringLiteral("smile.png")};
 }

@@ -1,7 +1,9 @@
 // Close and quit: a critical log line starts the crash-report program once
 // with an argument list, the transfer question, and the bounded waits.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,7 +22,11 @@ private slots:
     void initTestCase() {
         QVERIFY(m_program.isValid());
         ConfigLocation::Inputs inputs;
-        const QString program = m_program.path() + QLatin1Char('/');
+        // Laid out as installed: the program in bin/, its data in
+        // share/vmxclient/, so the two folders differ.
+        QVERIFY(QDir(m_program.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(m_program.path()).mkpath(QStringLiteral("share/vmxclient/gfx")));
+        const QString program = m_program.path() + QStringLiteral("/bin/");
         inputs.environmentValue = [program] { return program + QStringLiteral("config"); };
         inputs.arguments = [] { return QStringList(); };
         inputs.recordFolder = [program](ConfigLocation::RecordScope) { return program + QStringLiteral("none/"); };
@@ -48,7 +54,7 @@ private slots:
         UserLoggingRelay::onUserLoggingMessageEvent("plain", 4, "Lib", 3, "t", "line");
 
         QCOMPARE(starts.size(), 1);
-        QCOMPARE(starts.first().first, m_program.path() + QStringLiteral("/vmx_crashreport"));
+        QCOMPARE(starts.first().first, m_program.path() + QStringLiteral("/bin/vmx_crashreport"));
         QCOMPARE(starts.first().second, (QStringList{QStringLiteral("1"), QString::fromUtf8(nasty)}));
         // Critical lines go nowhere else; the others go on to the sink.
         QCOMPARE(others, QStringList{"4:plain"});
@@ -56,12 +62,13 @@ private slots:
         UserLoggingRelay::setLogSink({});
     }
 
-    // The real start: a stub reporter records what it got.
+    // The real start: a stub reporter records where it was started and what
+    // it got. It runs in the program's folder, where it lies.
     void realReporterGetsTheMessageAsOneArgument() {
         const QString got = m_program.filePath(QStringLiteral("got"));
-        QFile script(m_program.filePath(QStringLiteral("vmx_crashreport")));
+        QFile script(m_program.filePath(QStringLiteral("bin/vmx_crashreport")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + QFile::encodeName(got) + ".tmp\"; mv \"" +
+        script.write("#!/bin/sh\nprintf '%s|' \"$(pwd -P)\" \"$#\" \"$@\" > \"" + QFile::encodeName(got) + ".tmp\"; mv \"" +
                      QFile::encodeName(got) + ".tmp\" \"" + QFile::encodeName(got) + "\"\n");
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -71,7 +78,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(got); }, 60000));
         QFile result(got);
         QVERIFY(result.open(QIODevice::ReadOnly));
-        QCOMPARE(result.readAll(), QByteArray("2|1|two words \"quoted\"|"));
+        QCOMPARE(QString::fromUtf8(result.readAll()),
+                 QFileInfo(m_program.filePath(QStringLiteral("bin"))).canonicalFilePath() + QStringLiteral("|2|1|two words \"quoted\"|"));
         UserLoggingRelay::setLogSink({});
     }
 

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 
 #include <QImage>
 #include <QLabel>
@@ -436,6 +437,11 @@ void TestConnectionInfoWindows::ownClientWindowFillsEveryPageWithoutLogComplaint
     window->close();
 }
 
+namespace {
+// A quota permission the server does not list.
+constexpr int kQuotaLeftOut = std::numeric_limits<int>::min();
+}  // namespace
+
 void TestConnectionInfoWindows::ownClientQuota_data()
 {
     QTest::addColumn<int>("quotaMiB");
@@ -446,6 +452,9 @@ void TestConnectionInfoWindows::ownClientQuota_data()
     QTest::newRow("exactly the quota") << 100 << qulonglong(100) * 1048576 << "100.00 MiB" << "0 Bytes";
     QTest::newRow("below the quota") << 1 << qulonglong(1024) << "1024.00 KiB" << "1023.00 KiB";
     QTest::newRow("no limit") << -1 << qulonglong(5) << "Unlimited" << "Unlimited";
+    // A quota the server leaves out of the needed permissions reads as 0, as
+    // everywhere else the program reads one.
+    QTest::newRow("left out by the server") << kQuotaLeftOut << qulonglong(5) << "0 Bytes" << "Exceeded";
 }
 
 void TestConnectionInfoWindows::ownClientQuota()
@@ -455,8 +464,9 @@ void TestConnectionInfoWindows::ownClientQuota()
     QFETCH(QString, available);
     QFETCH(QString, remaining);
     Fixture f;
-    f.permissions->table->values = {{QStringLiteral("i_ft_quota_mb_download_per_client"), quotaMiB},
-                                    {QStringLiteral("i_ft_quota_mb_upload_per_client"), -1}};
+    f.permissions->table->values = {{QStringLiteral("i_ft_quota_mb_upload_per_client"), -1}};
+    if (quotaMiB != kQuotaLeftOut)
+        f.permissions->table->values.insert(QStringLiteral("i_ft_quota_mb_download_per_client"), quotaMiB);
     f.config.monthBytesDownloaded = downloaded;
     f.config.monthBytesUploaded = 2048;
     QVERIFY(f.connect());

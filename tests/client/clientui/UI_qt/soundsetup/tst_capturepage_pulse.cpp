@@ -92,10 +92,9 @@ void TestCapturePagePulse::devicesListed() {
     QVERIFY(modes->findData(QStringLiteral("pulse")) > 0);
     QVERIFY(modes->findData(QStringLiteral("file")) > 0);
     QCOMPARE(modes->currentData().toString(), QStringLiteral("pulse"));
-    // Beside the sound server the file backend says that it makes no sound.
+    // Each mode shows the library's name for it.
     QCOMPARE(modes->itemText(modes->findData(QStringLiteral("pulse"))), QStringLiteral("pulse"));
-    QCOMPARE(modes->itemText(modes->findData(QStringLiteral("file"))),
-             QStringLiteral("file (no sound: plays nothing, records silence)"));
+    QCOMPARE(modes->itemText(modes->findData(QStringLiteral("file"))), QStringLiteral("file"));
     QComboBox* devices = page.captureDeviceComboBox();
     QVERIFY(rowOf(devices, monitor) > 0);
     QCOMPARE(devices->currentData().toString(), monitor);

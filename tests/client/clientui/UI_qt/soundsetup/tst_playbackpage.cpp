@@ -154,9 +154,9 @@ void PlaybackPageTest::pulseDevicesListed() {
     QVERIFY(modes->findData("pulse") > 0);
     QVERIFY(modes->findData("file") > 0);
     QCOMPARE(modes->currentData().toString(), QStringLiteral("pulse"));
-    // Beside the sound server the file backend says that it makes no sound.
+    // Each mode shows the library's name for it.
     QCOMPARE(modes->itemText(modes->findData("pulse")), QStringLiteral("pulse"));
-    QCOMPARE(modes->itemText(modes->findData("file")), QStringLiteral("file (no sound: plays nothing, records silence)"));
+    QCOMPARE(modes->itemText(modes->findData("file")), QStringLiteral("file"));
     QComboBox* devices = page->playbackDeviceComboBox;
     QCOMPARE(devices->itemText(0), QStringLiteral("Default"));
     for (const QString& sink : {QStringLiteral("vmxtest_sink"), kSecondSink, kHostileSink})

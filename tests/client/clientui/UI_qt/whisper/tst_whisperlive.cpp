@@ -3,9 +3,11 @@
 // their union marked, a group list overriding, lists without targets
 // announced, lookups of absent clients, the spacing of the server's target
 // errors on an injected clock, and a tab closed while whispering.
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "../mainwindow/wavtestfiles.h"
+#include "foundation/seams.h"
 #include "foundation/settings/settingstestsupport.h"
 #include "servercommand.h"
 #include "serverview/clientidcallbacks.h"
@@ -37,12 +39,30 @@ WhisperList* clients(int index, const QList<WhisperTarget>& entries) {
     return list;
 }
 
+// The one contact entry the fields double below stands for.
+FriendFoeListItem* contactEntryStandIn() { return reinterpret_cast<FriendFoeListItem*>(quintptr(0x10)); }
+
 // The view's identity, and contacts as the contact list would answer.
 class ContactDouble : public FixedIdentity {
 public:
     using FixedIdentity::FixedIdentity;
     QHash<QString, WhisperContact> contacts;
     WhisperContact whisperContact(const QString& uid) const override { return contacts.value(uid); }
+    FriendFoeListItem* contactEntry(const QString& uid) const override {
+        return contacts.contains(uid) ? contactEntryStandIn() : nullptr;
+    }
+};
+
+// The contact entry's volume fields, as the foundation's contact helpers
+// read and write them; what is stored back is recorded.
+class ContactFieldsDouble : public ContactSeam {
+public:
+    bool has = false;
+    float modifier = 0.0f;
+    mutable QList<float> storedBack;
+    bool hasVolumeModifier(const FriendFoeListItem* entry) const override { return entry != nullptr && has; }
+    float volumeModifier(const FriendFoeListItem*) const override { return modifier; }
+    void setVolumeModifier(FriendFoeListItem*, float decibels) const override { storedBack.append(decibels); }
 };
 
 // The history window's calls.
@@ -976,11 +996,14 @@ void TstWhisperLive::automuteAndVolume_data() {
     QTest::addColumn<float>("stored");
     QTest::addColumn<float>("tabGain");  // the tab's playback modifier
     QTest::addColumn<float>("applied");  // while whispering, and after when stored
-    QTest::newRow("automute, +6 dB") << true << true << 6.0f << 0.0f << 6.0f;
-    QTest::newRow("neither: unmuted and reset at the end") << false << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("+40 dB stored: 20 dB at most") << false << true << 40.0f << 0.0f << 20.0f;
-    QTest::newRow("-45 dB stored: -30 dB") << true << true << -45.0f << 0.0f << -30.0f;
-    QTest::newRow("+15 dB on a tab at +10 dB") << false << true << 15.0f << 10.0f << 10.0f;
+    // A modifier lowered for the ceiling is stored back into the contact.
+    QTest::addColumn<QList<float>>("storedBack");
+    QTest::newRow("automute, +6 dB") << true << true << 6.0f << 0.0f << 6.0f << QList<float>{};
+    QTest::newRow("neither: unmuted and reset at the end")
+        << false << false << 0.0f << 0.0f << 0.0f << QList<float>{};
+    QTest::newRow("+40 dB stored: 20 dB at most") << false << true << 40.0f << 0.0f << 20.0f << QList<float>{20.0f};
+    QTest::newRow("-45 dB stored: -30 dB") << true << true << -45.0f << 0.0f << -30.0f << QList<float>{};
+    QTest::newRow("+15 dB on a tab at +10 dB") << false << true << 15.0f << 10.0f << 10.0f << QList<float>{10.0f};
 }
 
 void TstWhisperLive::automuteAndVolume() {
@@ -989,6 +1012,13 @@ void TstWhisperLive::automuteAndVolume() {
     QFETCH(float, stored);
     QFETCH(float, tabGain);
     QFETCH(float, applied);
+    QFETCH(QList<float>, storedBack);
+    ContactFieldsDouble fields;
+    fields.has = haveVolume;
+    fields.modifier = stored;
+    const ContactSeam* before = &foundationseams::contacts();
+    foundationseams::setContacts(&fields);
+    const auto restoreContacts = qScopeGuard([before] { foundationseams::setContacts(before); });
     const uint64 h = m_live->handler();
     TreeItem* item = tree()->getClientItem(kFriend);
     QVERIFY(item);
@@ -1019,6 +1049,7 @@ void TstWhisperLive::automuteAndVolume() {
     receiver()->onClientWhispering(h, kFriend, 1, item);
     QVERIFY(QTest::qWaitFor([&] { return muted() == (automute ? 1 : 0); }, 5000));
     QCOMPARE(volume(), haveVolume ? applied : 5.0f);
+    QCOMPARE(fields.storedBack, storedBack);
     receiver()->onClientWhispering(h, kFriend, 0, item);
     // Automute keeps the client muted; without it the client is heard again.
     QVERIFY(QTest::qWaitFor([&] { return muted() == (automute ? 1 : 0); }, 5000));

@@ -230,11 +230,11 @@ private:
                 out << inbox->proxy()->index(r, 1).data().toString();
         return out;
     }
-    // Every stored message of B goes, so the next case starts empty.
-    // The list shows exactly the messages the server keeps. A list answer
-    // still on its way when rows were deleted brings them back, so the list
-    // is asked for again until both agree and no answer is still to come
-    // (the unread count's own refresh may still be on its way).
+    // The list shows exactly the messages the server keeps, once the reload
+    // and every list answer still on its way (the unread count's own
+    // refresh) have come in. The inbox leaves out rows deleted while a list
+    // was on its way, so one reload is enough: a second would hide a row
+    // that came back.
     bool syncList(OfflineMessagesDialog* inbox) {
         auto same = [&] {
             QSet<quint64> shown;
@@ -244,12 +244,10 @@ private:
             for (const StoredOfflineMessage& m : m_server->offlineMessages(m_uidB.toStdString())) kept << m.id;
             return inbox->listAnswersPending() == 0 && shown == kept && inbox->model()->rowCount() == kept.size();
         };
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            inbox->onClickedReload();
-            if (QTest::qWaitFor(same, 5000)) return true;
-        }
-        return false;
+        inbox->onClickedReload();
+        return QTest::qWaitFor(same, 20000);
     }
+    // Every stored message of B goes, so the next case starts empty.
     bool emptyInbox() {
         auto* inbox = inboxOf(m_b);
         if (inbox == nullptr || !syncList(inbox)) return false;
