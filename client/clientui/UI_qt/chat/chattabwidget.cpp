@@ -501,7 +501,7 @@ void ChatTabWidget::onChatNotifyError(const ECBData& answer) {
 }
 
 void ChatTabWidget::onContextCloseTab() {
-    if (m_contextTabIndex != -1) closeTab(m_contextTabIndex);
+    if (m_contextTab && indexOf(m_contextTab) >= 0) closeTab(indexOf(m_contextTab));
 }
 
 void ChatTabWidget::onMiddleMousePressed(int index) {
@@ -519,7 +519,7 @@ void ChatTabWidget::onCloseTabButton(QWidget* widget) {
 }
 
 void ChatTabWidget::onCloseAllButThisTab() {
-    ChatTab* keep = chatTabAt(m_contextTabIndex);
+    ChatTab* keep = m_contextTab;
     if (!keep) return;
     const Registry* entry = entryOf(keep->getSpecifier().scHandlerID);
     if (!entry) return;
@@ -534,12 +534,12 @@ void ChatTabWidget::onCloseAllButThisTab() {
 }
 
 void ChatTabWidget::onContextClearTab() {
-    if (ChatTab* tab = chatTabAt(m_contextTabIndex)) tab->clear();
+    if (m_contextTab) m_contextTab->clear();
 }
 
 bool ChatTabWidget::fillContextMenu(int index, QMenu* menu) {
-    m_contextTabIndex = index;
     ChatTab* tab = chatTabAt(index);
+    m_contextTab = tab;
     if (!tab || !menu) return false;
     const ChatTabSpecifier s = tab->getSpecifier();
     const Registry* entry = entryOf(s.scHandlerID);

@@ -164,7 +164,9 @@ private:
                   bool& found);
 
     std::unique_ptr<ChatSettings> m_settings;
-    int m_contextTabIndex = -1;
+    // The tab the context menu was opened on: tabs may close while it
+    // runs, which moves the indexes of the others.
+    QPointer<ChatTab> m_contextTab;
     QHash<uint64, Registry> m_AllTabList;
     QAction* m_clearAction = nullptr;
     QAction* m_closeAction = nullptr;

@@ -378,6 +378,37 @@ private slots:
         QVERIFY(!server->toPlainText().contains(QStringLiteral("old text")));
     }
 
+    // The menu's entries act on the tab it was opened on, also when a tab
+    // before it closed while the menu was open (its index moved).
+    void menuActsOnItsTabAfterAnotherCloses_data() {
+        QTest::addColumn<int>("entry");
+        QTest::newRow("Clear") << 0;
+        QTest::newRow("Close") << 1;
+    }
+    void menuActsOnItsTabAfterAnotherCloses() {
+        QFETCH(int, entry);
+        WidgetUnderTest t;
+        t.server();
+        ChatTab* gone = t.privateTab(5, kUid);
+        QPointer<ChatTab> target = t.privateTab(6, kOtherUid);
+        QPointer<ChatTab> after = t.privateTab(8, QStringLiteral("third="));
+        t.print(spec(1, TextMessageTarget_CLIENT, 6, kOtherUid), QStringLiteral("kept text"));
+        t.print(spec(1, TextMessageTarget_CLIENT, 8, QStringLiteral("third=")), QStringLiteral("other text"));
+        QMenu menu;
+        QVERIFY(t.widget->fillContextMenu(t.widget->indexOf(target), &menu));
+        t.widget->closeTab(t.widget->indexOf(gone));
+        menu.actions().at(entry)->trigger();
+        QVERIFY(after);
+        QVERIFY(after->toPlainText().contains(QStringLiteral("other text")));
+        QVERIFY(t.widget->indexOf(after) >= 0);
+        if (entry == 0) {
+            QVERIFY(target);
+            QVERIFY(!target->toPlainText().contains(QStringLiteral("kept text")));
+        } else {
+            QVERIFY(target.isNull() || t.widget->indexOf(target) < 0);
+        }
+    }
+
     // ---- closing
     void closePrivateTellsPartner_data() {
         QTest::addColumn<bool>("inactive");
