@@ -307,8 +307,13 @@ QMenu* TextBrowser::buildContextMenu(const QPoint& pos) {
 void TextBrowser::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = buildContextMenu(event->pos());
     if (menu == nullptr) return;
+    // The menu's loop lets the chat tab go under it (its server tab closed
+    // by the program, the quit), and the menu with it.
+    const QPointer<TextBrowser> self(this);
+    const QPointer<QMenu> guard(menu);
     menu->exec(event->globalPos());
-    delete menu;
+    delete guard.data();
+    if (self.isNull()) return;
     m_contextLink.clear();
 }
 

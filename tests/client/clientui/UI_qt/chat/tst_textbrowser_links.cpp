@@ -15,6 +15,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
+#include <QContextMenuEvent>
+#include <QPointer>
 #include <QToolTip>
 
 #include "richtextservices.h"
@@ -56,6 +59,7 @@ private slots:
     void contextMenuPerLink_data();
     void contextMenuPerLink();
     void plainTextMenuHasNoLinkEntries();
+    void viewGoneWhileItsMenuIsOpen();
     void copyLinkToClipboard_data();
     void copyLinkToClipboard();
     void hoverShowsContactOrStatus();
@@ -250,6 +254,39 @@ void TestTextBrowserLinks::contextMenuPerLink() {
     QVERIFY2(texts.join('|').startsWith(leadingEntries), qPrintable(texts.join('|')));
     QVERIFY(view->downloadAction()->font().bold());
     QVERIFY(view->openAction()->font().bold());
+}
+
+// The view (a chat tab) is deleted while its context menu runs, as when the
+// program closes its server tab: the menu's end touches nothing of it.
+void TestTextBrowserLinks::viewGoneWhileItsMenuIsOpen() {
+    struct Probe : TextBrowser {
+        using TextBrowser::TextBrowser;
+        using TextBrowser::contextMenuEvent;
+    };
+    auto* view = new Probe(m_window.get(), 1);
+    view->resize(400, 300);
+    view->setHtml(QStringLiteral("<p>before <a href=\"https://example.org\">THELINK</a> after</p>"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTextCursor found = view->document()->find(QStringLiteral("THELINK"));
+    QTextCursor at(view->document());
+    at.setPosition(found.selectionStart() + 3);
+    const QPoint centre = view->cursorRect(at).center();
+    QPointer<TextBrowser> guard(view);
+    bool shown = false;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QApplication::activePopupWidget() == nullptr || guard.isNull()) return;
+        shown = true;
+        delete guard.data();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    closer.start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, view->viewport()->mapToGlobal(centre));
+    view->contextMenuEvent(&event);
+    QVERIFY(shown);
+    QVERIFY(guard.isNull());
 }
 
 void TestTextBrowserLinks::plainTextMenuHasNoLinkEntries() {
