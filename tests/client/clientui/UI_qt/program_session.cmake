@@ -91,3 +91,39 @@ if(TARGET vmx_program)
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_exit_test)
+
+# Every window and question of a tab crossed with a lost connection, a
+# closed tab and a quit, in the composed program with its real prompts.
+# The lost and closed rows run in one process; each quit row ends its
+# process, so each is an entry of its own, named by VMX_LIFETIMES_QUIT.
+set(VMX_LIFETIME_QUIT_ROWS
+  AllClients AllClientsDelete AllClientsMenu BanList BanListRemove BanListMenu BanDialog BanDialogSavePreset
+  BanDialogOverwrite PrivilegeKeys
+  PrivilegeKeysDelete Complaints ComplaintsDelete ComplaintsMenu ChannelCreate ChannelEdit ChannelDelete FileBrowser
+  FileBrowserDelete Permissions IconViewer Inbox InboxMenu Composer ComposerClose Whisper Sound3D Volume
+  ConnectionInfo ServerConnectionInfo VirtualServer VirtualServerReject ServerGroups TreeMenu)
+function(_vmx_add_program_lifetimes_tests)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_programlifetimes
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programlifetimes.cpp
+    LIBS vmx_program vmx_loopbackserver
+    XVFB
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET tst_programlifetimes)
+    add_dependencies(tst_programlifetimes vmxclient_program)
+    get_test_property(tst_programlifetimes LABELS labels)
+    foreach(row ${VMX_LIFETIME_QUIT_ROWS})
+      set(name tst_programlifetimes_quit_${row})
+      add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
+               $<TARGET_FILE:tst_programlifetimes> -nocrashhandler quit)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300
+        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=${name};DBUS_SESSION_BUS_ADDRESS=disabled:;VMX_LIFETIMES_QUIT=${row}")
+      if(labels)
+        set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+      endif()
+    endforeach()
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_program_lifetimes_tests)
