@@ -84,7 +84,15 @@ void ServerView::runContextMenu(QMenu* menu)
     connect(this, &ServerView::closeContextMenu, menu, &QMenu::close);
     m_pOpenContextMenu = menu;
     QPointer<QMenu> guard(menu);
+    // The menu's loop lets the tab be closed under it (the program closes a
+    // tab whose connection ended, the quit closes them all): the view, and
+    // its tree with the menu, are gone when it returns.
+    QPointer<ServerView> self(this);
     menu->exec(QCursor::pos());
+    if (self.isNull()) {
+        delete guard.data();
+        return;
+    }
     m_pContextItem = nullptr;
     m_pOpenContextMenu = nullptr;
     delete guard.data();

@@ -100,7 +100,7 @@ set(VMX_LIFETIME_QUIT_ROWS
   AllClients AllClientsDelete AllClientsMenu BanList BanListRemove BanListMenu BanDialog BanDialogSavePreset
   BanDialogOverwrite PrivilegeKeys
   PrivilegeKeysDelete Complaints ComplaintsDelete ComplaintsMenu ChannelCreate ChannelEdit ChannelDelete FileBrowser
-  FileBrowserDelete Permissions IconViewer Inbox InboxMenu Composer ComposerClose Whisper Sound3D Volume
+  FileBrowserDelete FileBrowserCreateFolder Permissions IconViewer Inbox InboxDelete InboxMenu Composer ComposerClose Whisper Sound3D Volume
   ConnectionInfo ServerConnectionInfo VirtualServer VirtualServerReject ServerGroups TreeMenu)
 function(_vmx_add_program_lifetimes_tests)
 if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)

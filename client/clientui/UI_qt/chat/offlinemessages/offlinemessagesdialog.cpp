@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
@@ -445,18 +446,22 @@ void OfflineMessagesDialog::onCustomContextMessagesMenuRequested(const QPoint& p
     setControlsEnabled(connected());
     if (!m_view->indexAt(pos).isValid()) return;
     const int count = selectedRowCount();
-    QMenu menu(this);
+    // On the heap, watched: the menu's loop lets the window go under it (a
+    // lost connection or a closed tab closes it), which takes its children
+    // along, a menu on the stack included.
+    const QPointer<QMenu> menu = new QMenu(this);
     m_actionReply->setEnabled(count == 1);
-    menu.addAction(m_actionReply);
+    menu->addAction(m_actionReply);
     m_actionDelete->setText(tr("Delete messages(s)", nullptr, count));
-    menu.addAction(m_actionDelete);
-    menu.addSeparator();
-    menu.addAction(m_actionReload);
-    menu.addSeparator();
-    menu.addAction(tr("Mark as Read"), this, &OfflineMessagesDialog::onMarkMessageAsRead);
-    menu.addAction(tr("Mark as Unread"), this, &OfflineMessagesDialog::onMarkMessageAsUnread);
-    menu.setEnabled(connected());
-    menu.exec(m_view->viewport()->mapToGlobal(pos));
+    menu->addAction(m_actionDelete);
+    menu->addSeparator();
+    menu->addAction(m_actionReload);
+    menu->addSeparator();
+    menu->addAction(tr("Mark as Read"), this, &OfflineMessagesDialog::onMarkMessageAsRead);
+    menu->addAction(tr("Mark as Unread"), this, &OfflineMessagesDialog::onMarkMessageAsUnread);
+    menu->setEnabled(connected());
+    menu->exec(m_view->viewport()->mapToGlobal(pos));
+    delete menu.data();
 }
 
 void OfflineMessagesDialog::onStatusChanged(uint64 scHandlerID, int status) {

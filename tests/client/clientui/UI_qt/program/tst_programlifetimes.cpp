@@ -281,6 +281,11 @@ QMap<QString, Row> rows() {
         QVERIFY(selectFirstRow(window));
         QMetaObject::invokeMethod(window, "onDelete", Qt::DirectConnection);
     };
+    out["FileBrowserCreateFolder"] = out["FileBrowser"];
+    out["FileBrowserCreateFolder"].ask = [](const Tab&, QWidget* window) {
+        QVERIFY(selectFirstRow(window));
+        QMetaObject::invokeMethod(window, "onCreateDirectory", Qt::DirectConnection);
+    };
     out["Permissions"] = {"PermissionsWidget",
                           [](const Tab& tab) {
                               tab.select(tab.channel(kLobby));
@@ -293,6 +298,12 @@ QMap<QString, Row> rows() {
     out["IconViewer"] = {"IconViewer", [](const Tab& tab) { tab.view->onViewIcons(); }, {}};
     out["Inbox"] = {"OfflineMessagesDialog",
                     [](const Tab& tab) { OfflineMessagesDialogManager::instance()->showOfflineMessages(tab.view); }, {}};
+    out["InboxDelete"] = out["Inbox"];
+    out["InboxDelete"].ask = [](const Tab&, QWidget* window) {
+        // The message is unread: its delete asks first.
+        QVERIFY(selectFirstRow(window));
+        QMetaObject::invokeMethod(window, "onClickedDelete", Qt::DirectConnection);
+    };
     out["Composer"] = {"OfflineMessagesNew",
                        [](const Tab& tab) {
                            OfflineMessagesNew::openCompose(tab.handler(), QStringLiteral("Friend"), QString());
@@ -316,7 +327,7 @@ QMap<QString, Row> rows() {
     out["VirtualServerReject"] = out["VirtualServer"];
     out["VirtualServerReject"].ask = [](const Tab&, QWidget* window) {
         // A changed name: the editor asks whether to apply before it closes.
-        auto* name = window->findChild<QLineEdit*>(QStringLiteral("vsNameLineEdit"));
+        auto* name = window->findChild<QLineEdit*>(QStringLiteral("vserverNameLineEdit"));
         QVERIFY2(name != nullptr, "no name field");
         name->setText(name->text() + QStringLiteral(" changed"));
         QMetaObject::invokeMethod(window, "reject", Qt::DirectConnection);
@@ -436,6 +447,13 @@ bool TstProgramLifetimes::connectTab() {
     entry.created = 1690000000;
     entry.totalConnections = 3;
     m_server->addDatabaseEntry(entry);
+    // The inbox message's sender, whose name the inbox looks up.
+    vmx::loopback::DatabaseClient sender;
+    sender.uid = "friendUniqueId=";
+    sender.nickname = "Pen Friend";
+    sender.lastConnected = 1700000000;
+    sender.created = 1690000000;
+    m_server->addDatabaseEntry(sender);
     vmx::loopback::Complaint complaint;
     complaint.targetDbid = 1;
     complaint.targetName = "Friend";
