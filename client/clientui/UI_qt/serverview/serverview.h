@@ -332,6 +332,12 @@ public:
     // first answer list, dropped before it.
     void createClientIDCallbacks();
     void deleteClientIDCallbacks();
+    // The client in the tree with this unique identifier (the first the tree
+    // model's clients yield), 0 when none; when found, its database id is
+    // written to `databaseID` (0 when unreadable), else left unchanged. An
+    // empty identifier finds nobody: clients whose identity is not known yet
+    // have an empty one.
+    anyID findClientByUID(const QString& uid, uint64* databaseID) const;
 
     // ---- PluginServerTab, the subscription part (serverview_subscriptions.cpp)
     void requestSubscribeChannels(bool all, bool subscribe, const QList<quint64>& channelIDs,

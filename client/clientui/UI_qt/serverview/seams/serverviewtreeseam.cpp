@@ -62,9 +62,7 @@ bool ServerViewTreeSeam::hasTalkerPermission() const { return m_view->hasTalkerP
 
 anyID ServerViewTreeSeam::findClientByUID(const QString& uid) const
 {
-    if (m_view->treeModel() == nullptr) return 0;
-    TreeItem* item = m_view->treeModel()->getClientItemByUniqueID(uid);
-    return item != nullptr ? static_cast<anyID>(item->getID()) : 0;
+    return m_view->findClientByUID(uid, nullptr);
 }
 
 void ServerViewTreeSeam::onRequestClientTalkPower(bool request) { m_view->onRequestClientTalkPower(request); }
@@ -86,7 +84,7 @@ void ServerViewTreeSeam::requestClientIDs(const QString& uid, QObject* owner,
         m_view->getServerConnectionHandlerID(), uid,
         [done](const ClientIDCallbackData& data) {
             QList<anyID> ids;
-            for (const ClientIDEntry& entry : data.clients) ids.append(entry.clientID);
+            for (const ClientIDCallbacks::ClientIDEntry& entry : data.clients) ids.append(entry.clientID);
             done(ids);
         },
         true, owner);

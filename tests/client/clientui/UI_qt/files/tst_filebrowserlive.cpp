@@ -604,7 +604,7 @@ struct IdTask : QObject {
     QList<unsigned int> errors;
     void run(const ClientIDCallbackData& data, int) {
         QList<anyID> ids;
-        for (const ClientIDEntry& e : data.clients) ids << e.clientID;
+        for (const ClientIDCallbacks::ClientIDEntry& e : data.clients) ids << e.clientID;
         calls << ids;
         errors << data.answer.error;
     }
