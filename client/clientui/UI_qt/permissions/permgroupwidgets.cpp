@@ -741,7 +741,7 @@ void PermServerGroupWidget::updateClientButtons(uint64 groupID) {
     bool add = false, remove = false;
     if (m_permissionsManager && groupID != m_permissionsManager->getDefaultServerGroupID() &&
         m_groups->getCurrentGroupType() == 1) {
-        if (const PermissionGroupInfo* group = m_permissionsManager->getServerGroupInfo(groupID)) {
+        if (const PermissionGroupInfo* group = m_permissionsManager->getServerGroup(groupID)) {
             add = m_permissionsManager->getNeededPermission(QStringLiteral("i_group_member_add_power")) >=
                   group->neededMemberAddPower;
             remove = m_permissionsManager->getNeededPermission(QStringLiteral("i_group_member_remove_power")) >=

@@ -46,7 +46,7 @@ std::optional<TreeGroup> ServerViewTreeSeam::Groups::serverGroup(uint64 id) cons
 {
     SvGroup group;
     const SvPermissionsManager* manager = m_view->permissionsManager();
-    if (manager == nullptr || !manager->getServerGroup(id, &group)) return std::nullopt;
+    if (manager == nullptr || !manager->findServerGroup(id, &group)) return std::nullopt;
     return toTreeGroup(group);
 }
 
@@ -54,7 +54,7 @@ std::optional<TreeGroup> ServerViewTreeSeam::Groups::channelGroup(uint64 id) con
 {
     SvGroup group;
     const SvPermissionsManager* manager = m_view->permissionsManager();
-    if (manager == nullptr || !manager->getChannelGroup(id, &group)) return std::nullopt;
+    if (manager == nullptr || !manager->findChannelGroup(id, &group)) return std::nullopt;
     return toTreeGroup(group);
 }
 

@@ -42,7 +42,7 @@ public:
         *id = kPrioritySpeakerPermission;
         return true;
     }
-    bool getServerGroup(uint64 id, SvGroup* out) const override {
+    bool findServerGroup(uint64 id, SvGroup* out) const override {
         if (id == kAdminGroup) out->name = QStringLiteral("A&B <i>Admins</i>");
         else if (id == kGuestGroup) out->name = QStringLiteral("Gäste & <Co>");
         else return false;
