@@ -65,6 +65,8 @@ private slots:
     void removingTheDefaultMovesIt();
     void removeTakesOnlyTheEntryShown();
     void identityInUseCannotBeRemoved();
+    void removingImportedShortNicknames_data();
+    void removingImportedShortNicknames();
     void choosingDefaultAloneMarksModified();
     void closeQuestion_data();
     void closeQuestion();
@@ -365,6 +367,61 @@ void IdentityManagerTest::identityInUseCannotBeRemoved() {
     QCOMPARE(m_prompts->messages.first().title, QStringLiteral("Information"));
     QCOMPARE(int(m_prompts->messages.first().icon), int(PromptSeam::Question));
     QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("Renamed")}));
+}
+
+// The import keeps a nickname shorter than the dialog accepts. Removing
+// such entries together with others (each deletion shows the next entry)
+// must neither read nor select an entry already deleted: under the address
+// sanitizer that read ends the test.
+void IdentityManagerTest::removingImportedShortNicknames_data() {
+    QTest::addColumn<QStringList>("nicknames");
+    QTest::addColumn<bool>("all");  // else every entry but the first
+    QTest::newRow("one letter, all") << QStringList{QStringLiteral("A")} << true;
+    QTest::newRow("two letters, all") << QStringList{QStringLiteral("Bo")} << true;
+    QTest::newRow("two short ones, all") << QStringList{QStringLiteral("A"), QStringLiteral("Bo")} << true;
+    QTest::newRow("two short ones, one entry left") << QStringList{QStringLiteral("A"), QStringLiteral("Bo")} << false;
+}
+
+void IdentityManagerTest::removingImportedShortNicknames() {
+    QFETCH(QStringList, nicknames);
+    QFETCH(bool, all);
+    storeTwo();
+    open();
+    for (const QString& nick : std::as_const(nicknames)) {
+        m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"),
+                                            "[Identity]\nid=Imported " + nick.toUtf8() + "\nidentity=" +
+                                                identitytest::newIdentity().toUtf8() + "\nnickname=" + nick.toUtf8() + "\n")};
+        child<QToolButton>("idImportButton")->click();
+    }
+    QCOMPARE(list()->count(), 2 + int(nicknames.size()));
+    m_dialog->accept();
+    QTRY_VERIFY(m_dialog.isNull());
+    open();
+    if (all) {
+        list()->selectAll();
+    } else {
+        list()->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+        for (int i = 2; i < list()->count(); ++i) list()->item(i)->setSelected(true);
+    }
+    m_prompts->buttonAnswers = {PromptSeam::Yes};
+    child<QToolButton>("idRemoveButton")->click();
+    const QStringList left = all ? QStringList() : QStringList{QStringLiteral("Work")};
+    QCOMPARE(names(), left);
+    // A refused change of entry is put back 100 ms later; a timer started
+    // now with a longer time fires after it.
+    QTimer after;
+    after.setSingleShot(true);
+    after.setTimerType(Qt::PreciseTimer);
+    QSignalSpy fired(&after, &QTimer::timeout);
+    after.start(400);
+    QVERIFY(fired.wait(10000));
+    QCOMPARE(names(), left);
+    // The dialog goes on: an added entry is shown and the store is written.
+    child<QToolButton>("idAddButton")->click();
+    QCOMPARE(list()->count(), int(left.size()) + 1);
+    QCOMPARE(list()->currentItem(), list()->item(list()->count() - 1));
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getIdentityList().size(), left.size() + 1);
 }
 
 void IdentityManagerTest::choosingDefaultAloneMarksModified() {
