@@ -371,20 +371,27 @@ void IdentityManagerTest::identityInUseCannotBeRemoved() {
 
 // The import keeps a nickname shorter than the dialog accepts. Removing
 // such entries together with others (each deletion shows the next entry)
-// must neither read nor select an entry already deleted: under the address
-// sanitizer that read ends the test.
+// must not make an entry being deleted the one to return to: the reset
+// 100 ms later handed the freed entry to the list, which then lost its
+// current entry, and the fields showed no entry.
 void IdentityManagerTest::removingImportedShortNicknames_data() {
-    QTest::addColumn<QStringList>("nicknames");
-    QTest::addColumn<bool>("all");  // else every entry but the first
-    QTest::newRow("one letter, all") << QStringList{QStringLiteral("A")} << true;
-    QTest::newRow("two letters, all") << QStringList{QStringLiteral("Bo")} << true;
-    QTest::newRow("two short ones, all") << QStringList{QStringLiteral("A"), QStringLiteral("Bo")} << true;
-    QTest::newRow("two short ones, one entry left") << QStringList{QStringLiteral("A"), QStringLiteral("Bo")} << false;
+    QTest::addColumn<QStringList>("nicknames");  // imported after Work and Home
+    QTest::addColumn<QList<int>>("selected");    // the first one is current
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("current");        // empty: none
+    // Each deletion of the current entry makes the next one current.
+    QTest::newRow("one letter before a kept one") << QStringList{"A", "Bo"} << QList<int>{0, 1, 2}
+                                                  << QStringList{"Imported Bo"} << "Imported Bo";
+    QTest::newRow("two letters before a kept one") << QStringList{"Bo", "Cy"} << QList<int>{0, 1, 2}
+                                                   << QStringList{"Imported Cy"} << "Imported Cy";
+    QTest::newRow("all") << QStringList{"A"} << QList<int>{0, 1, 2} << QStringList() << QString();
 }
 
 void IdentityManagerTest::removingImportedShortNicknames() {
     QFETCH(QStringList, nicknames);
-    QFETCH(bool, all);
+    QFETCH(QList<int>, selected);
+    QFETCH(QStringList, left);
+    QFETCH(QString, current);
     storeTwo();
     open();
     for (const QString& nick : std::as_const(nicknames)) {
@@ -397,15 +404,10 @@ void IdentityManagerTest::removingImportedShortNicknames() {
     m_dialog->accept();
     QTRY_VERIFY(m_dialog.isNull());
     open();
-    if (all) {
-        list()->selectAll();
-    } else {
-        list()->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
-        for (int i = 2; i < list()->count(); ++i) list()->item(i)->setSelected(true);
-    }
+    list()->setCurrentRow(selected.first(), QItemSelectionModel::ClearAndSelect);
+    for (int row : std::as_const(selected)) list()->item(row)->setSelected(true);
     m_prompts->buttonAnswers = {PromptSeam::Yes};
     child<QToolButton>("idRemoveButton")->click();
-    const QStringList left = all ? QStringList() : QStringList{QStringLiteral("Work")};
     QCOMPARE(names(), left);
     // A refused change of entry is put back 100 ms later; a timer started
     // now with a longer time fires after it.
@@ -416,12 +418,17 @@ void IdentityManagerTest::removingImportedShortNicknames() {
     after.start(400);
     QVERIFY(fired.wait(10000));
     QCOMPARE(names(), left);
-    // The dialog goes on: an added entry is shown and the store is written.
-    child<QToolButton>("idAddButton")->click();
-    QCOMPARE(list()->count(), int(left.size()) + 1);
-    QCOMPARE(list()->currentItem(), list()->item(list()->count() - 1));
+    if (current.isEmpty()) {
+        QCOMPARE(list()->currentItem(), nullptr);
+    } else {
+        QVERIFY(list()->currentItem() != nullptr);
+        QCOMPARE(list()->currentItem()->text(), current);
+        QCOMPARE(child<QLineEdit>("identityLineEdit")->text(), current);
+        QCOMPARE(child<QLineEdit>("nicknameLineEdit")->text(),
+                 list()->currentItem()->data(IdentityManager::NicknameRole).toString());
+    }
     m_dialog->accept();
-    QCOMPARE(IdentityManager::getIdentityList().size(), left.size() + 1);
+    QCOMPARE(IdentityManager::getIdentityList(), left);
 }
 
 void IdentityManagerTest::choosingDefaultAloneMarksModified() {
