@@ -150,9 +150,9 @@ void PermissionsTreeDelegate::onIconDoubleClicked(quint64 choice, quint32 iconID
     if (targets != m_iconTargets) {
         // The tree shows another group, channel or client now: written into
         // the cell, the icon would be sent for that one. Dropped, as a values
-        // dialog's result for another target is.
-        // An addition still open on the cell is undone; any other editor of
-        // the tree is not this choice's to end.
+        // dialog's result for another target is. An addition still open on
+        // the cell is undone; any other editor of the tree is not this
+        // choice's to end.
         const bool adding = m_tree != nullptr && m_tree->editItem() != nullptr &&
                             QPersistentModelIndex(m_tree->editItem()->index()) == m_iconIndex;
         m_iconIndex = QPersistentModelIndex();

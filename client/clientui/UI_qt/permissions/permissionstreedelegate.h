@@ -42,11 +42,12 @@ public:
 public slots:
     void onIconDoubleClicked(quint32 iconID);
     void onIconCancelled();
-    void onIconDoubleClicked(quint64 choice, quint32 iconID);
-    void onIconCancelled(quint64 choice);
     void onIconAvailable(const QString& serverUID, quint32 iconID, uint64 ownerID, int ownerType, const QString& path);
 
 private:
+    // The answers of one choice (numbered when it was opened).
+    void onIconDoubleClicked(quint64 choice, quint32 iconID);
+    void onIconCancelled(quint64 choice);
     bool canPickIcon() const;
     // The row's permission ID, 0 when column 0 holds none.
     static unsigned int permissionIdOfRow(const QModelIndex& index);

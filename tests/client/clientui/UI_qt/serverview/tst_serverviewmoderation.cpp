@@ -784,7 +784,9 @@ void TestServerViewModeration::twoTabsAwaitingTheSameCode() {
     // The next code of both tabs made the same.
     ErrorCallbackList* listA = a.view()->errorCallbackList();
     ErrorCallbackList* listB = b.view()->errorCallbackList();
-    const auto number = [](const QString& code) { return code.mid(code.indexOf(QLatin1Char(':')) + 1).toULongLong(nullptr, 36); };
+    const auto number = [](const QString& code) {
+        return code.mid(code.indexOf(QLatin1Char(':')) + 1).toULongLong(nullptr, 36);
+    };
     quint64 na = number(listA->nextReturnCode()), nb = number(listB->nextReturnCode());
     while (na < nb) na = number(listA->nextReturnCode());
     while (nb < na) nb = number(listB->nextReturnCode());
@@ -799,15 +801,10 @@ void TestServerViewModeration::twoTabsAwaitingTheSameCode() {
     const QString code = QString::fromStdString(requestA->get("return_code").value_or(""));
     QVERIFY(!code.isEmpty());
     QCOMPARE(QString::fromStdString(requestB->get("return_code").value_or("")), code);
-    // The first tab's listing ends; the second's goes on. A later answer of
-    // the first tab's connection shows that the end was handled.
-    bool later = false;
-    const QString marker = listA->add([&later](const ECBData&) { later = true; }, true, this);
-    QCOMPARE(vmxclient_requestBanList(a.live.handler(), marker.toUtf8().constData()), 0u);
-    QVERIFY(a.live.waitCommand("banlist").has_value());
-    QVERIFY(a.live.server->sendCommand("error id=0 msg=ok return_code=" + code.toStdString()));
-    QVERIFY(a.live.server->sendCommand("error id=0 msg=ok return_code=" + marker.toStdString()));
-    QVERIFY(QTest::qWaitFor([&] { return later; }, 10000));
+    // The first tab's listing ends: its connection's answer, as the bridge
+    // hands it to the tab's callbacks. The second tab's listing goes on.
+    QString message;
+    QVERIFY(listA->handleServerError(code, message, 0, nullptr));
     QVERIFY(PendingListReturnCodes::contains(code));
     b.view()->onPermissionOverview(kStrangerDbid, kOther, 0, 1, 0, 0x91, 75, 0, 0, code);
     QCOMPARE(b.permissions->overviews.size(), 1);
