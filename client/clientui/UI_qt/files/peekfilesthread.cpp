@@ -129,8 +129,12 @@ void PeekFilesThread::nextChannel() {
 
 void PeekFilesThread::onFileListAnswer(const ECBData& data, uint64 channelID, const QString& path,
                                        quint64 generation) {
-    PendingListReturnCodes::remove(data.returnCode);
-    if (data.returnCode == m_listReturnCode) m_listReturnCode.clear();
+    // Only while the code is still this peek's: a peek that ended gave its
+    // code back already, and another tab may await the same code.
+    if (!m_listReturnCode.isEmpty() && data.returnCode == m_listReturnCode) {
+        PendingListReturnCodes::remove(data.returnCode);
+        m_listReturnCode.clear();
+    }
     if (!m_running || generation != m_generation || channelID != m_listChannel || path != m_listPath) {
         // An answer of a listing this peek no longer waits for.
         if (data.error == kErrorEmptyResult || data.error == kErrorInvalidChannelPassword) data.errorMessage.clear();

@@ -21,9 +21,11 @@
 #include "files/filebrowsersupport.h"
 #include "files/filebrowserviews.h"
 #include "files/peekfilesthread.h"
+#include "bridge/errorcallbacklist.h"
 #include "foundation/clienthelpers.h"
 #include "liveviewfixture.h"
 #include "serverview/clientidcallbacks.h"
+#include "serverview/pendinglistreturncodes.h"
 #include "tree/treemodel.h"
 
 using namespace liveview;
@@ -59,6 +61,7 @@ private slots:
     void hostileListing();
     void longListing();
     void peekTakesOnlyItsOwnFolder();
+    void lateAnswerOfAGivenUpPeekLeavesTheCode();
     void dropWidgetsPeekOnTheirOwn();
     void channelPeekCountsFiles();
     void connectionLostDisablesTheWindow();
@@ -474,6 +477,43 @@ void TestFileBrowserLive::peekTakesOnlyItsOwnFolder() {
     QCOMPARE(countB, 6);
     QVERIFY(bHasAlpha);
     QTRY_VERIFY(a.isNull() && b.isNull());  // they go by themselves
+}
+
+namespace {
+// Keeps a peek, as a drop helper does, and hears how it ended.
+class PeekReceiver : public QObject {
+    Q_OBJECT
+public:
+    int timeouts = 0;
+public slots:
+    void peekReady(const QMimeData*, const QString&) {}
+    void peekTimeout() { ++timeouts; }
+};
+}  // namespace
+
+// A peek whose listing never ends gives its return code back when it gives
+// up. The listing's answer may still come later: it must not take the code
+// from another tab that awaits the same one (every tab numbers its codes
+// itself).
+void TestFileBrowserLive::lateAnswerOfAGivenUpPeekLeavesTheCode() {
+    PeekReceiver receiver;
+    auto* peek = new PeekFilesThread(m_lv->view, &receiver, &receiver);
+    const int before = int(m_lv->commands("ftgetfilelist").size());
+    m_lv->server->leaveUnanswered("ftgetfilelist");
+    peek->start(kParent, QStringLiteral("/"), nullptr);
+    const auto request = m_lv->waitCommand("ftgetfilelist", before + 1);
+    QVERIFY(request.has_value());
+    const QString code = QString::fromStdString(request->get("return_code").value_or(""));
+    QVERIFY(!code.isEmpty());
+    PendingListReturnCodes::add(code);  // another tab's request
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.timeouts, 1, 20000);
+    QVERIFY(PendingListReturnCodes::contains(code));
+    // The late answer, as the bridge hands it to the tab's callbacks.
+    QString message;
+    QVERIFY(m_lv->view->errorCallbackList2()->handleServerError(code, message, 0, nullptr));
+    QVERIFY(PendingListReturnCodes::contains(code));
+    PendingListReturnCodes::remove(code);
+    QVERIFY(!PendingListReturnCodes::contains(code));
 }
 
 // Every drop widget of a window peeks with a helper of its own, made with
