@@ -818,6 +818,9 @@ private:
     // for, and that connection's end closes it.
     QPointer<QWidget> m_pServerChangedBox;
     quint64 m_connectionEnds = 0;
+    // The "Server changed" question of this connection is open: the new
+    // identity it asks about is already in the bookmarks.
+    bool m_serverChangedUnanswered = false;
     const unsigned int* m_pFailedPermissionID = nullptr;
     uint64 m_editedChannelID = 0;
     QString m_serverIconPath;

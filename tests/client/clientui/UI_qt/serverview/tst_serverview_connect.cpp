@@ -138,12 +138,13 @@ QMessageBox* serverChangedBox(ServerView& view)
     return nullptr;
 }
 
-// Answers the question with No as the user does, by its button.
-void clickNo(QMessageBox* box)
+// Answers the question as the user does, by its button: 0 Yes, 1 No.
+void clickButton(QMessageBox* box, int index)
 {
     for (QAbstractButton* b : box->buttons())
-        if (b->property("svIndex").toInt() == 1) b->click();
+        if (b->property("svIndex").toInt() == index) b->click();
 }
+void clickNo(QMessageBox* box) { clickButton(box, 1); }
 
 }  // namespace
 
@@ -1034,17 +1035,23 @@ void TestServerViewConnect::outdatedServerWarningDoesNotBlock()
 // connection, or none, when the user answers. The end of the connection it
 // was asked for closes it; an answer given after that end neither drops the
 // tab's next connection nor writes an empty identity into the bookmarks
-// (which would turn the identity check off for them).
+// (which would turn the identity check off for them). The new identity was
+// written into the bookmarks when the connection began: a connection that
+// ends unanswered takes it back as No does, so that the next connection
+// asks again; one answered Yes keeps it.
 void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection_data()
 {
     QTest::addColumn<bool>("nextServer");
-    QTest::newRow("connection ended") << false;
-    QTest::newRow("tab went on to the next server") << true;
+    QTest::addColumn<bool>("answeredYes");
+    QTest::newRow("connection ended") << false << false;
+    QTest::newRow("tab went on to the next server") << true << false;
+    QTest::newRow("answered Yes, then ended") << false << true;
 }
 
 void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
 {
     QFETCH(bool, nextServer);
+    QFETCH(bool, answeredYes);
     auto bookmarks = std::make_shared<RememberingBookmarks>();
     ServerViewSeams::current().bookmarks = bookmarks;
     auto first = startServer();
@@ -1055,6 +1062,11 @@ void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
     QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
     QTRY_VERIFY_WITH_TIMEOUT(serverChangedBox(*v.view) != nullptr, kWaitMs);
     const QPointer<QMessageBox> box = serverChangedBox(*v.view);
+    // What the connection found at its start.
+    QCOMPARE(bookmarks->written.size(), 1);
+    const QString found = bookmarks->written.first();
+    QVERIFY(!found.isEmpty() && found != QStringLiteral("remembered-uid"));
+    if (answeredYes) clickButton(box.data(), 0);
 
     const int from = v.statuses.size();
     if (nextServer) {
@@ -1067,12 +1079,13 @@ void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
     }
     // Where the box is still open, the user's late No.
     if (!box.isNull() && box->isVisible()) clickNo(box.data());
-    // The bookmarks hold what each connection found at its start; the
-    // question wrote nothing, neither the remembered identity nor an empty
-    // one.
-    QVERIFY2(!bookmarks->written.contains(QString()) &&
-                 !bookmarks->written.contains(QStringLiteral("remembered-uid")),
-             qPrintable(bookmarks->written.join(u'|')));
+    // Never an empty identity; the remembered one back once, at the end of
+    // the unanswered connection (before the next one wrote its own).
+    QVERIFY2(!bookmarks->written.contains(QString()), qPrintable(bookmarks->written.join(u'|')));
+    QCOMPARE(bookmarks->written.count(QStringLiteral("remembered-uid")), answeredYes ? 0 : 1);
+    QCOMPARE(bookmarks->written.first(), found);
+    if (!answeredYes) QCOMPARE(bookmarks->written.at(1), QStringLiteral("remembered-uid"));
+    QCOMPARE(bookmarks->written.size(), 1 + (answeredYes ? 0 : 1) + (nextServer ? 1 : 0));
     QVERIFY(!v.view->isDisconnectRequested());
     if (nextServer) QCOMPARE(v.view->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED));
     // The box went with its connection.
