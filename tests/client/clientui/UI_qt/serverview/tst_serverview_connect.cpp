@@ -916,7 +916,10 @@ void TestServerViewConnect::hostMessageModes()
     QFETCH(QString, prompt);
     QFETCH(bool, leaves);
     auto server = startServer([mode](ServerConfig& c) {
-        c.extraServerProperties = {{"virtualserver_hostmessage", "<title>Notice</title>Hello <b>[b]all[/b]"},
+        // A line feed and the editor's written line break (backslash, n),
+        // and a link whose target the converter quotes.
+        c.extraServerProperties = {{"virtualserver_hostmessage", "<title>Notice</title>Hello <b>[b]all[/b]\\nsecond\nthird "
+                                                                 "[URL=https://example.org/a]rules[/URL] \"quoted\""},
                                    {"virtualserver_hostmessage_mode", std::to_string(mode)}};
     });
     ViewUnderTest v(infoFor(QStringLiteral("127.0.0.1"), server->port()));
@@ -937,6 +940,12 @@ void TestServerViewConnect::hostMessageModes()
         // Server text is escaped before its BBCode is converted.
         QVERIFY2(host.first().contains(QStringLiteral("&lt;b&gt;")), qPrintable(host.first()));
         QVERIFY(!host.first().contains(QStringLiteral("<b>[b]")));
+        // Both breaks are breaks; nothing of the backslash is left.
+        QVERIFY2(host.first().contains(QStringLiteral("<br />second<br />third")), qPrintable(host.first()));
+        QVERIFY2(!host.first().contains(QLatin1Char('\\')), qPrintable(host.first()));
+        // The server's quotes are escaped, the link's target stays whole.
+        QVERIFY2(host.first().contains(QStringLiteral("&quot;quoted&quot;")), qPrintable(host.first()));
+        QVERIFY2(host.first().contains(QStringLiteral("\"https://example.org/a\"")), qPrintable(host.first()));
     }
     const QStringList asked = m_seams->prompts->askedKeys();
     QCOMPARE(asked.contains(QStringLiteral("hostMessage")), !prompt.isEmpty());
@@ -944,6 +953,7 @@ void TestServerViewConnect::hostMessageModes()
         const PromptTable::Asked a = m_seams->prompts->asked().at(asked.indexOf(prompt));
         QVERIFY(!a.blocking);
         QCOMPARE(a.request.title, QStringLiteral("Notice"));
+        QVERIFY2(a.request.text.contains(QStringLiteral("<br />second<br />third")), qPrintable(a.request.text));
         // The message dialog, an error when the server sends the client away;
         // its links go through the link opener.
         QCOMPARE(int(a.request.kind), leaves ? int(SvPromptRequest::Error) : int(SvPromptRequest::Information));
