@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "bridgetestserver.h"
@@ -188,6 +189,7 @@ private slots:
     void outdatedServerWarningDoesNotBlock();
     void serverChangedAnswerBelongsToItsConnection_data();
     void serverChangedAnswerBelongsToItsConnection();
+    void waitingSubscribeSwitchEndsWithItsConnection();
 
 private:
     std::unique_ptr<LoopbackServer> startServer(const std::function<void(ServerConfig&)>& tweak = {});
@@ -1100,6 +1102,42 @@ void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
     if (nextServer) QCOMPARE(v.view->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED));
     // The box went with its connection.
     QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), kWaitMs);
+}
+
+// A mode switch made while a subscription request runs waits for that
+// request's answer; when the connection ends first, the waiting switch goes
+// with it: the mode stays as switched, and nothing is sent for it.
+void TestServerViewConnect::waitingSubscribeSwitchEndsWithItsConnection()
+{
+    auto server = startServer();
+    ViewUnderTest v(infoFor(QStringLiteral("127.0.0.1"), server->port()));
+    QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
+    auto loungeSubscribed = [&] {
+        int flag = 0;
+        return vmxclient_getChannelVariableAsInt(v.id(), bridgetest::kNamedChannel, channel_flag_are_subscribed,
+                                                 &flag) == 0 &&
+               flag != 0;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return loungeSubscribed() && v.view->subscribeOperation() == 0; }, kWaitMs));
+    QCOMPARE(v.view->getSubscribeMode(), 0);
+    auto sent = [&](const std::string& name) {
+        const auto commands = server->commands(0);
+        return std::count_if(commands.begin(), commands.end(), [&](const auto& c) { return c.name == name; });
+    };
+    const auto subscribesBefore = sent("channelsubscribeall");
+    // To "selected": the unsubscribe goes out; back to "all": that waits.
+    v.view->toggleSubscribeMode();
+    QCOMPARE(v.view->getSubscribeMode(), 1);
+    QVERIFY(v.view->subscribeOperation() != 0);
+    v.view->toggleSubscribeMode();
+    QCOMPARE(v.view->getSubscribeMode(), 0);
+    QVERIFY(v.view->isSubscribeSwitchWaiting());
+    const int from = v.statuses.size();
+    v.view->onDisconnectRequest(false);
+    QVERIFY(v.waitFor(STATUS_DISCONNECTED, from));
+    QVERIFY(!v.view->isSubscribeSwitchWaiting());
+    QCOMPARE(v.view->getSubscribeMode(), 0);
+    QCOMPARE(sent("channelsubscribeall"), subscribesBefore);
 }
 
 QTEST_MAIN(TestServerViewConnect)
