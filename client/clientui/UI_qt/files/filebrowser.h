@@ -103,10 +103,8 @@ public:
 
     void setRightButtonPressed(bool pressed);
     void setControlsEnabled(bool on);
-    // The window's connection can be used: its tab exists and is connected
-    // to the server the window was made for.
-    bool controlsEnabled() const { return m_controlsEnabled; }
-    // Requests may go: the tab exists and is connected to this server.
+    // Requests may go: the tab exists and is connected to the server the
+    // window was made for.
     bool connectionUsable() const { return m_controlsEnabled && !serverViewGone(); }
     void updateDownloadFolderLabel();
 

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMutex>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include "files/filebrowser.h"
 #include "files/filebrowserprompts.h"
 #include "files/filebrowsersupport.h"
+#include "files/gatheruploadinformation.h"
 #include "foundation/configlocation.h"
 #include "loopbackserver.h"
 #include "serverview/serverview.h"
@@ -123,7 +125,7 @@ class TstProgramFileBrowser : public QObject {
     Q_OBJECT
 
 public:
-    enum class Action { Refresh, Delete, CreateFolder, Upload, Move, Address };
+    enum class Action { Refresh, Delete, CreateFolder, Upload, GatheredUpload, Move, Address };
     Q_ENUM(Action)
     enum class Drop { ConnectionLost, ServerStopping, ListingOnItsWay, RefusedListing };
     Q_ENUM(Drop)
@@ -233,6 +235,7 @@ void TstProgramFileBrowser::closedTabLeavesItsBrowserInert_data() {
     QTest::newRow("delete, answered Yes after the tab closed") << Action::Delete;
     QTest::newRow("create folder, named after the tab closed") << Action::CreateFolder;
     QTest::newRow("upload, files chosen after the tab closed") << Action::Upload;
+    QTest::newRow("upload, gathered and counted down as the tab closed") << Action::GatheredUpload;
     QTest::newRow("move, clash answered after the tab closed") << Action::Move;
     QTest::newRow("address typed") << Action::Address;
 }
@@ -285,6 +288,24 @@ void TstProgramFileBrowser::closedTabLeavesItsBrowserInert() {
     case Action::Upload:
         b->onUpload();
         break;
+    case Action::GatheredUpload: {
+        // Dropped local files: gathered, then started after a short count,
+        // whose ticks come from here (the tab closes in between).
+        GatherUploadInformation::setTimersForTesting(false);
+        auto timers = qScopeGuard([] { GatherUploadInformation::setTimersForTesting(true); });
+        b->doUpload(QStringList{uploaded});
+        QPointer<GatherUploadInformation> gatherer;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* g = qobject_cast<GatherUploadInformation*>(w)) gatherer = g;
+        QVERIFY(gatherer);
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer->state() == GatherUploadInformation::Ready && gatherer->countdownRunning(),
+                                 kWaitMs);
+        m_prompts.during();
+        m_prompts.during = {};
+        for (int tick = 0; tick < 5 && gatherer; ++tick) gatherer->tickForTesting();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.isNull(), kWaitMs);
+        break;
+    }
     case Action::Move: {
         // same.txt of the other channel's window dropped into this one,
         // which holds a file of that name: the clash question.
