@@ -378,7 +378,26 @@ void FileBrowser::onDownloadFolderChanged(const QString& folder) {
 ServerView* FileBrowser::serverView() const { return m_serverView.data(); }
 
 void FileBrowser::onConnected(uint64 scHandlerID) {
-    setControlsEnabled(getServerVariableAsQString(scHandlerID, kServerVariableUniqueIdentifier) == m_serverUniqueID);
+    const bool sameServer =
+        getServerVariableAsQString(scHandlerID, kServerVariableUniqueIdentifier) == m_serverUniqueID;
+    setControlsEnabled(sameServer);
+    if (!sameServer) leaveServerView();
+}
+
+void FileBrowser::leaveServerView() {
+    // The tab is connected to another server now (another identity at the
+    // address, as a server made anew has): the window stays, disabled, but
+    // is no longer the channel's window of the tab. Left registered, the
+    // channel's "Open File Browser" raised this disabled window and filled
+    // it with the other server's entries, so that channel had no usable
+    // browser until this one was closed.
+    ServerView* view = m_serverView;
+    if (!view) return;
+    if (view->browserOf(m_channelID) == this) view->onFileBrowserClosed(m_channelID);
+    disconnect(view, nullptr, this, nullptr);
+    disconnect(this, nullptr, view, nullptr);
+    m_serverView = nullptr;
+    m_model->setServerView(nullptr);
 }
 
 void FileBrowser::onDisconnected(uint64) {

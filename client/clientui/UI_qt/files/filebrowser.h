@@ -45,8 +45,9 @@ public:
 
     uint64 scHandlerID() const { return m_scHandlerID; }
     uint64 channelID() const { return m_channelID; }
-    // Null once the tab that made the window has gone (the window stays
-    // until the user closes it, with every control disabled).
+    // Null once the tab that made the window has gone, or is connected to
+    // another server (the window stays until the user closes it, with
+    // every control disabled).
     ServerView* serverView() const;
     QString currentPath() const { return m_currentPath; }
     QString downloadDirectory() const { return m_downloadDirectory; }
@@ -177,6 +178,8 @@ private:
     // any more (the connection's handler may serve another tab by now).
     bool serverViewGone() const { return m_hadServerView && m_serverView.isNull(); }
     void onServerViewDestroyed();
+    // Out of the tab's registry and signals, for good.
+    void leaveServerView();
     // Forgets the listing on its way (its answer cannot come any more).
     void endOutstandingListing();
     QString remoteParent() const;

@@ -49,7 +49,7 @@ FileBrowserModel::FileBrowserModel(int rows, int columns, QObject* parent)
 
 void FileBrowserModel::setServerView(ServerView* view) {
     m_serverView = view;
-    m_hadServerView = view != nullptr;
+    m_hadServerView = m_hadServerView || view != nullptr;
 }
 
 ServerView* FileBrowserModel::serverView() const { return m_serverView.data(); }

@@ -6,7 +6,10 @@
 // - after a reconnect, whether the connection was lost, the server went
 //   down, a listing was on its way at the drop or a listing had been
 //   refused before, every control of the open browser works as in a
-//   freshly opened one.
+//   freshly opened one;
+// - after a reconnect to another server at the same address (a server made
+//   anew, with a key and so an identity of its own) the old window stays
+//   disabled, and the channel's "Open File Browser" opens a working one.
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +139,8 @@ private slots:
     void closedTabLeavesItsBrowserInert();
     void reconnectLeavesEveryControlWorking_data();
     void reconnectLeavesEveryControlWorking();
+    // Last: the server is replaced.
+    void anotherServerAtTheAddressGetsAFreshWindow();
     void cleanupTestCase();
 
 private:
@@ -153,6 +158,7 @@ private:
     }
 
     std::shared_ptr<vmx::loopback::ChannelFileStore> m_store = std::make_shared<vmx::loopback::ChannelFileStore>();
+    vmx::loopback::ServerConfig m_config;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
     QPointer<MainWindow> m_window;
     QPointer<ServerView> m_stays;
@@ -186,6 +192,7 @@ void TstProgramFileBrowser::initTestCase() {
     other.order = 2;
     config.channels = {lobby, files, other};
     config.fileStore = m_store;
+    m_config = config;
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
     m_server->start();
     // The first tab stays for the whole run: a tab can only be closed
@@ -424,6 +431,47 @@ void TstProgramFileBrowser::reconnectLeavesEveryControlWorking() {
     b->searchCloseButton->click();
     b->close();
     QTRY_VERIFY_WITH_TIMEOUT(b.isNull(), kWaitMs);
+}
+
+void TstProgramFileBrowser::anotherServerAtTheAddressGetsAFreshWindow() {
+    QPointer<ServerView> view = m_stays;
+    QVERIFY(view);
+    QPointer<FileBrowser> old = fbtest::openBrowserOf(view.data(), kFiles, kWaitMs);
+    QVERIFY(old);
+    const std::optional<size_t> session = sessionOf(view);
+    QVERIFY(session);
+    const QString identity = view->getServerUniqueIdentifier();
+    // The server says it stops and comes back on its port as a new server.
+    vmx::loopback::ServerConfig config = m_config;
+    config.port = m_server->port();
+    QVERIFY(m_server->removeClient(*session, 11, "for a test"));
+    QTRY_VERIFY_WITH_TIMEOUT(view->getConnectStatus() == STATUS_DISCONNECTED, kWaitMs);
+    m_server->stop();
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server->start();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return view && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED &&
+                   view->treeModel()->getClientItem(view->getClientID()) != nullptr;
+        },
+        kWaitMs));
+    QVERIFY(view->getServerUniqueIdentifier() != identity);
+    // The old window stays as it was, disabled: its rows are the other
+    // server's.
+    QVERIFY(old);
+    QVERIFY(!old->fileListView->isEnabled() && !old->m_actionRefresh->isEnabled());
+    QVERIFY(view->browserOf(kFiles) != old.data());
+    QPointer<FileBrowser> fresh = fbtest::openBrowserOf(view.data(), kFiles, kWaitMs);
+    QVERIFY(fresh);
+    QVERIFY(fresh != old);
+    QVERIFY(fresh->fileListView->isEnabled() && fresh->fbUploadButton->isEnabled());
+    QVERIFY(fbtest::proxyIndexOf(fresh, QStringLiteral("a.txt")).isValid());
+    // Closing the old one leaves the new one the channel's window.
+    old->close();
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+    QCOMPARE(view->browserOf(kFiles), fresh.data());
+    fresh->close();
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.isNull() && view->browserOf(kFiles) == nullptr, kWaitMs);
 }
 
 int main(int argc, char** argv) {
