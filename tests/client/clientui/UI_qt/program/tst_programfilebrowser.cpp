@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QMimeData>
 #include <QMutex>
 #include <QPointer>
@@ -71,6 +72,10 @@ private:
 };
 
 ErrorLines* g_errors = nullptr;
+
+// The clock of the browsers' refresh guard, which a test moves on by a
+// second (Refresh within a second of a listing's end does nothing).
+qint64 g_clockAhead = 0;
 
 // The browser's questions, answered as a user would; `during` runs while
 // the next one is open (the world changes under it) and is then dropped.
@@ -174,6 +179,7 @@ void TstProgramFileBrowser::initTestCase() {
     QVERIFY(m_window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     FileBrowserPrompts::setCurrent(&m_prompts);
+    FileBrowser::setClockForTesting([] { return QDateTime::currentMSecsSinceEpoch() + g_clockAhead; });
 
     m_store->makeFolder(kFiles, "/docs", 1700000000);
     m_store->put(kFiles, "/a.txt", "aa", 1700000001);
@@ -203,6 +209,7 @@ void TstProgramFileBrowser::initTestCase() {
 
 void TstProgramFileBrowser::cleanupTestCase() {
     FileBrowserPrompts::setCurrent(nullptr);
+    FileBrowser::setClockForTesting({});
     if (m_server) m_server->stop();
 }
 
@@ -411,6 +418,7 @@ void TstProgramFileBrowser::reconnectLeavesEveryControlWorking() {
     session = sessionOf(view);
     QVERIFY(session);
     const size_t listings = countOf(*session, "ftgetfilelist");
+    g_clockAhead += 1000;
     b->fbRefreshButton->click();
     QVERIFY(m_server->awaitCommand("ftgetfilelist", *session, listings + 1, kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!b->isRefreshing() && fbtest::proxyIndexOf(b, QStringLiteral("a.txt")).isValid(),
