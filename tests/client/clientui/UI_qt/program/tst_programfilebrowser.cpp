@@ -485,9 +485,10 @@ void TstProgramFileBrowser::anotherServerAtTheAddressGetsAFreshWindow() {
 int main(int argc, char** argv) {
     ErrorLines errors;
     g_errors = &errors;
-    UserLoggingRelay::setLogSink([](const char* message, int level, const char*, std::uint64_t, const char*, const char*) {
-        if (g_errors != nullptr && level <= LogLevel_ERROR) g_errors->add(QString::fromUtf8(message));
-    });
+    UserLoggingRelay::setLogSink(
+        [](const char* message, int level, const char*, std::uint64_t, const char*, const char*) {
+            if (g_errors != nullptr && level <= LogLevel_ERROR) g_errors->add(QString::fromUtf8(message));
+        });
     const int code = composedprogram::run<TstProgramFileBrowser>(argc, argv, [](SettingsDatabase&) {
         // A plain secrets file: a user who has started the program before,
         // so no first-start setup wizard comes up.
