@@ -174,8 +174,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The tab that made the window is gone: nothing may reach the server
-    // any more (the connection's handler may serve another tab by now).
+    // The tab that made the window is gone, or has left this window for
+    // another server: nothing may reach a server any more (the handler may
+    // serve another tab or server by now).
     bool serverViewGone() const { return m_hadServerView && m_serverView.isNull(); }
     void onServerViewDestroyed();
     // Out of the tab's registry and signals, for good.
