@@ -248,11 +248,16 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
     delete data;
     if (links.isEmpty()) return;
     FileBrowser* target = m_fileBrowser;
-    ServerView* view = target ? target->serverView() : nullptr;
     if (!target) {
         uilog::assertion(QStringLiteral("m_fileBrowser"));
         return;
     }
+    // A window whose tab has gone, or whose connection is down, moves
+    // nothing (and says nothing: the window shows it disabled).
+    if (!target->connectionUsable()) return;
+    // Watched: the questions below run the event loop, and closing the tab
+    // meanwhile deletes the view.
+    const QPointer<ServerView> view = target->serverView();
     if (!view) {
         uilog::assertion(QStringLiteral("serverView"));
         return;
@@ -295,7 +300,8 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
             facts.offerApplyToAll = links.size() > 1;
             bool all = false;
             const FileBrowserPrompts::Clash answer = prompts.askClash(target, facts, &all);
-            if (!self || !m_fileBrowser) return;  // closed while asking
+            // The window, its tab or the connection went while asking.
+            if (!self || !m_fileBrowser || !view || !target->connectionUsable()) return;
             applyToAll = all;
             switch (answer) {
             case FileBrowserPrompts::Clash::Overwrite:
@@ -307,7 +313,7 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
                 bool ok = false;
                 const QString text = prompts.getText(target, QObject::tr("New Filename"), QObject::tr("New name:"),
                                                      f.fileName, &ok);
-                if (!self || !m_fileBrowser) return;
+                if (!self || !m_fileBrowser || !view || !target->connectionUsable()) return;
                 if (!ok || text.isEmpty()) {
                     skipThis = true;
                 } else if (text == f.fileName) {

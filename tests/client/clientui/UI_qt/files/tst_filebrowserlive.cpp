@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStandardItem>
 #include <QtTest>
 
@@ -53,9 +54,12 @@ private slots:
     void addressField();
     void emptyFolderWithoutMessage();
     void refusedListingDisablesControls();
+    void laterListingUndoesARefusal();
     void passwordAskedThenListed();
     void createRenameDelete();
     void refusalsKeepTheRows();
+    void renamedRowStaysWhereItIs_data();
+    void renamedRowStaysWhereItIs();
     void copyUrlGivesChatLinks();
     void moveBetweenChannels();
     void hostileListing();
@@ -225,6 +229,31 @@ void TestFileBrowserLive::refusedListingDisablesControls() {
     QVERIFY(listed(b, QStringLiteral("/")));
 }
 
+// A refused listing (a folder the user may not browse) disables upload,
+// download, delete and the filter; the next listing the server grants
+// (back in the folder above) gives them back, as a fresh window has them.
+void TestFileBrowserLive::laterListingUndoesARefusal() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->changeDirectory(QStringLiteral("/alpha"));
+    QVERIFY(listed(b, QStringLiteral("/alpha")));
+    m_lv->server->failNext("ftgetfilelist", 0x0a08, "insufficient client permissions");
+    b->refresh(true);
+    QTRY_VERIFY(!b->isRefreshing() && !b->fbUploadButton->isEnabled() && !b->m_actionUpload->isEnabled());
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_VERIFY(proxyIndexOf(b, QStringLiteral("one.txt")).isValid());
+    for (QWidget* w : std::initializer_list<QWidget*>{b->fbUploadButton, b->fbDownloadButton, b->fbDeleteButton,
+                                                      b->fbFilterButton, b->fbRefreshButton, b->addressLineEdit,
+                                                      b->fbCreateDirectoryButton})
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    for (QAction* a : {b->m_actionUpload, b->m_actionRefresh, b->m_actionCreateFolder})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    // Upload works again: it asks for the files.
+    b->fbUploadButton->click();
+    QCOMPARE(m_prompts->answers.asked, QStringList({"Upload Files"}));
+}
+
 void TestFileBrowserLive::passwordAskedThenListed() {
     m_lv->seams.prompts->answer(QStringLiteral("channelPassword"), 0, QString::fromStdString(kLockedPassword));
     FileBrowser* b = open(kLocked);
@@ -303,6 +332,58 @@ void TestFileBrowserLive::refusalsKeepTheRows() {
     b->deleteFiles(true);
     QTest::qWait(300);
     QCOMPARE(b->model()->findItems(QStringLiteral("two.bin")).size(), 1);
+}
+
+void TestFileBrowserLive::renamedRowStaysWhereItIs_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("newName");
+    // Sorted by name, "zz.txt" belongs after "two.bin".
+    QTest::newRow("sorted") << QString() << QStringLiteral("zz.txt");
+    // A name the typed filter no longer matches.
+    QTest::newRow("filtered") << QStringLiteral("one") << QStringLiteral("renamed.txt");
+}
+
+// The rows are sorted and filtered when a listing ends: a rename, typed and
+// then confirmed by the server, leaves its row where it was (in the details
+// view, which lists nothing again after a rename) until the next listing.
+void TestFileBrowserLive::renamedRowStaysWhereItIs() {
+    QFETCH(QString, filter);
+    QFETCH(QString, newName);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+    b->onViewChange(1);
+    auto restore = qScopeGuard([&] {
+        b->searchLineEdit->clear();
+        b->onViewChange(0);
+        m_store->remove(kParent, "/" + newName.toStdString());
+        m_store->put(kParent, "/one.txt", "11", 1700000000);
+        b->refresh(true);
+        (void)listed(b, QStringLiteral("/"));
+    });
+    QTRY_VERIFY(proxyIndexOf(b, QStringLiteral("one.txt")).isValid());
+    b->searchLineEdit->setText(filter);
+    const QStringList before = shownNames(b->proxyModel());
+    const int row = proxyIndexOf(b, QStringLiteral("one.txt")).row();
+    QVERIFY(row >= 0);
+    // What the editor does as it commits.
+    QVERIFY(b->proxyModel()->setData(b->proxyModel()->index(row, 0), newName, Qt::EditRole));
+    QCOMPARE(proxyIndexOf(b, newName).row(), row);
+    QTRY_VERIFY(m_store->hasFile(kParent, "/" + newName.toStdString()));
+    QStandardItem* renamed = b->model()->findItems(newName).value(0);
+    QVERIFY(renamed);
+    QTRY_COMPARE(renamed->data(fbrole::Name).toString(), newName);
+    QCOMPARE(proxyIndexOf(b, newName).row(), row);
+    QStringList expected = before;
+    expected[row] = newName;
+    QCOMPARE(shownNames(b->proxyModel()), expected);
+    // The next listing sorts and filters it.
+    b->refresh(true);
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_VERIFY(b->model()->findItems(newName).size() == 1);
+    QCOMPARE(proxyIndexOf(b, newName).isValid(), filter.isEmpty());
+    if (filter.isEmpty()) QCOMPARE(shownNames(b->proxyModel()).last(), newName);
 }
 
 void TestFileBrowserLive::copyUrlGivesChatLinks() {
