@@ -8,6 +8,8 @@ set(_vmx_whisper ${CMAKE_CURRENT_LIST_DIR}/whisper)
 set(VMX_WHISPER_SOURCES
   ${_vmx_whisper}/activewhispers.cpp
   ${_vmx_whisper}/activewhispers.h
+  ${_vmx_whisper}/clientlookup.cpp
+  ${_vmx_whisper}/clientlookup.h
   ${_vmx_whisper}/clientlookuptimer.cpp
   ${_vmx_whisper}/clientlookuptimer.h
   ${_vmx_whisper}/viewfilterproxy.cpp

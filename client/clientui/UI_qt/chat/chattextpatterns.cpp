@@ -75,4 +75,22 @@ const QString& fileLinkPrefix() {
 
 bool isFileLink(const QString& link) { return link.startsWith(fileLinkPrefix(), Qt::CaseSensitive); }
 
+namespace {
+// The shared objects are built before the program's entry function runs, in
+// this order, and taken down after it returns in the reverse order. Each is
+// a function-local static rather than a plain static member: the order in
+// which files build their statics is not fixed, and an object of another
+// file built before main (or taken down after it) that used a plain static
+// of this file could find it not yet built, or already gone.
+const struct BuiltBeforeMain {
+    BuiltBeforeMain() {
+        (void)urlPattern();
+        (void)urlWithTargetPattern();
+        (void)emoticons();
+        (void)openLogFiles();
+        (void)fileLinkPrefix();
+    }
+} g_builtBeforeMain;
+}  // namespace
+
 }  // namespace chattextpatterns

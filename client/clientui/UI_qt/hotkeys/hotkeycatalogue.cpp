@@ -178,6 +178,22 @@ const QList<QPair<QString, QString>>& oppositeModeTable() {
     return table;
 }
 
+namespace {
+// The four tables are built before the program's entry function runs, in
+// this order, and never change afterwards. Each is a function-local static
+// rather than a plain static: the order in which files build their statics
+// is not fixed, and another file's object built before main that read a
+// plain table of this file could find it not yet built.
+const struct BuiltBeforeMain {
+    BuiltBeforeMain() {
+        (void)groupTable();
+        (void)actionTable();
+        (void)descriptionTable();
+        (void)oppositeModeTable();
+    }
+} g_builtBeforeMain;
+}  // namespace
+
 QString actionDisplayName(int group, const QString& mode) {
     for (const HotkeyActionEntry& e : actionTable()) {
         if (e.group == group && e.mode == mode) return e.displayName;

@@ -664,25 +664,6 @@ anyID PermChunkClient::findClientByDatabaseID(uint64 scHandlerID, uint64 databas
     return found;
 }
 
-anyID PermChunkClient::findClientByUID(uint64 scHandlerID, const QString& uid, uint64* databaseID) {
-    anyID* clients = nullptr;
-    if (uid.isEmpty() || vmxclient_getClientList(scHandlerID, &clients) != 0 || clients == nullptr) return 0;
-    anyID found = 0;
-    for (anyID* c = clients; *c != 0; ++c) {
-        QString text;
-        if (clientString(scHandlerID, *c, kClientUniqueIdentifier, &text) && text == uid) {
-            found = *c;
-            uint64 id = 0;
-            if (vmxclient_getClientVariableAsUInt64(scHandlerID, *c, kClientDatabaseID, &id) == 0 &&
-                databaseID != nullptr)
-                *databaseID = id;
-            break;
-        }
-    }
-    vmxclient_freeMemory(clients);
-    return found;
-}
-
 void PermChunkClient::onClientChanged() {
     if (!m_serverView) return;
     const uint64 handler = m_serverView->getServerConnectionHandlerID();
@@ -711,7 +692,8 @@ void PermChunkClient::onClientChanged() {
             return;
         }
     } else {
-        clientID = findClientByUID(handler, text, &databaseID);
+        // The tree's client of that identity (an empty one names nobody).
+        clientID = m_serverView ? m_serverView->findClientByUID(text, &databaseID) : 0;
         if (clientID == 0) {
             const QString code = m_serverView->errorCallbackList()->add(callback, false, this);
             if (vmxclient_requestClientNamefromUID(handler, text.toUtf8().constData(), code.toUtf8().constData()) != 0)

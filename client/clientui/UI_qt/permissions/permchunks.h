@@ -194,9 +194,8 @@ public:
     QLineEdit* clientNameLineEdit() const { return m_clientNameLineEdit; }
     QLineEdit* clientUniqueIdLineEdit() const { return m_clientUniqueIdLineEdit; }
 
-    // The visible client with that database ID or identifier, 0 when none.
+    // The visible client with that database ID, 0 when none.
     static anyID findClientByDatabaseID(uint64 scHandlerID, uint64 databaseID);
-    static anyID findClientByUID(uint64 scHandlerID, const QString& uid, uint64* databaseID);
 
 signals:
     void clientChanged(uint64 clientDatabaseID);

@@ -264,8 +264,11 @@ void PermGroupTab::connectGroupTab() {
     PermissionsManager* manager = m_permissionsManager;
     if (manager != nullptr) {
         if (m_serverGroups) {
-            connect(manager, &PermissionsManager::serverGroupListReceived, this, &PermGroupTab::onReceiveGroupList);
-            connect(manager, &PermissionsManager::serverGroupListFinished, this, &PermGroupTab::onGroupListFinished);
+            auto* tab = static_cast<PermServerGroupWidget*>(this);
+            connect(manager, &PermissionsManager::serverGroupListReceived, tab,
+                    &PermServerGroupWidget::onReceiveServerGroupList);
+            connect(manager, &PermissionsManager::serverGroupListFinished, tab,
+                    &PermServerGroupWidget::onServerGroupListFinished);
             connect(manager, &PermissionsManager::serverGroupPermListReceived, m_tree,
                     &PermissionsTree::onReceiveGroupPermList);
             connect(manager, &PermissionsManager::serverGroupPermListReceivedFinished, m_tree,
@@ -273,8 +276,11 @@ void PermGroupTab::connectGroupTab() {
             connect(manager, &PermissionsManager::serverGroupPermListReceivedFinished, this,
                     &PermGroupTab::onReceiveGroupPermListFinished);
         } else {
-            connect(manager, &PermissionsManager::channelGroupListReceived, this, &PermGroupTab::onReceiveGroupList);
-            connect(manager, &PermissionsManager::channelGroupListFinished, this, &PermGroupTab::onGroupListFinished);
+            auto* tab = static_cast<PermChannelGroupWidget*>(this);
+            connect(manager, &PermissionsManager::channelGroupListReceived, tab,
+                    &PermChannelGroupWidget::onReceiveChannelGroupList);
+            connect(manager, &PermissionsManager::channelGroupListFinished, tab,
+                    &PermChannelGroupWidget::onChannelGroupListFinished);
             connect(manager, &PermissionsManager::channelGroupPermListReceived, m_tree,
                     &PermissionsTree::onReceiveGroupPermList);
             connect(manager, &PermissionsManager::channelGroupPermListReceivedFinished, m_tree,
@@ -309,9 +315,17 @@ void PermGroupTab::connectGroupTab() {
 void PermGroupTab::connectGroupEdits() {
     connect(m_groups, &PermChunkGroups::groupChanged, this, &PermGroupTab::onUpdateGroupPermissionsList);
     connect(m_groups, &PermChunkGroups::groupRenamed, this, &PermGroupTab::onGroupRenamed);
-    connect(m_groups, &PermChunkGroups::groupAdded, this, &PermGroupTab::onGroupAdded);
-    connect(m_groups, &PermChunkGroups::groupRemoved, this, &PermGroupTab::onGroupRemoved);
-    connect(m_groups, &PermChunkGroups::groupCopied, this, &PermGroupTab::onGroupCopied);
+    if (m_serverGroups) {
+        auto* tab = static_cast<PermServerGroupWidget*>(this);
+        connect(m_groups, &PermChunkGroups::groupAdded, tab, &PermServerGroupWidget::onServerGroupAdded);
+        connect(m_groups, &PermChunkGroups::groupRemoved, tab, &PermServerGroupWidget::onServerGroupRemoved);
+        connect(m_groups, &PermChunkGroups::groupCopied, tab, &PermServerGroupWidget::onServerGroupCopied);
+    } else {
+        auto* tab = static_cast<PermChannelGroupWidget*>(this);
+        connect(m_groups, &PermChunkGroups::groupAdded, tab, &PermChannelGroupWidget::onChannelGroupAdded);
+        connect(m_groups, &PermChunkGroups::groupRemoved, tab, &PermChannelGroupWidget::onChannelGroupRemoved);
+        connect(m_groups, &PermChunkGroups::groupCopied, tab, &PermChannelGroupWidget::onChannelGroupCopied);
+    }
     // The tree's arrays are valid only during the emission.
     connect(m_tree, &PermissionsTree::permissionAdded, this,
             qOverload<uint64, unsigned int*, int*, int*, int*, int>(&PermGroupTab::onPermissionsAdded),
@@ -381,7 +395,7 @@ void PermGroupTab::dropCachedTarget(uint64 groupID) {
     if (m_permissionsManager) m_permissionsManager->dropCachedList(listKind(), groupID);
 }
 
-void PermGroupTab::onReceiveGroupList(uint64 groupID, const QString& name, int type, uint64 defaultGroupID,
+void PermGroupTab::receiveGroupList(uint64 groupID, const QString& name, int type, uint64 defaultGroupID,
                                       int saveDB, int sortID, int iconID, int neededModifyPower,
                                       int neededMemberAddPower, int neededMemberRemovePower) {
     if (m_listFinished) {
@@ -392,7 +406,7 @@ void PermGroupTab::onReceiveGroupList(uint64 groupID, const QString& name, int t
                        neededModifyPower, neededMemberAddPower, neededMemberRemovePower);
 }
 
-void PermGroupTab::onGroupListFinished() {
+void PermGroupTab::groupListFinished() {
     m_listFinished = true;
     m_groups->finishGroupList();
 }
@@ -523,7 +537,7 @@ void PermGroupTab::onGroupRenamed(uint64 groupID, const QString& name) {
 // group's stored name again.
 void PermGroupTab::onRenameAnswer(const ECBData& /*data*/, uint64 groupID) { m_groups->restoreGroupText(groupID); }
 
-void PermGroupTab::onGroupAdded(const QString& name, int type, int templateIndex) {
+void PermGroupTab::groupAdded(const QString& name, int type, int templateIndex) {
     const uint64 handler = m_scHandlerID;
     const QByteArray utf8 = name.toUtf8();
     auto answer = [this, templateIndex](const ECBData& data) { onGroupAddAnswer(data, templateIndex); };
@@ -543,7 +557,7 @@ void PermGroupTab::onGroupAddAnswer(const ECBData& data, int templateIndex) {
     if (!PermissionsManager::advancedPermissions() && m_page != nullptr) m_page->setNewGroupTemplate(templateIndex);
 }
 
-void PermGroupTab::onGroupRemoved(uint64 groupID, const QString& name, bool isTemplate) {
+void PermGroupTab::groupRemoved(uint64 groupID, const QString& name, bool isTemplate) {
     PermConfirmDeleteGroupDialog::showDialog(this, isTemplate, groupID, name);
 }
 
@@ -565,7 +579,7 @@ void PermGroupTab::onDeleteGroupAnswer(const ECBData& data) {
         m_groups->selectFirstGroup();
 }
 
-void PermGroupTab::onGroupCopied(const QString& name, uint64 targetGroupID, int type, uint64 sourceGroupID) {
+void PermGroupTab::groupCopied(const QString& name, uint64 targetGroupID, int type, uint64 sourceGroupID) {
     const uint64 handler = m_scHandlerID;
     const QByteArray utf8 = name.toUtf8();
     bool sent = false;
@@ -727,7 +741,7 @@ void PermServerGroupWidget::updateClientButtons(uint64 groupID) {
     bool add = false, remove = false;
     if (m_permissionsManager && groupID != m_permissionsManager->getDefaultServerGroupID() &&
         m_groups->getCurrentGroupType() == 1) {
-        if (const PermissionGroupInfo* group = m_permissionsManager->getServerGroupInfo(groupID)) {
+        if (const PermissionGroupInfo* group = m_permissionsManager->getServerGroup(groupID)) {
             add = m_permissionsManager->getNeededPermission(QStringLiteral("i_group_member_add_power")) >=
                   group->neededMemberAddPower;
             remove = m_permissionsManager->getNeededPermission(QStringLiteral("i_group_member_remove_power")) >=

@@ -151,15 +151,16 @@ public slots:
     void onPermissionsAdded(uint64 groupID, unsigned int* ids, int* values, int* negated, int* skip, int count);
     void onPermissionsRemoved(uint64 groupID, unsigned int* ids, int count, bool continueOnError);
     void onPermissionsRemoved(uint64 groupID, unsigned int* ids, int count);
-    void onGroupAdded(const QString& name, int type, int templateIndex);
-    void onGroupRemoved(uint64 groupID, const QString& name, bool isTemplate);
-    void onGroupCopied(const QString& name, uint64 targetGroupID, int type, uint64 sourceGroupID);
-    void onReceiveGroupList(uint64 groupID, const QString& name, int type, uint64 defaultGroupID, int saveDB,
-                            int sortID, int iconID, int neededModifyPower, int neededMemberAddPower,
-                            int neededMemberRemovePower);
-    void onGroupListFinished();
 
 protected:
+    // The group list and its edits, alike for both kinds; each tab's slots
+    // of its own kind's names call these.
+    void groupAdded(const QString& name, int type, int templateIndex);
+    void groupRemoved(uint64 groupID, const QString& name, bool isTemplate);
+    void groupCopied(const QString& name, uint64 targetGroupID, int type, uint64 sourceGroupID);
+    void receiveGroupList(uint64 groupID, const QString& name, int type, uint64 defaultGroupID, int saveDB, int sortID,
+                          int iconID, int neededModifyPower, int neededMemberAddPower, int neededMemberRemovePower);
+    void groupListFinished();
     void requestGroupList();
     static QWidget* makeStackPage(const QString& name, const QString& layoutName, QWidget* content);
     void setGroupWidgetsEnabled(bool on);
@@ -214,6 +215,20 @@ public:
 
 public slots:
     void clear() override;
+    void onReceiveServerGroupList(uint64 groupID, const QString& name, int type, uint64 defaultGroupID, int saveDB,
+                                  int sortID, int iconID, int neededModifyPower, int neededMemberAddPower,
+                                  int neededMemberRemovePower) {
+        receiveGroupList(groupID, name, type, defaultGroupID, saveDB, sortID, iconID, neededModifyPower,
+                         neededMemberAddPower, neededMemberRemovePower);
+    }
+    void onServerGroupListFinished() { groupListFinished(); }
+    void onServerGroupAdded(const QString& name, int type, int templateIndex) { groupAdded(name, type, templateIndex); }
+    void onServerGroupRemoved(uint64 groupID, const QString& name, bool isTemplate) {
+        groupRemoved(groupID, name, isTemplate);
+    }
+    void onServerGroupCopied(const QString& name, uint64 targetGroupID, int type, uint64 sourceGroupID) {
+        groupCopied(name, targetGroupID, type, sourceGroupID);
+    }
     void onReceiveGroupClientsList(uint64 groupID, uint64 clientDatabaseID, const QString& nickname,
                                    const QString& uid);
     void onUpdateGroupClientsList(uint64 groupID);
@@ -255,6 +270,20 @@ public:
 
 public slots:
     void clear() override;
+    void onReceiveChannelGroupList(uint64 groupID, const QString& name, int type, uint64 defaultGroupID, int saveDB,
+                                   int sortID, int iconID, int neededModifyPower, int neededMemberAddPower,
+                                   int neededMemberRemovePower) {
+        receiveGroupList(groupID, name, type, defaultGroupID, saveDB, sortID, iconID, neededModifyPower,
+                         neededMemberAddPower, neededMemberRemovePower);
+    }
+    void onChannelGroupListFinished() { groupListFinished(); }
+    void onChannelGroupAdded(const QString& name, int type, int templateIndex) { groupAdded(name, type, templateIndex); }
+    void onChannelGroupRemoved(uint64 groupID, const QString& name, bool isTemplate) {
+        groupRemoved(groupID, name, isTemplate);
+    }
+    void onChannelGroupCopied(const QString& name, uint64 targetGroupID, int type, uint64 sourceGroupID) {
+        groupCopied(name, targetGroupID, type, sourceGroupID);
+    }
     void onClientNeededPermissionsChanged() override;
 };
 

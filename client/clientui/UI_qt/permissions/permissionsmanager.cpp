@@ -232,13 +232,13 @@ QString PermissionsManager::getPermissionDescription(const QString& name)
     return QStringLiteral("<p>") + PermI18n::translate(name + QStringLiteral("_long")) + QStringLiteral("</p>");
 }
 
-const PermissionGroupInfo* PermissionsManager::getServerGroupInfo(uint64 id) const
+const PermissionGroupInfo* PermissionsManager::getServerGroup(uint64 id) const
 {
     const auto it = m_serverGroups.constFind(id);
     return it != m_serverGroups.constEnd() ? &it.value() : nullptr;
 }
 
-const PermissionGroupInfo* PermissionsManager::getChannelGroupInfo(uint64 id) const
+const PermissionGroupInfo* PermissionsManager::getChannelGroup(uint64 id) const
 {
     const auto it = m_channelGroups.constFind(id);
     return it != m_channelGroups.constEnd() ? &it.value() : nullptr;
@@ -246,13 +246,13 @@ const PermissionGroupInfo* PermissionsManager::getChannelGroupInfo(uint64 id) co
 
 QString PermissionsManager::getServerGroupName(uint64 id) const
 {
-    const PermissionGroupInfo* group = getServerGroupInfo(id);
+    const PermissionGroupInfo* group = getServerGroup(id);
     return group != nullptr ? group->name : tr("Unknown (%1)").arg(id);
 }
 
 QString PermissionsManager::getChannelGroupName(uint64 id) const
 {
-    const PermissionGroupInfo* group = getChannelGroupInfo(id);
+    const PermissionGroupInfo* group = getChannelGroup(id);
     return group != nullptr ? group->name : tr("Unknown (%1)").arg(id);
 }
 
@@ -296,17 +296,17 @@ QList<SvGroup> PermissionsManager::getChannelGroups() const
     return list;
 }
 
-bool PermissionsManager::getServerGroup(uint64 id, SvGroup* out) const
+bool PermissionsManager::findServerGroup(uint64 id, SvGroup* out) const
 {
-    const PermissionGroupInfo* group = getServerGroupInfo(id);
+    const PermissionGroupInfo* group = getServerGroup(id);
     if (group == nullptr) return false;
     if (out != nullptr) *out = toSvGroup(id, *group);
     return true;
 }
 
-bool PermissionsManager::getChannelGroup(uint64 id, SvGroup* out) const
+bool PermissionsManager::findChannelGroup(uint64 id, SvGroup* out) const
 {
-    const PermissionGroupInfo* group = getChannelGroupInfo(id);
+    const PermissionGroupInfo* group = getChannelGroup(id);
     if (group == nullptr) return false;
     if (out != nullptr) *out = toSvGroup(id, *group);
     return true;

@@ -100,8 +100,8 @@ public:
     QString getPermissionName(unsigned int id) const override;
     static QString invalidPermissionName(unsigned int id);
     static QString getPermissionDescription(const QString& name);
-    const PermissionGroupInfo* getServerGroupInfo(uint64 id) const;
-    const PermissionGroupInfo* getChannelGroupInfo(uint64 id) const;
+    const PermissionGroupInfo* getServerGroup(uint64 id) const;
+    const PermissionGroupInfo* getChannelGroup(uint64 id) const;
     QString getServerGroupName(uint64 id) const override;
     QString getChannelGroupName(uint64 id) const override;
     static void sortGroups(QList<GroupSortEntry*>& list);
@@ -139,8 +139,8 @@ public:
     bool hasNeededPermissions() const override;
     QList<SvGroup> getServerGroups() const override;
     QList<SvGroup> getChannelGroups() const override;
-    bool getServerGroup(uint64 id, SvGroup* out) const override;
-    bool getChannelGroup(uint64 id, SvGroup* out) const override;
+    bool findServerGroup(uint64 id, SvGroup* out) const override;
+    bool findChannelGroup(uint64 id, SvGroup* out) const override;
     uint64 defaultServerGroup() const override { return m_defaultServerGroupID; }
     uint64 defaultChannelGroup() const override { return m_defaultChannelGroupID; }
 

@@ -315,7 +315,7 @@ QTreeWidgetItem* PermOverviewDialog::groupItemFor(const PermOverviewEntry& e) {
                                                   : QStringLiteral("Unknown (%1)").arg(e.id1);
         int sortID = static_cast<int>(e.id1 & 0xFFFFFFFF);
         if (m_permissionsManager)
-            if (const PermissionGroupInfo* group = m_permissionsManager->getServerGroupInfo(e.id1))
+            if (const PermissionGroupInfo* group = m_permissionsManager->getServerGroup(e.id1))
                 if (group->sortID != 0) sortID = group->sortID;
         auto* item = new QTreeWidgetItem(QStringList{unescapeHtml(name)});
         item->setData(0, ROLE_OVERVIEW_KIND, KindGroup);

@@ -101,11 +101,11 @@ public:
     }
     bool channelGroup(uint64 scHandlerID, uint64 groupID, InfoGroup* group) const override {
         if (!PermissionsManager::hasInstance(scHandlerID)) return false;
-        return toInfoGroup(PermissionsManager::instance(scHandlerID)->getChannelGroupInfo(groupID), group);
+        return toInfoGroup(PermissionsManager::instance(scHandlerID)->getChannelGroup(groupID), group);
     }
     bool serverGroup(uint64 scHandlerID, uint64 groupID, InfoGroup* group) const override {
         if (!PermissionsManager::hasInstance(scHandlerID)) return false;
-        return toInfoGroup(PermissionsManager::instance(scHandlerID)->getServerGroupInfo(groupID), group);
+        return toInfoGroup(PermissionsManager::instance(scHandlerID)->getServerGroup(groupID), group);
     }
 };
 

@@ -5,8 +5,8 @@ constexpr unsigned int kErrorNotConnected = 0x0702;
 constexpr unsigned int kErrorEmptyResult = 0x0501;
 }  // namespace
 
-const ClientIDEntry* ClientIDCallbackData::find(anyID clientID) const {
-    for (const ClientIDEntry& entry : clients)
+const ClientIDCallbacks::ClientIDEntry* ClientIDCallbackData::find(anyID clientID) const {
+    for (const ClientIDCallbacks::ClientIDEntry& entry : clients)
         if (entry.clientID == clientID) return &entry;
     return nullptr;
 }
@@ -27,7 +27,7 @@ void ClientIDCallbacks::addClientID(const QString& uniqueIdentifier, anyID clien
         it->removeFirst();
         warnDropped();
     }
-    it->append(ClientIDEntry{clientID, nickname});
+    it->append(ClientIDCallbacks::ClientIDEntry{clientID, nickname});
 }
 
 void ClientIDCallbacks::warnDropped() {
@@ -39,7 +39,7 @@ void ClientIDCallbacks::warnDropped() {
 
 unsigned int ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& uniqueIdentifier,
                                      const counted_ptr<TaskItem>& task, bool alwaysCall, QObject* owner) {
-    const auto finished = VMXBindings::bind(this, &ClientIDCallbacks::onRequestFinished, uniqueIdentifier, task, alwaysCall);
+    const auto finished = VMXBindings::bind(this, &ClientIDCallbacks::onClientIDsAnswer, uniqueIdentifier, task, alwaysCall);
     const QString returnCode = m_errorCallbackList->add(finished, true, owner);
     const unsigned int error = vmxclient_requestClientIDs(scHandlerID, uniqueIdentifier.toUtf8().constData(),
                                                          returnCode.toUtf8().constData());
@@ -49,11 +49,11 @@ unsigned int ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& 
     return error;
 }
 
-void ClientIDCallbacks::onRequestFinished(const ECBData& data, const QString& uniqueIdentifier,
+void ClientIDCallbacks::onClientIDsAnswer(const ECBData& data, const QString& uniqueIdentifier,
                                           counted_ptr<TaskItem> task, bool alwaysCall) {
     // Every id collected for the identity so far goes to this task, also ids
     // another request for it caused.
-    const QList<ClientIDEntry> ids = m_entries.take(uniqueIdentifier);
+    const QList<ClientIDCallbacks::ClientIDEntry> ids = m_entries.take(uniqueIdentifier);
     m_order.removeOne(uniqueIdentifier);
     if (data.error == ERROR_ok || data.error == kErrorEmptyResult || alwaysCall) {
         data.errorMessage.clear();

@@ -17,23 +17,16 @@
 #include "bridge/vmxbindings.h"
 #include "countedptr.h"
 
-struct ClientIDEntry {
-    anyID clientID = 0;
-    QString nickname;
-};
-
-// What a task receives; valid only during the call.
-struct ClientIDCallbackData {
-    const ECBData& answer;
-    const QString& uniqueIdentifier;
-    const QList<ClientIDEntry>& clients;
-
-    // The first entry with that client id, or null.
-    const ClientIDEntry* find(anyID clientID) const;
-};
+struct ClientIDCallbackData;
 
 class ClientIDCallbacks {
 public:
+    // One client id the server reported for an identity, with the nickname.
+    struct ClientIDEntry {
+        anyID clientID = 0;
+        QString nickname;
+    };
+
     class TaskItem {
     public:
         virtual ~TaskItem() = default;
@@ -75,7 +68,7 @@ public:
         return startRequest(scHandlerID, uniqueIdentifier, task, alwaysCall, owner);
     }
 
-    void onRequestFinished(const ECBData& data, const QString& uniqueIdentifier, counted_ptr<TaskItem> task,
+    void onClientIDsAnswer(const ECBData& data, const QString& uniqueIdentifier, counted_ptr<TaskItem> task,
                            bool alwaysCall);
 
     // Tests: ids collected and not yet handed to a task.
@@ -93,3 +86,14 @@ private:
     ErrorCallbackList* m_errorCallbackList;
     bool m_warnedDropped = false;
 };
+
+// What a task receives; valid only during the call.
+struct ClientIDCallbackData {
+    const ECBData& answer;
+    const QString& uniqueIdentifier;
+    const QList<ClientIDCallbacks::ClientIDEntry>& clients;
+
+    // The first entry with that client id, or null.
+    const ClientIDCallbacks::ClientIDEntry* find(anyID clientID) const;
+};
+

@@ -419,7 +419,7 @@ void ServerView::reattachPrivateChat(anyID clientID, const QString& uniqueID, co
 }
 
 void ServerView::onRejoinClientIDs(const ClientIDCallbackData& data, anyID clientID, const QString& text, int kind) {
-    const ClientIDEntry* entry = data.find(clientID);
+    const ClientIDCallbacks::ClientIDEntry* entry = data.find(clientID);
     if (!entry) return;
     for (const ChatTabSpecifier& tab : chat().getTabsOfServer(m_scHandlerID, data.uniqueIdentifier)) {
         if (data.find(static_cast<anyID>(tab.targetID))) continue;
@@ -466,7 +466,7 @@ void ServerView::partnerClientIdsAnswer(const ClientIDCallbackData& data, const 
     if (m_connectStatus == STATUS_DISCONNECTED) return;
     const QList<ChatTabSpecifier> tabs = chat().getTabsOfServer(m_scHandlerID, data.uniqueIdentifier);
     if (tabs.isEmpty()) return;
-    for (const ClientIDEntry& entry : data.clients) {
+    for (const ClientIDCallbacks::ClientIDEntry& entry : data.clients) {
         bool targeted = false;
         for (const ChatTabSpecifier& t : tabs) targeted = targeted || t.targetID == entry.clientID;
         if (targeted) continue;

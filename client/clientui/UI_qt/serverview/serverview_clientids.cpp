@@ -4,8 +4,11 @@
 #include "serverview.h"
 
 #include "clientidcallbacks.h"
+#include "foundation/clienthelpers.h"
 #include "pluginforward.h"
 #include "pluginsupport.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
 
 void ServerView::createClientIDCallbacks() {
     if (!m_pClientIDCallbacks) m_pClientIDCallbacks = new ClientIDCallbacks(m_pErrorCallbackList);
@@ -26,6 +29,15 @@ void ServerView::connectPluginRequests() {
 void ServerView::deleteClientIDCallbacks() {
     delete m_pClientIDCallbacks;
     m_pClientIDCallbacks = nullptr;
+}
+
+anyID ServerView::findClientByUID(const QString& uid, uint64* databaseID) const {
+    if (uid.isEmpty() || m_pTreeModel == nullptr) return 0;
+    const TreeItem* item = m_pTreeModel->getClientItemByUniqueID(uid);
+    if (item == nullptr) return 0;
+    const auto clientID = static_cast<anyID>(item->getID());
+    if (databaseID != nullptr) *databaseID = getClientVariableAsUInt64(m_scHandlerID, clientID, client_database_id);
+    return clientID;
 }
 
 void ServerView::onClientIDs(const QString& uniqueClientIdentifier, anyID clientID, const QString& clientName) {

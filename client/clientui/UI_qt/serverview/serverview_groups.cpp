@@ -51,7 +51,7 @@ void ServerView::onClientSetServerGroup(QAction* action)
 
     if (!add && clientID == m_clientID) {
         SvGroup group;
-        const QString name = m_pPermissionsManager != nullptr && m_pPermissionsManager->getServerGroup(groupID, &group)
+        const QString name = m_pPermissionsManager != nullptr && m_pPermissionsManager->findServerGroup(groupID, &group)
                                  ? escapeHtml(group.name)
                                  : tr("unknown");
         SvPromptRequest question;

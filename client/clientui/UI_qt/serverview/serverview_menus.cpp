@@ -378,7 +378,7 @@ void ServerView::addGroupMenus(QMenu* menu, TreeItem* item)
             SvGroup group;
             const uint64 groupID = entry->data().toULongLong();
             int needed = 0;
-            if (m_pPermissionsManager->getServerGroup(groupID, &group))
+            if (m_pPermissionsManager->findServerGroup(groupID, &group))
                 needed = member ? group.neededMemberRemovePower : group.neededMemberAddPower;
             entry->setEnabled(groupID != defaultGroup && (member ? removePower : addPower) >= needed);
         }
@@ -390,7 +390,7 @@ void ServerView::addGroupMenus(QMenu* menu, TreeItem* item)
         svlog::error(m_scHandlerID, "Error getting client channel group id when creating contextmenu");
     } else {
         SvGroup current;
-        const int neededRemove = m_pPermissionsManager->getChannelGroup(channelGroup, &current)
+        const int neededRemove = m_pPermissionsManager->findChannelGroup(channelGroup, &current)
                                      ? current.neededMemberRemovePower
                                      : 0;
         const bool mayChange = removePower >= neededRemove;
@@ -403,7 +403,7 @@ void ServerView::addGroupMenus(QMenu* menu, TreeItem* item)
                 const uint64 groupID = entry->data().value<ChannelGroupActionData>().channelGroupID;
                 entry->setChecked(groupID == channelGroup);
                 SvGroup group;
-                const int neededAdd = m_pPermissionsManager->getChannelGroup(groupID, &group)
+                const int neededAdd = m_pPermissionsManager->findChannelGroup(groupID, &group)
                                           ? group.neededMemberAddPower
                                           : 0;
                 entry->setEnabled(mayChange && addPower >= neededAdd);

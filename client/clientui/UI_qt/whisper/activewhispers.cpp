@@ -322,7 +322,7 @@ QList<anyID> ActiveWhispers::findClientIDs(const QString& clientUid, const QUuid
 
 void ActiveWhispers::onInitClientIDs(const ClientIDCallbackData& answer, const QString& clientUid, const QUuid& uuid) {
     if (auto it = m_activeWhisperLists.find(uuid); it != m_activeWhisperLists.end()) {
-        for (const ClientIDEntry& entry : answer.clients)
+        for (const ClientIDCallbacks::ClientIDEntry& entry : answer.clients)
             it.value().append(new ActiveWhisperTarget{2, entry.clientID, clientUid, WhisperList::ClientsAndChannels, 0, 0, 0});
     }
     auto count = m_requestedInitActiveWhisperClientLookups.find(uuid);

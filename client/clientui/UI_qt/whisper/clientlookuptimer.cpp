@@ -40,6 +40,6 @@ void ClientLookupTimer::onTimeout() {
 
 void ClientLookupTimer::onClientIDs(const ClientIDCallbackData& answer) {
     ClientsList ids;
-    for (const ClientIDEntry& entry : answer.clients) ids.append(entry.clientID);
+    for (const ClientIDCallbacks::ClientIDEntry& entry : answer.clients) ids.append(entry.clientID);
     emit clientLookupDone(m_uid, ids);
 }

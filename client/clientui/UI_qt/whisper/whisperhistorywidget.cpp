@@ -381,20 +381,21 @@ void WhisperHistoryWidget::onContextMenu(const QPoint& pos) {
         return;
     }
     // Not in view under that id: ask the server for the identity's ids now.
-    // A refused request is logged by the client-id callbacks themselves
-    // ("Error requesting client IDs" with this handler); logging it here as
-    // well wrote the line twice.
-    QPointer<WhisperHistoryWidget> self(this);
-    v->clientIDCallbacks()->request(
-        m_serverConnectionHandlerID, uid,
-        [self, uid](const ClientIDCallbackData& data) {
-            if (!self) return;
-            QListWidgetItem* entry = self->findItem(uid);
-            if (!entry) return;
-            entry->setData(ClientIdRole, data.clients.isEmpty() ? 0 : int(data.clients.first().clientID));
-            self->showContextMenu(entry);
-        },
-        true, this);
+    for (ClientLookup* lookup : std::as_const(m_lookups))
+        if (lookup->uid() == uid) {
+            lookup->start();
+            return;
+        }
+    auto* lookup = new ClientLookup(uid, v, this);
+    connect(lookup, &ClientLookup::clientLookupDone, this, &WhisperHistoryWidget::onInvisibleClientLookupDone);
+    m_lookups.append(lookup);
+}
+
+void WhisperHistoryWidget::onInvisibleClientLookupDone(const QString& uid, const ClientsList& clientIDs) {
+    QListWidgetItem* entry = findItem(uid);
+    if (!entry) return;
+    entry->setData(ClientIdRole, clientIDs.isEmpty() ? 0 : int(clientIDs.first()));
+    showContextMenu(entry);
 }
 
 QList<QAction*> WhisperHistoryWidget::menuActions(QListWidgetItem* item) {

@@ -14,6 +14,7 @@
 
 #include "bridge/ecbdata.h"
 #include "ui_whisperhistorywidget.h"
+#include "whisper/clientlookup.h"
 #include "whisper/whisperhistorysink.h"
 #include "widgets/improvedwidget.h"
 
@@ -79,6 +80,7 @@ public slots:
     void onClientConnectionInfo();
     void onJoinChannelOfClient();
     void onMoveClientToOwnChannel();
+    void onInvisibleClientLookupDone(const QString& uid, const ClientsList& clientIDs);
     void onServerViewStatusChanged(uint64 scHandlerID, int status);
     void onSendOfflineMessage();
     void ecbClientPokeRequest(const ECBData& answer, anyID clientID, const QString& uid, const QString& nickname,
@@ -109,6 +111,8 @@ private:
     QString m_contextNickname;
     QString m_contextUid;
     QListWidgetItem* m_currentItem = nullptr;
+    // One lookup per unique identifier asked so far, children of the window.
+    QList<ClientLookup*> m_lookups;
     QBasicTimer m_removalTimer;
     QBasicTimer m_fadeTimer;
     QList<QListWidgetItem*> m_fadingItems;

@@ -46,7 +46,7 @@ std::optional<TreeGroup> ServerViewTreeSeam::Groups::serverGroup(uint64 id) cons
 {
     SvGroup group;
     const SvPermissionsManager* manager = m_view->permissionsManager();
-    if (manager == nullptr || !manager->getServerGroup(id, &group)) return std::nullopt;
+    if (manager == nullptr || !manager->findServerGroup(id, &group)) return std::nullopt;
     return toTreeGroup(group);
 }
 
@@ -54,7 +54,7 @@ std::optional<TreeGroup> ServerViewTreeSeam::Groups::channelGroup(uint64 id) con
 {
     SvGroup group;
     const SvPermissionsManager* manager = m_view->permissionsManager();
-    if (manager == nullptr || !manager->getChannelGroup(id, &group)) return std::nullopt;
+    if (manager == nullptr || !manager->findChannelGroup(id, &group)) return std::nullopt;
     return toTreeGroup(group);
 }
 
@@ -62,9 +62,7 @@ bool ServerViewTreeSeam::hasTalkerPermission() const { return m_view->hasTalkerP
 
 anyID ServerViewTreeSeam::findClientByUID(const QString& uid) const
 {
-    if (m_view->treeModel() == nullptr) return 0;
-    TreeItem* item = m_view->treeModel()->getClientItemByUniqueID(uid);
-    return item != nullptr ? static_cast<anyID>(item->getID()) : 0;
+    return m_view->findClientByUID(uid, nullptr);
 }
 
 void ServerViewTreeSeam::onRequestClientTalkPower(bool request) { m_view->onRequestClientTalkPower(request); }
@@ -86,7 +84,7 @@ void ServerViewTreeSeam::requestClientIDs(const QString& uid, QObject* owner,
         m_view->getServerConnectionHandlerID(), uid,
         [done](const ClientIDCallbackData& data) {
             QList<anyID> ids;
-            for (const ClientIDEntry& entry : data.clients) ids.append(entry.clientID);
+            for (const ClientIDCallbacks::ClientIDEntry& entry : data.clients) ids.append(entry.clientID);
             done(ids);
         },
         true, owner);

@@ -63,8 +63,8 @@ public:
     virtual QList<SvGroup> getServerGroups() const { return {}; }
     virtual QList<SvGroup> getChannelGroups() const { return {}; }
     // False when the group is not known.
-    virtual bool getServerGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }
-    virtual bool getChannelGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }
+    virtual bool findServerGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }
+    virtual bool findChannelGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }
     virtual uint64 defaultServerGroup() const { return 0; }
     // The server's default channel group; 0 while not known.
     virtual uint64 defaultChannelGroup() const { return 0; }

@@ -955,7 +955,7 @@ void TestFileBrowserMainWindow2::clientIdLookups() {
     QList<unsigned int> errors;
     auto task = [&](const ClientIDCallbackData& data) {
         QList<anyID> ids;
-        for (const ClientIDEntry& e : data.clients) ids << e.clientID;
+        for (const ClientIDCallbacks::ClientIDEntry& e : data.clients) ids << e.clientID;
         calls << ids;
         errors << data.answer.error;
     };

@@ -375,7 +375,7 @@ uint64 TestPermAdvancedMainWindow::emptyGroupOnPage(PermissionsWidget* window, c
         [&] {
             for (const auto& [id, n, type] : m_session.server->groupList(vmx::loopback::GroupKind::Server))
                 if (QString::fromStdString(n) == name) group = id;
-            if (group == 0 || manager->getServerGroupInfo(group) == nullptr) return false;
+            if (group == 0 || manager->getServerGroup(group) == nullptr) return false;
             for (int row = 0; row < block->model()->rowCount(); ++row)
                 if (block->model()->item(row)->data(PermChunkGroups::RoleID).toULongLong() == group) {
                     block->groupsListView()->setCurrentIndex(block->model()->index(row, 0));

@@ -477,7 +477,7 @@ void TestPermGroupsMainWindow::deletedThroughTheConfirmation() {
     }
     QCOMPARE(groupID(*m_session.server, GroupKind::Server, name), uint64(0));
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(block, group) < 0, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(rights(m_bob)->getServerGroupInfo(group) == nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rights(m_bob)->getServerGroup(group) == nullptr, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!bobsServerGroups().contains(int(group)), kWaitMs);
     // The list goes on with a group selected.
     QTRY_VERIFY_WITH_TIMEOUT(block->currentGroupID() != 0 && block->currentGroupID() != group, kWaitMs);
@@ -762,8 +762,8 @@ void TestPermGroupsMainWindow::refusedEditShowsTheServersState() {
     QVERIFY(tab != nullptr);
     if (groupPower) {
         QVERIFY(m_session.server->setPermission(target, idOf("i_group_needed_modify_power"), 100));
-        QTRY_COMPARE_WITH_TIMEOUT(rights(m_alice)->getServerGroupInfo(id) != nullptr &&
-                                      rights(m_alice)->getServerGroupInfo(id)->neededModifyPower == 100,
+        QTRY_COMPARE_WITH_TIMEOUT(rights(m_alice)->getServerGroup(id) != nullptr &&
+                                      rights(m_alice)->getServerGroup(id)->neededModifyPower == 100,
                                   true, kWaitMs);
     } else {
         QVERIFY(m_session.server->setPermission(aliceItself, talkGrant, 100));

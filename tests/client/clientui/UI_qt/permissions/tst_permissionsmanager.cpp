@@ -206,14 +206,14 @@ void TestPermissionsManager::groupLists()
     QCOMPARE(received.first().at(6).toInt(), 300);  // icon after sort ID
     QCOMPARE(received.first().at(4).toInt(), 1);
     SvGroup g;
-    QVERIFY(m->getServerGroup(6, &g));
+    QVERIFY(m->findServerGroup(6, &g));
     QCOMPARE(g.nameMode, 2);
     QCOMPARE(g.iconID, quint32(300));
     QCOMPARE(g.neededMemberAddPower, 50);
     // A list after a finished one replaces the map: group 8 was deleted.
     m->onServerGroupList(6, QStringLiteral("Admin"), 1, 0, 1, 10, 0, 75, 50, 60);
     QCOMPARE(m->m_serverGroups.size(), 1);
-    QVERIFY(!m->getServerGroup(8, nullptr));
+    QVERIFY(!m->findServerGroup(8, nullptr));
     QCOMPARE(m->getServerGroupName(8), QStringLiteral("Unknown (8)"));
     // Channel groups keep their own map.
     m->onChannelGroupList(5, QStringLiteral("Operator"), 1, 0, 1, 0, 0, 0, 0, 0);

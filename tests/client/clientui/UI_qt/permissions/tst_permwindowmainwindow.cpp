@@ -381,7 +381,7 @@ void TestPermWindowMainWindow::groupActionsReachTheOtherUser() {
     tab->onPermConfirmDeleteGroupAccepeted(copy, true);
     QTRY_COMPARE_WITH_TIMEOUT(groupID(*m_session.server, QStringLiteral("Reviewers (Copy)")), uint64(0), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(block, copy) < 0, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(bob->getServerGroupInfo(copy) == nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->getServerGroup(copy) == nullptr, kWaitMs);
     // The server sends the new list before it answers the delete, and that
     // answer selects the first group: it must not land in the next test,
     // after that test has chosen its group.
@@ -566,7 +566,7 @@ void TestPermWindowMainWindow::emptyListsAndRefusedLists() {
     QVERIFY(!m_session.server->permission(target, talk).has_value());
     // Alice's manager names a new group once the server's list came.
     if (page == kServerGroupsPage)
-        QTRY_VERIFY_WITH_TIMEOUT(alice->getServerGroupInfo(id) != nullptr, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->getServerGroup(id) != nullptr, kWaitMs);
     if (page == kChannelGroupsPage)
         QTRY_COMPARE_WITH_TIMEOUT(alice->getChannelGroupName(id), QStringLiteral("Empty channels"), kWaitMs);
 

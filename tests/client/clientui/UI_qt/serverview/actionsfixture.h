@@ -94,8 +94,8 @@ public:
     bool hasNeededPermissions() const override { return received; }
     QList<SvGroup> getServerGroups() const override { return servers; }
     QList<SvGroup> getChannelGroups() const override { return channels; }
-    bool getServerGroup(uint64 id, SvGroup* out) const override { return find(servers, id, out); }
-    bool getChannelGroup(uint64 id, SvGroup* out) const override { return find(channels, id, out); }
+    bool findServerGroup(uint64 id, SvGroup* out) const override { return find(servers, id, out); }
+    bool findChannelGroup(uint64 id, SvGroup* out) const override { return find(channels, id, out); }
     uint64 defaultServerGroup() const override { return defaultServer; }
     uint64 defaultChannelGroup() const override { return defaultChannel; }
 

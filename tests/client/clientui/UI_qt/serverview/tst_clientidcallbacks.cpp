@@ -21,7 +21,7 @@ public:
     void task(const ClientIDCallbackData& data, int bound) {
         Call c;
         c.uid = data.uniqueIdentifier;
-        for (const ClientIDEntry& e : data.clients) c.ids.append({e.clientID, e.nickname});
+        for (const ClientIDCallbacks::ClientIDEntry& e : data.clients) c.ids.append({e.clientID, e.nickname});
         c.error = data.answer.error;
         c.bound = bound;
         calls.append(c);
@@ -144,10 +144,10 @@ void TestClientIDCallbacks::findFirstOfDuplicates() {
     QString message;
     unsigned int permission = 0;
     ECBData answer{message, 0, &permission, uid};
-    const QList<ClientIDEntry> none;
+    const QList<ClientIDCallbacks::ClientIDEntry> none;
     QVERIFY((ClientIDCallbackData{answer, uid, none}.find(1) == nullptr));
-    const QList<ClientIDEntry> two{{3, QStringLiteral("first")}, {3, QStringLiteral("second")}};
-    const ClientIDEntry* found = ClientIDCallbackData{answer, uid, two}.find(3);
+    const QList<ClientIDCallbacks::ClientIDEntry> two{{3, QStringLiteral("first")}, {3, QStringLiteral("second")}};
+    const ClientIDCallbacks::ClientIDEntry* found = ClientIDCallbackData{answer, uid, two}.find(3);
     QVERIFY(found);
     QCOMPARE(found->nickname, QStringLiteral("first"));
     QVERIFY((ClientIDCallbackData{answer, uid, two}.find(4) == nullptr));
@@ -228,7 +228,7 @@ void TestClientIDCallbacks::unaskedIdsAreBounded() {
     QCOMPARE(f.callbacks.pendingEntries(QStringLiteral("uid1000")).size(), 1);
     for (int i = 0; i < ClientIDCallbacks::kMaxEntriesPerIdentity + 5; ++i)
         f.callbacks.addClientID(QStringLiteral("uid1"), static_cast<anyID>(i), QStringLiteral("n"));
-    const QList<ClientIDEntry> kept = f.callbacks.pendingEntries(QStringLiteral("uid1"));
+    const QList<ClientIDCallbacks::ClientIDEntry> kept = f.callbacks.pendingEntries(QStringLiteral("uid1"));
     QCOMPARE(kept.size(), ClientIDCallbacks::kMaxEntriesPerIdentity);
     QCOMPARE(kept.last().clientID, static_cast<anyID>(ClientIDCallbacks::kMaxEntriesPerIdentity + 4));
     // A lookup still gets what is kept of its identity.

@@ -45,7 +45,7 @@ public:
     QList<QList<QPair<anyID, QString>>> found;
     void take(const ClientIDCallbackData& data, int) {
         QList<QPair<anyID, QString>> ids;
-        for (const ClientIDEntry& e : data.clients) ids.append({e.clientID, e.nickname});
+        for (const ClientIDCallbacks::ClientIDEntry& e : data.clients) ids.append({e.clientID, e.nickname});
         found.append(ids);
     }
 };

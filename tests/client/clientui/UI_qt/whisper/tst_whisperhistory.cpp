@@ -4,6 +4,9 @@
 // fade), the menu by the client's state, and its actions reaching the
 // loopback server.
 #include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <QApplication>
 #include <QtTest>
 
 #include <memory>
@@ -80,6 +83,7 @@ private slots:
     void fadeOutOnTheMonotonicClock();
     void clearDuringTheFade();
     void menuByState();
+    void lookupOfAWhispererOutOfView();
     void allowAndBlock();
     void actionsReachTheServer();
 
@@ -403,6 +407,37 @@ void TstWhisperHistory::clearDuringTheFade() {
     w->fadeStep();
     w->onPokeClient();  // nothing left to act on
     QCOMPARE(w->list()->count(), 0);
+}
+
+// A whisperer not in view is looked up before its menu shows: one lookup
+// per identity, asked again on the next right click; a client that left
+// the server gets the id 0 (its menu then offers what fits a client gone).
+void TstWhisperHistory::lookupOfAWhispererOutOfView() {
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(0, 1, QStringLiteral("gone="), QStringLiteral("Gone"));
+    QListWidget* list = w->list();
+    QListWidgetItem* entry = list->item(0);
+    entry->setData(WhisperHistoryWidget::ClientIdRole, 9);  // an id it no longer has
+    // Each menu the answer opens is closed again, as a user would.
+    int menus = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++menus;
+            menu->close();
+        }
+    });
+    closer.start();
+    const QPoint at = list->visualItemRect(entry).center();
+    w->onContextMenu(at);
+    QTRY_COMPARE_WITH_TIMEOUT(menus, 1, 20000);
+    QCOMPARE(entry->data(WhisperHistoryWidget::ClientIdRole).toInt(), 0);
+    w->onContextMenu(at);
+    QTRY_COMPARE_WITH_TIMEOUT(menus, 2, 20000);
+    QCOMPARE(w->m_lookups.size(), 1);
+    QCOMPARE(w->m_lookups.first()->uid(), QStringLiteral("gone="));
+    QCOMPARE(w->m_lookups.first()->parent(), w);
 }
 
 void TstWhisperHistory::menuByState() {
