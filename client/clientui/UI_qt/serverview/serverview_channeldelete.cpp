@@ -81,8 +81,10 @@ void ServerView::onPeekFileListReady()
     const bool force = peek->force;
     const uint64 channelID = peek->channelID;
     m_pFolderPeeker = nullptr;
-    if (!confirmDeleteChannel(fileCount, hasClients, hasSubChannels) || channelID == 0) return;
-    // The question may have outlived the connection.
+    const QPointer<ServerView> self(this);
+    const bool yes = confirmDeleteChannel(fileCount, hasClients, hasSubChannels);
+    // The question may have outlived the connection, or the tab.
+    if (self.isNull() || !yes || channelID == 0) return;
     if (m_connectStatus != STATUS_CONNECTION_ESTABLISHED) return;
     deleteChannel(channelID, force);
 }

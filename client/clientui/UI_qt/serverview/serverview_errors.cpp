@@ -44,8 +44,13 @@ bool ServerView::dispatchServerAnswer(const QString& returnCode, QString& messag
                                       const unsigned int* failedPermission)
 {
     m_pFailedPermissionID = failedPermission;
+    // An answer's handler may ask a question; its loop lets the tab close,
+    // and this view with it.
+    const QPointer<ServerView> self(this);
     bool handled = m_pErrorCallbackList->handleServerError(returnCode, message, error, failedPermission);
+    if (self.isNull()) return true;
     if (!handled) handled = m_pErrorCallbackList2->handleServerError(returnCode, message, error, failedPermission);
+    if (self.isNull()) return true;
     m_pFailedPermissionID = nullptr;
     return handled;
 }
@@ -74,7 +79,9 @@ void ServerView::handleServerError(const QString& errorMessage, unsigned int err
         request.kind = SvPromptRequest::Error;
         request.title = extractHtmlTitle(extraMessage);
         request.text = text;
+        const QPointer<ServerView> self(this);
         seams().prompts->ask(m_pMainWindow, request);
+        if (self.isNull()) return;
         QTimer::singleShot(kShortDelayMs, this, [this] { onDisconnectRequest(false); });
         return;
     }
@@ -105,7 +112,9 @@ void ServerView::handleServerError(const QString& errorMessage, unsigned int err
     const bool pluginCode = returnCode.startsWith(pluginReturnCodePrefix());
     QString message = errorMessage;
     bool handled = false;
+    const QPointer<ServerView> self(this);
     if (!pluginCode) handled = dispatchServerAnswer(returnCode, message, error, failedPermissionID);
+    if (self.isNull()) return;
 
     // Phase 3: codes after the dispatch.
     switch (error) {

@@ -114,9 +114,9 @@ cmake_language(DEFER CALL _vmx_add_program_exit_test)
 # The lost and closed rows run in one process; each quit row ends its
 # process, so each is an entry of its own, named by VMX_LIFETIMES_QUIT.
 set(VMX_LIFETIME_QUIT_ROWS
-  AllClients AllClientsDelete AllClientsMenu BanList BanListRemove BanListMenu BanDialog BanDialogSavePreset
+  AllClients AllClientsDelete AllClientsMenu BanList BanListRemove BanListMenu BanListHeaderMenu BanDialog BanDialogSavePreset
   BanDialogOverwrite PrivilegeKeys
-  PrivilegeKeysDelete Complaints ComplaintsDelete ComplaintsMenu ChannelCreate ChannelEdit ChannelDelete FileBrowser
+  PrivilegeKeysDelete Complaints ComplaintsDelete ComplaintsMenu ChannelCreate ChannelCreateNotice ChannelEdit ChannelDelete FileBrowser
   FileBrowserDelete FileBrowserCreateFolder Permissions IconViewer Inbox InboxDelete InboxMenu Composer ComposerClose Whisper Sound3D Volume
   ConnectionInfo ServerConnectionInfo VirtualServer VirtualServerReject ServerGroups TreeMenu)
 function(_vmx_add_program_lifetimes_tests)

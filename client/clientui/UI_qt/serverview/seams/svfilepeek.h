@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <vmxclient/vmxclient_types.h>
@@ -34,8 +35,11 @@ public:
         if (m_finished) return;
         m_finished = true;
         m_fileCount = fileCount;
+        // The view asks its question from ready(): its loop lets the tab
+        // close, which takes the peek (its child) along.
+        const QPointer<SvFilePeek> self(this);
         emit ready();
-        deleteLater();
+        if (self) deleteLater();
     }
 
     // What the deletion that started the peek carries through it.

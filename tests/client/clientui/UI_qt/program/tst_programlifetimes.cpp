@@ -67,7 +67,7 @@ const char* const kRights[] = {
     "i_group_member_remove_power", "i_group_modify_power", "b_virtualserver_info_view",
     "b_virtualserver_connectioninfo_view", "b_client_remoteaddress_view", "b_client_info_view",
     "b_channel_create_permanent", "b_channel_create_semi_permanent", "b_channel_create_temporary",
-    "b_channel_create_with_topic", "b_channel_create_with_description", "b_channel_create_with_password",
+    "b_channel_create_with_topic", "b_channel_create_modify_with_force_password", "b_channel_create_with_description", "b_channel_create_with_password",
     "b_channel_modify_name", "b_channel_modify_topic", "b_channel_modify_description", "b_channel_modify_password",
     "b_channel_delete_permanent", "b_channel_delete_semi_permanent", "b_channel_delete_temporary",
     "b_channel_delete_flag_force", "i_channel_delete_power", "i_channel_modify_power",
@@ -243,6 +243,12 @@ QMap<QString, Row> rows() {
     };
     out["BanListMenu"] = out["BanList"];
     out["BanListMenu"].ask = [](const Tab&, QWidget* window) { contextMenuAtFirstRow(window, "onTableContextMenu"); };
+    out["BanListHeaderMenu"] = out["BanList"];
+    out["BanListHeaderMenu"].ask = [](const Tab&, QWidget* window) {
+        QVERIFY(selectFirstRow(window));
+        QMetaObject::invokeMethod(window, "onTableHeaderContextMenuRequested", Qt::DirectConnection,
+                                  Q_ARG(QPoint, QPoint(10, 5)));
+    };
     out["ComplaintsMenu"] = {"ComplainView", [](const Tab& tab) { ComplainView::showComplainView(tab.view); }, {}};
     out["ComplaintsMenu"].ask = [](const Tab&, QWidget* window) {
         contextMenuAtFirstRow(window, "onCustomContextMenuRequested");
@@ -273,6 +279,14 @@ QMap<QString, Row> rows() {
     out["ChannelCreate"] = {"CreateChannelDialog", [](const Tab& tab) { tab.view->onCreateChannelRequest(); }, {}};
     out["ChannelEdit"] = {"CreateChannelDialog",
                           [](const Tab& tab) { tab.view->onEditChannelRequest(tab.channel(kSpare)); }, {}};
+    out["ChannelCreateNotice"] = out["ChannelCreate"];
+    out["ChannelCreateNotice"].ask = [](const Tab&, QWidget* window) {
+        // A password is forced on new channels: OK without one tells so.
+        auto* name = window->findChild<QLineEdit*>(QStringLiteral("nameLineEdit"));
+        QVERIFY2(name != nullptr, "no name field");
+        name->setText(QStringLiteral("New Room"));
+        QMetaObject::invokeMethod(window, "accept", Qt::DirectConnection);
+    };
     out["ChannelDelete"] = {"", [](const Tab& tab) { tab.view->onDeleteChannelRequest(tab.channel(kSpare)); }, {}};
     out["FileBrowser"] = {"FileBrowser", [](const Tab& tab) { tab.view->onFileBrowserRequest(tab.channel(kLobby)); },
                           {}};
