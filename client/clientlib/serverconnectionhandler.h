@@ -29,7 +29,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
@@ -114,13 +113,9 @@ class ServerConnectionHandler : public SCBody,
                                 public std::enable_shared_from_this<ServerConnectionHandler> {
 public:
     using CommandHandler = std::function<uint32_t(ServerConnectionHandler&, ParameterParser&)>;
-    // Looked up once per received command by the name's view into the text:
-    // hashed, and without a string made for the key.
-    struct CommandNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    using CommandHandlerMap = std::unordered_map<std::string, CommandHandler, CommandNameHash, std::equal_to<>>;
+    // Ordered by name; looked up once per received command by the name's view
+    // into the text (transparent comparison: no string is made for the key).
+    using CommandHandlerMap = std::map<std::string, CommandHandler, std::less<>>;
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     // Arguments in the library's order. `error` receives 0, or 0x0101 when
