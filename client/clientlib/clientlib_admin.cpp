@@ -10,7 +10,6 @@ namespace {
 
 using clientlib::sendNamedRequest;
 using clientlib::sendRequestWithID;
-using clientlib::sendRequestWithText;
 using clientlib::sendRequest;
 
 // The optional tail of every ban: the duration only when set, the reason
