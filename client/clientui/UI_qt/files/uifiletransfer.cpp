@@ -23,6 +23,9 @@
 #include "filebrowser.h"
 #include "foundation/uilog.h"
 #include "serverview/serverview.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/serverviewmanager.h"
+#include "widgets/widgetseams.h"
 #include "transferresumedialog.h"
 #include "transferthread.h"
 #include "transferthreadmanager.h"
@@ -114,12 +117,35 @@ UIFileTransferManager* UIFileTransferManager::instance() {
     if (s_instance == nullptr && !s_destroyed) {
         s_instance = new UIFileTransferManager();
         qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
+        s_instance->connectToMainWindow();
     }
-    // The program installs its services before the application object
-    // exists, when no timer can start: the poll starts at the first use
-    // that has an event loop.
+    // Made without an event loop (a test's), the poll starts at the first
+    // use that has one.
     if (s_instance != nullptr) s_instance->startPollingWhenPossible();
     return s_instance;
+}
+
+void UIFileTransferManager::connectToMainWindow() {
+    // The program first asks for the manager when its main window attaches
+    // to the transfers, after the window has announced itself, so both
+    // exist then. At ERROR, not CRITICAL: a program put together without
+    // the window (a test's) gets an unconnected manager and goes on.
+    constexpr char kSource[] = "client/clientui/UI_qt/tools/uifiletransfer";
+    if (QCoreApplication::instance() == nullptr) {
+        uilog::assertionAt(QStringLiteral("vmxApp"), kSource, __LINE__);
+        return;
+    }
+    auto* mw = qobject_cast<MainWindow*>(widgetseams::shell().mainWindow());
+    if (mw == nullptr) {
+        uilog::assertionAt(QStringLiteral("mw"), kSource, __LINE__);
+        return;
+    }
+    QObject::connect(this, SIGNAL(printMessage(QString, uint64, int)), mw,
+                     SIGNAL(printServerMessage(QString, uint64, int)));
+    QObject::connect(this, SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)), mw,
+                     SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)));
+    QObject::connect(this, SIGNAL(allTransfersFinished()), mw, SLOT(onAllTransfersFinished()));
+    m_serverViewManager = mw->serverViewManager();
 }
 
 void UIFileTransferManager::destroyInstance() {

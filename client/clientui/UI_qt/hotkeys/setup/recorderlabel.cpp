@@ -19,8 +19,10 @@
 
 namespace {
 
+// At ERROR: the keys come from the input devices, and the main window or the
+// key bindings manager can be gone when a recorder closes.
 void assertionFailed(const char* what, const std::source_location& where = std::source_location::current()) {
-    uilog::assertion(QLatin1String(what), where);
+    uilog::assertionAt(QLatin1String(what), "client/clientui/UI_qt/setup/hotkeydialog", where.line());
 }
 
 RecorderLabel::EscapeTimerStarter& escapeStarter() {
