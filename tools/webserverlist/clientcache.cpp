@@ -160,10 +160,19 @@ bool ClientCache::save(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         out << "s0=" << static_cast<int32_t>(m_DBTimeStamp) << '\n' << std::flush;
+        // One place per line: a name with a line break would end its line
+        // early, and the rest of the name would be read as a line of its own
+        // (a made-up place, list or time stamp). Such a name is not kept; the
+        // place is asked for again when it is needed.
+        const auto fitsOneLine = [](const std::string& name) {
+            return name.find_first_of("\r\n") == std::string::npos;
+        };
         for (const auto& [id, name] : m_regionNames)
-            out << 'r' << id << '=' << m_regionParents[id] << ' ' << name << '\n' << std::flush;
+            if (fitsOneLine(name))
+                out << 'r' << id << '=' << m_regionParents[id] << ' ' << name << '\n' << std::flush;
         for (const auto& [id, name] : m_cityNames)
-            out << 'c' << id << '=' << m_cityParents[id] << ' ' << name << '\n' << std::flush;
+            if (fitsOneLine(name))
+                out << 'c' << id << '=' << m_cityParents[id] << ' ' << name << '\n' << std::flush;
         auto writeLists = [&out](char kind, const std::map<int, IdSet>& lists) {
             for (const auto& [id, ids] : lists) {
                 out << kind << id << '=';

@@ -127,6 +127,27 @@ TEST_F(CacheFile, RegionWithoutParentIsSavedWithParentZero) {
     EXPECT_EQ(parents[4], 0);
 }
 
+// A name from the service with a line break would split its line: the rest
+// would be read back as a line of its own (here a forged region and a forged
+// time stamp). Such places are left out of the file, the others kept as
+// written.
+TEST_F(CacheFile, NamesWithLineBreaksAreNotWritten) {
+    ClientCache c;
+    c.setDBTimeStamp(9);
+    c.addRegions({{10, "North"}, {11, "Evil\nr10=5 Forged"}, {12, "Carriage\rs0=1"}},
+                 {{10, 5}, {11, 5}, {12, 5}});
+    c.addCities({{100, "Two\r\nLines"}, {101, "Harbour Town"}}, {{100, 10}, {101, 10}});
+    c.setRegionsOfCountry(5, {10, 11, 12});
+    ASSERT_TRUE(c.save(path()));
+    EXPECT_EQ(read(path()), "s0=9\nr10=5 North\nc101=10 Harbour Town\nR5=10,11,12\n");
+    ClientCache d;
+    ASSERT_TRUE(d.load(path()));
+    EXPECT_EQ(dump(d), "t=9;r10=5 North;c101=10 Harbour Town;R5=10,11,12,;");
+    // The places left out are unknown: asked for again.
+    ClientCache::NameMap names;
+    EXPECT_FALSE(d.getRegionNames({10, 11}, names, false));
+}
+
 TEST_F(CacheFile, LoadLineTable) {
     struct Case {
         const char* what;

@@ -15,6 +15,7 @@
 #include "foundation/bbcodetext.h"
 #include "foundation/clienthelpers.h"
 #include "foundation/filehelpers.h"
+#include "foundation/groupsortkey.h"
 #include "foundation/textformat.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svpermissions.h"
@@ -163,7 +164,10 @@ void ServerGroupClientChange::onServerGroupsUpdated()
         item->setEnabled(group.id != defaultGroup && (member ? removePower : addPower) >= needed);
         item->setData(int(group.iconID), IconIDRole);
         item->setData(QVariant::fromValue<quint64>(group.id), GroupIDRole);
-        item->setData(QVariant::fromValue<quint64>(group.sortID != 0 ? uint64(group.sortID) : group.id), SortRole);
+        // The groups' one order (the rows go in by id, and the sort keeps
+        // that order among equal keys). Widened to 64 bits unsigned, a
+        // negative sort id came last instead of first.
+        item->setData(int(groupSortKey(group.sortID, group.id)), SortRole);
         QIcon icon;
         if (group.iconID != 0) {
             const QString path =

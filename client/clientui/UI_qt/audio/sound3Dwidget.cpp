@@ -416,8 +416,13 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
         testUser ? nullptr
                  : Sound3DManager::findEntry(m_serverUniqueID, m_channelID, Sound3DEntry::Client, clientUid);
 
+    // Only client items: a group or commander item carries its label text
+    // as its identifier, so a stored group entry shown here matched the
+    // group's item, relabelled it "name (0)" and got a client entry named
+    // after the group, which Apply stored.
     CustomGraphicsItem* item = nullptr;
     for (CustomGraphicsItem* existing : items()) {
+        if (existing->m_groupId != 0 || existing->m_isCommanderEntry) continue;
         if (existing->m_uid == clientUid && existing->m_name == markTextDirection(shownName)) {
             item = existing;
             break;
@@ -425,7 +430,9 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
     }
     const bool made = item == nullptr;
     if (!made) {
-        if (item->m_clientId == 0) {
+        // A known entry's item meets its client; a second known entry of
+        // the same client (client id 0 again) has nothing to give it.
+        if (item->m_clientId == 0 && clientID != 0) {
             item->m_clientId = clientID;
             item->m_isChannelCommander = commander;
             item->m_channelGroupID = channelGroup;
@@ -457,7 +464,11 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
             entry->m_channelGroupId = channelGroup;
             entry->m_serverGroups = serverGroups;
             Sound3DManager::positions()[m_serverUniqueID][m_channelID].append(entry);
-        } else {
+        } else if (clientID != 0) {
+            // Only what was read of the client: a stored entry shown without
+            // its client (id 0) read nothing, and its empty values cleared a
+            // present client's groups and commander flag, so moving a group
+            // item no longer moved its members.
             entry->m_channelGroupId = channelGroup;
             entry->m_serverGroups = serverGroups;
             entry->m_isChannelCommander = commander;
@@ -721,7 +732,10 @@ void Sound3DWidget::onItemClicked(QTreeWidgetItem* row, int column)
     if (state == Qt::PartiallyChecked) return;
     const bool shown = state == Qt::Checked;
     item->setVisible(shown);
-    if (!item->m_isCommanderEntry && item->m_groupId == 0) {
+    // A test user has no entry: looked up by its empty identifier, the
+    // channel's first client entry was found, and unchecking the test user
+    // kept that client's position from being saved.
+    if (!item->m_isCommanderEntry && item->m_groupId == 0 && !item->m_uid.isEmpty()) {
         if (Sound3DEntry* entry =
                 Sound3DManager::findEntry(m_serverUniqueID, m_channelID, Sound3DEntry::Client, item->m_uid))
             entry->m_visible = shown;
@@ -767,10 +781,36 @@ bool Sound3DWidget::eventFilter(QObject* watched, QEvent* event)
 
 void Sound3DWidget::onShowAllKnownClients()
 {
-    const QList<Sound3DEntry*> list = channelList();
-    QList<QPair<QString, QString>> known;
-    for (const Sound3DEntry* entry : list) known.append({entry->m_name, entry->m_uid});
-    for (const auto& [name, uid] : std::as_const(known)) addClientItem(0, 0, 0, false, name, uid);
+    // Every entry as an item of its own kind. Shown as clients, group and
+    // commander entries (whose identifier is their text) found no client
+    // entry and got one named after the group or the commander, which Apply
+    // stored; a stored group or commander entry is shown by its own item.
+    struct Known {
+        int type;
+        uint64 id;
+        QString name;
+        QString uid;
+    };
+    QList<Known> known;
+    for (const Sound3DEntry* entry : channelList())
+        known.append({entry->m_type, entry->m_id, entry->m_name, entry->m_uid});
+    for (const Known& entry : std::as_const(known)) {
+        switch (entry.type) {
+        case Sound3DEntry::Client:
+            addClientItem(0, 0, 0, false, entry.name, entry.uid);
+            break;
+        case Sound3DEntry::ServerGroup:
+        case Sound3DEntry::ChannelGroup:
+            if (entry.id != 0)
+                addGroup(0, 0, entry.type == Sound3DEntry::ServerGroup, entry.name, entry.id, false);
+            break;
+        case Sound3DEntry::ChannelCommander:
+            addChannelCommander(0, 0, false);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // ---- following the connection

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMenu>
@@ -51,6 +52,9 @@ constexpr int kNicknameLimit = 30;
 constexpr int kMinNickname = 3;
 // Servers from this build on take a default channel by id as well.
 constexpr quint64 kChannelIdBuild = 1321515271;
+// Holds, only while "Sort by Name" moves them, each top-level row's place
+// in the sorted order; above every role the items keep.
+constexpr int kSortPlaceRole = Qt::UserRole + 64;
 const QString kFallbackNickname = QStringLiteral("VocameshUser");
 
 QString uuidOf(const QStandardItem* item) { return item ? item->data(UuidRole).toString() : QString(); }
@@ -60,6 +64,14 @@ unsigned int portOf(const QStandardItem* item) {
     bool ok = false;
     const unsigned int port = item->data(PortRole).toUInt(&ok);
     return ok ? port : BookmarksStorage::kDefaultPort;
+}
+
+// A tab is on the bookmark's server only when it is connected and both
+// know an identity: an unconnected or disconnected tab has none, and so has
+// a bookmark never connected, and two empty identities are no match (the
+// field took the empty channel path of a tab that had no channel).
+bool isConnectedTo(const BookmarksHost::ServerTab& tab, const QString& serverUid) {
+    return tab.established && !serverUid.isEmpty() && tab.serverUid == serverUid;
 }
 
 QStandardItem* parentOrRoot(QStandardItem* item) {
@@ -162,6 +174,9 @@ BookmarksManager::BookmarksManager(QWidget* parent) : ImprovedWidget(parent), m_
     m_pModel->setItemPrototype(new QStandardItem);
     m_pProxyModel = new BookmarksManagerProxyModel(this);
     m_pProxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
+    // Never re-sorted behind the user's back (Qt 6's default): what is
+    // added, dropped or renamed stays where the user put it.
+    m_pProxyModel->setDynamicSortFilter(false);
     m_pProxyModel->setSourceModel(m_pModel);
     m_ui->treeView->setModel(m_pProxyModel);
     m_ui->treeView->setDragDropMode(QAbstractItemView::InternalMove);
@@ -620,7 +635,30 @@ void BookmarksManager::onSortByName() {
         current->sortChildren(0, Qt::AscendingOrder);
         return;
     }
+    // The proxy's order becomes the model's, and the proxy shows the model
+    // as it is again. A proxy left sorted placed every later row by its
+    // name: in Qt 6 it re-sorts on each insert, drop and rename (a dragged
+    // bookmark snapped back, Add and Duplicate landed at the sorted place,
+    // and Apply stored that instead of the user's arrangement); without
+    // re-sorting it puts new rows at places unrelated to where they were
+    // dropped or added. The sorted order is still what the next save stores.
     m_pProxyModel->sort(0, Qt::AscendingOrder);
+    QHash<const QStandardItem*, int> place;
+    for (int r = 0; r < m_pProxyModel->rowCount(); ++r)
+        place.insert(m_pModel->itemFromIndex(m_pProxyModel->mapToSource(m_pProxyModel->index(r, 0))), r);
+    m_pProxyModel->sort(-1);
+    // The model sorts by a role only the top-level rows hold now; rows in
+    // folders have equal (empty) keys and keep their order. A layout change,
+    // so the current row and the open folders stay as they are.
+    QStandardItem* root = m_pModel->invisibleRootItem();
+    for (int r = 0; r < root->rowCount(); ++r)
+        if (QStandardItem* item = root->child(r, 0)) item->setData(place.value(item, r), kSortPlaceRole);
+    const int sortRole = m_pModel->sortRole();
+    m_pModel->setSortRole(kSortPlaceRole);
+    m_pModel->sort(0, Qt::AscendingOrder);
+    m_pModel->setSortRole(sortRole);
+    for (int r = 0; r < root->rowCount(); ++r)
+        if (QStandardItem* item = root->child(r, 0)) item->setData(QVariant(), kSortPlaceRole);
 }
 
 void BookmarksManager::buildTreeContextMenu(QMenu* menu, const QPoint& position) {
@@ -975,7 +1013,7 @@ void BookmarksManager::on_makeCurrentChannelDefaultToolButton_clicked() {
     const QString serverUid = item->data(ServerUidRole).toString();
     std::optional<BookmarksHost::ServerTab> chosen;
     for (const BookmarksHost::ServerTab& tab : BookmarksHost::current().serverTabs()) {
-        if (tab.serverUid != serverUid) continue;
+        if (!isConnectedTo(tab, serverUid)) continue;
         if (tab.current || !chosen) chosen = tab;
         if (tab.current) break;
     }
@@ -1002,7 +1040,7 @@ void BookmarksManager::on_defaultChannelEdit_textEdited(const QString& text) {
     const QString path = QString(text).replace(QLatin1String("\\/"), QLatin1String("/"));
     const QString serverUid = item->data(ServerUidRole).toString();
     for (const BookmarksHost::ServerTab& tab : BookmarksHost::current().serverTabs()) {
-        if (tab.serverUid != serverUid || tab.buildNumber < kChannelIdBuild) continue;
+        if (!isConnectedTo(tab, serverUid) || tab.buildNumber < kChannelIdBuild) continue;
         for (const BookmarksHost::ChannelPath& channel : tab.channels) {
             if (channel.path != path) continue;
             item->setData(qulonglong(channel.id), ChannelIdRole);

@@ -1,7 +1,8 @@
 #pragma once
-// The manager's sorted view of its model: at the top level folders come
-// before bookmarks, each group by name regardless of case; rows inside
-// folders keep their order.
+// The manager's view of its model, and the order "Sort by Name" gives it
+// (then taken into the model): at the top level folders come before
+// bookmarks, each group by name regardless of case; rows inside folders
+// keep their order.
 
 #include <QSortFilterProxyModel>
 

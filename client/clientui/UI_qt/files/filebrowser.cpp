@@ -33,6 +33,7 @@
 #include "foundation/uilog.h"
 #include "icondelegate.h"
 #include "peekfilesthread.h"
+#include "serverview/pendinglistreturncodes.h"
 #include "serverview/serverview.h"
 #include "widgets/windowcloseshortcut.h"
 
@@ -78,8 +79,15 @@ qint64 FileBrowser::msSinceRefresh() const {
 }
 
 FileBrowser::FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& path, ServerView* serverView)
-    : ImprovedWidget(nullptr), m_scHandlerID(scHandlerID), m_channelID(channelID), m_serverView(serverView) {
+    : ImprovedWidget(nullptr),
+      m_scHandlerID(scHandlerID),
+      m_channelID(channelID),
+      m_serverView(serverView),
+      m_hadServerView(serverView != nullptr) {
     m_serverUniqueID = getServerVariableAsQString(m_scHandlerID, kServerVariableUniqueIdentifier);
+    // Closing the tab deletes the view and leaves this window open: from
+    // then on it is disabled and refuses everything without a log line.
+    if (serverView) connect(serverView, &QObject::destroyed, this, &FileBrowser::onServerViewDestroyed);
     setupUi(this);
     fbFilterButton->setShortcut(QKeySequence::Find);
     fbRootButton->setShortcut(QKeySequence(QStringLiteral("Home")));
@@ -127,6 +135,14 @@ FileBrowser::FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& pa
     m_model->setChannelID(m_channelID);
 
     m_proxyModel = new FileBrowserProxyModel(this);
+    // Sorted and filtered when a listing ends, as the proxies of the Qt
+    // version the window was made for did by default, not at every change
+    // of a row: Qt 6 sorts dynamically, so a renamed entry jumped to its
+    // sorted place (often out of sight) when the server confirmed the new
+    // name, and with a filter typed an entry renamed to a name the filter
+    // does not match vanished as the editor committed. It stays where it
+    // is until the next listing.
+    m_proxyModel->setDynamicSortFilter(false);
     m_proxyModel->setSortCaseSensitivity(Qt::CaseInsensitive);
     m_proxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxyModel->setFilterKeyColumn(0);
@@ -348,7 +364,10 @@ void FileBrowser::onOpenDownloadFolder() {
     // widget would allow.
     const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(m_downloadDirectory));
     if (FileBrowserPrompts::current().openUrl(url)) return;
-    if (FileBrowserPrompts::current().askChangeFolder(this, m_downloadDirectory)) onChangeDownloadFolder();
+    // The question runs the event loop, in which the window may go.
+    const QPointer<FileBrowser> self(this);
+    const bool change = FileBrowserPrompts::current().askChangeFolder(this, m_downloadDirectory);
+    if (self && change) onChangeDownloadFolder();
 }
 
 void FileBrowser::onDownloadFolderChanged(const QString& folder) {
@@ -356,14 +375,71 @@ void FileBrowser::onDownloadFolderChanged(const QString& folder) {
     updateDownloadFolderLabel();
 }
 
+ServerView* FileBrowser::serverView() const { return m_serverView.data(); }
+
 void FileBrowser::onConnected(uint64 scHandlerID) {
-    setControlsEnabled(getServerVariableAsQString(scHandlerID, kServerVariableUniqueIdentifier) == m_serverUniqueID);
+    const bool sameServer =
+        getServerVariableAsQString(scHandlerID, kServerVariableUniqueIdentifier) == m_serverUniqueID;
+    setControlsEnabled(sameServer);
+    if (!sameServer) leaveServerView();
 }
 
-void FileBrowser::onDisconnected(uint64) { setControlsEnabled(false); }
+void FileBrowser::leaveServerView() {
+    // The tab is connected to another server now (another identity at the
+    // address, as a server made anew has): the window stays, disabled, but
+    // is no longer the channel's window of the tab. Left registered, the
+    // channel's "Open File Browser" raised this disabled window and filled
+    // it with the other server's entries, so that channel had no usable
+    // browser until this one was closed.
+    ServerView* view = m_serverView;
+    if (!view) return;
+    if (view->browserOf(m_channelID) == this) view->onFileBrowserClosed(m_channelID);
+    disconnect(view, nullptr, this, nullptr);
+    disconnect(this, nullptr, view, nullptr);
+    m_serverView = nullptr;
+    m_model->setServerView(nullptr);
+}
+
+void FileBrowser::onDisconnected(uint64) {
+    endOutstandingListing();
+    setControlsEnabled(false);
+}
+
+void FileBrowser::onServerViewDestroyed() {
+    endOutstandingListing();
+    setControlsEnabled(false);
+}
+
+void FileBrowser::endOutstandingListing() {
+    // The answer to a listing on its way when the connection ends never
+    // comes (the view's answer list keeps its entry unanswered): left set,
+    // the flag refused Refresh, F5, navigation and new folders for the
+    // window's life, through every reconnect.
+    if (!m_listReturnCode.isEmpty()) PendingListReturnCodes::remove(m_listReturnCode);
+    m_listReturnCode.clear();
+    m_refreshing = false;
+}
 
 void FileBrowser::setControlsEnabled(bool on) {
+    // Nothing brings back a window whose tab has gone.
+    if (serverViewGone()) on = false;
+    m_controlsEnabled = on;
+    // The actions as well as the buttons. A refused listing disables the
+    // upload, new-folder and refresh actions, and the buttons alone made
+    // enabled again showed Upload, Create Folder and Refresh usable after
+    // the next connection while a click did nothing, for the window's life;
+    // and F5, the refresh action's shortcut, stayed live while the
+    // connection was gone.
+    for (QAction* action : {m_actionDownload, m_actionDownloadAll, m_actionDelete, m_actionCreateFolder, m_actionUpload,
+                            m_actionOpen, m_actionRename, m_actionRefresh, m_actionCopyURL})
+        if (action) action->setEnabled(on);
     for (QToolButton* button : findChildren<QToolButton*>()) button->setEnabled(on);
+    // Up and root as the end of a listing leaves them: not at the root.
+    if (on) {
+        const bool below = m_currentPath != QLatin1String("/");
+        fbDirUpButton->setEnabled(below);
+        fbRootButton->setEnabled(below);
+    }
     fileListView->setEnabled(on);
     fileTableView->setEnabled(on);
     searchLineEdit->setEnabled(on);

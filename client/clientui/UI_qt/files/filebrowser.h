@@ -45,7 +45,10 @@ public:
 
     uint64 scHandlerID() const { return m_scHandlerID; }
     uint64 channelID() const { return m_channelID; }
-    ServerView* serverView() const { return m_serverView; }
+    // Null once the tab that made the window has gone, or is connected to
+    // another server (the window stays until the user closes it, with
+    // every control disabled).
+    ServerView* serverView() const;
     QString currentPath() const { return m_currentPath; }
     QString downloadDirectory() const { return m_downloadDirectory; }
     FileBrowserModel* model() const { return m_model; }
@@ -101,6 +104,9 @@ public:
 
     void setRightButtonPressed(bool pressed);
     void setControlsEnabled(bool on);
+    // Requests may go: the tab exists and is connected to the server the
+    // window was made for.
+    bool connectionUsable() const { return m_controlsEnabled && !serverViewGone(); }
     void updateDownloadFolderLabel();
 
     // Refused for an upload, a new folder and a rename: the eleven
@@ -168,6 +174,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The tab that made the window is gone, or has left this window for
+    // another server: nothing may reach a server any more (the handler may
+    // serve another tab or server by now).
+    bool serverViewGone() const { return m_hadServerView && m_serverView.isNull(); }
+    void onServerViewDestroyed();
+    // Out of the tab's registry and signals, for good.
+    void leaveServerView();
+    // Forgets the listing on its way (its answer cannot come any more).
+    void endOutstandingListing();
     QString remoteParent() const;
     QString remoteTargetFolder() const;
     QString channelPassword(uint64 channelID) const;
@@ -186,7 +201,13 @@ private:
 
     uint64 m_scHandlerID = 0;
     uint64 m_channelID = 0;
-    ServerView* m_serverView = nullptr;
+    // Watched: closing the tab deletes the view while the window lives on.
+    QPointer<ServerView> m_serverView;
+    bool m_hadServerView = false;
+    // The last setControlsEnabled: false from a lost connection (or a
+    // connection to another server, or the view's end) until the next
+    // connection to this server.
+    bool m_controlsEnabled = true;
     QString m_currentPath;
     QString m_downloadDirectory;
     QString m_serverUniqueID;
@@ -197,6 +218,8 @@ private:
     QPersistentModelIndex m_popupItem;
     qint64 m_lastRefreshTime = -1;
     bool m_refreshing = false;
+    // The return code of the outstanding listing of the shown folder.
+    QString m_listReturnCode;
     QPointer<PeekFilesThread> m_peekFilesThread;
     // The listed names of the rows, so a listing of many entries finds its
     // duplicates by hash and not by a search of the model per entry.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
 #include <QStandardItem>
 
 #include <vmxclient/vmxclient.h>
@@ -30,10 +31,14 @@ void FileBrowser::onCreateDirectory() {
         fblog::write(LogLevel_INFO, QStringLiteral("createDirectory aborting, currently refreshing"), m_scHandlerID);
         return;
     }
+    if (!connectionUsable()) return;
+    // The question runs the event loop: the window (its channel deleted),
+    // its tab or the connection may go while it is open.
+    const QPointer<FileBrowser> self(this);
     bool ok = false;
     const QString name =
         FileBrowserPrompts::current().getText(this, tr("Create Folder"), tr("Folder name:"), QString(), &ok);
-    if (!ok) return;
+    if (!self || !ok || !connectionUsable()) return;
     // An empty name is refused as well, though the name check lets it pass:
     // it sent the shown folder itself as the new folder's path ("." and ".."
     // the folder or its parent), and a server that answered it with success
@@ -97,6 +102,12 @@ void FileBrowser::onItemChanged(QStandardItem* item) {
     }
     if (m_model->findItems(newName, Qt::MatchFixedString | Qt::MatchCaseSensitive, 0).size() > 1) {
         FileBrowserPrompts::current().beep();
+        item->setText(oldName);
+        return;
+    }
+    // An editor committed after the connection or the tab went: no request
+    // can go, and the entry shows its name again.
+    if (!connectionUsable()) {
         item->setText(oldName);
         return;
     }
@@ -165,6 +176,7 @@ void FileBrowser::onContextCopyURL() {
 void FileBrowser::onDelete() { deleteFiles(false); }
 
 void FileBrowser::deleteFiles(bool skipQuestion) {
+    if (!connectionUsable()) return;
     if (m_scHandlerID == 0 || m_channelID == 0)
         uilog::assertion(QStringLiteral("m_scHandlerID > 0 && m_channelID > 0"));
     QStringList names;
@@ -186,7 +198,11 @@ void FileBrowser::deleteFiles(bool skipQuestion) {
                            "be lost.",
                            nullptr, n)
                       : tr("Do you really want to delete this file(s)?", nullptr, n);
-        if (FileBrowserPrompts::current().question(this, tr("Question"), text) != QMessageBox::Yes) return;
+        // The question runs the event loop: the window (its channel
+        // deleted), its tab or the connection may go while it is open.
+        const QPointer<FileBrowser> self(this);
+        const QMessageBox::StandardButton answer = FileBrowserPrompts::current().question(this, tr("Question"), text);
+        if (!self || answer != QMessageBox::Yes || !connectionUsable()) return;
         if (folder != m_currentPath) return;  // the window moved on while asking
     }
     std::vector<QByteArray> paths;

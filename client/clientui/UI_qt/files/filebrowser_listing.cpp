@@ -180,10 +180,24 @@ void FileBrowser::onListFinished(const QString& path) {
     if (path != m_currentPath) return;
     restartRefreshClock();
     m_refreshing = false;
-    const bool below = m_currentPath != QLatin1String("/");
-    fbDirUpButton->setEnabled(below);
-    fbRootButton->setEnabled(below);
-    setListingControlsEnabled(true);
+    // A window without a usable connection stays disabled: an answer of
+    // its own (a folder an upload made) ends a listing here too.
+    if (m_controlsEnabled) {
+        const bool below = m_currentPath != QLatin1String("/");
+        fbDirUpButton->setEnabled(below);
+        fbRootButton->setEnabled(below);
+        setListingControlsEnabled(true);
+        // What a refused listing disabled besides: a folder the server
+        // lists again shows the refusal is over. Kept disabled until the
+        // next connection, a window whose first listing was refused (a
+        // folder without the right, a channel password asked afterwards)
+        // listed its files later with upload, download, delete and the
+        // filter dead for the whole connection.
+        for (QWidget* w : std::initializer_list<QWidget*>{fbUploadButton, fbDownloadButton, fbDeleteButton,
+                                                          fbFilterButton})
+            w->setEnabled(true);
+        m_actionUpload->setEnabled(true);
+    }
     m_proxyModel->invalidate();
     m_proxyModel->sort(fileTableView->horizontalHeader()->sortIndicatorSection(),
                        fileTableView->horizontalHeader()->sortIndicatorOrder());
@@ -224,6 +238,10 @@ void FileBrowser::updateCounterLabel() {
 void FileBrowser::refresh(bool force) {
     if (m_refreshing) return;
     if (!force && msSinceRefresh() < 1000) return;
+    // The tab has gone (closing it deletes the view, and the window lives
+    // until the user closes it): no broken invariant, so no line, where the
+    // missing view is otherwise one.
+    if (serverViewGone()) return;
     if (!m_serverView || !m_serverView->errorCallbackList()) {
         uilog::assertion(QStringLiteral("m_serverView && m_serverView->getErrorCallbackList()"));
         return;
@@ -239,6 +257,7 @@ void FileBrowser::refresh(bool force) {
         return;
     }
     PendingListReturnCodes::add(returnCode);
+    m_listReturnCode = returnCode;
     m_refreshing = true;
     fbDirUpButton->setEnabled(false);
     fbRootButton->setEnabled(false);
@@ -250,6 +269,7 @@ void FileBrowser::onRefresh() { refresh(false); }
 
 void FileBrowser::onFileListRequestFinished(const ECBData& data, const QString& path) {
     PendingListReturnCodes::remove(data.returnCode);
+    if (data.returnCode == m_listReturnCode) m_listReturnCode.clear();
     if (data.error == 0) {
         onListFinished(path);
         return;
@@ -270,6 +290,8 @@ void FileBrowser::onFileListRequestFinished(const ECBData& data, const QString& 
 }
 
 void FileBrowser::updateTitle() {
+    // The handler of a closed tab is no connection to read from.
+    if (serverViewGone()) return;
     char* name = nullptr;
     const unsigned int error = vmxclient_getChannelVariableAsString(m_scHandlerID, m_channelID, 0, &name);
     if (error == ERROR_ok) {
@@ -289,6 +311,7 @@ void FileBrowser::updateTitle() {
 }
 
 void FileBrowser::changeDirectory(const QString& path) {
+    if (serverViewGone()) return;
     if (m_refreshing) {
         fblog::write(LogLevel_INFO, QStringLiteral("changeDirectory aborting, currently refreshing"), m_scHandlerID);
         return;
@@ -380,7 +403,7 @@ void FileBrowser::on_addressLineEdit_returnPressed() {
     QString parent = parts.isEmpty() ? QStringLiteral("/") : parts.join(QLatin1Char('/'));
     if (!parent.startsWith(QLatin1Char('/'))) parent.prepend(QLatin1Char('/'));
     if (!parent.endsWith(QLatin1Char('/'))) parent.append(QLatin1Char('/'));
-    if (m_peekFilesThread) return;
+    if (m_peekFilesThread || serverViewGone()) return;
     auto* peek = new PeekFilesThread(m_serverView, nullptr);
     m_peekFilesThread = peek;
     connect(peek, &SvFilePeek::ready, this, &FileBrowser::onPeekFileListReady);

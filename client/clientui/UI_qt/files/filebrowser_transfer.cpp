@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QStandardItem>
 #include <QUrl>
 
@@ -44,6 +45,7 @@ QString withSlash(const QString& folder) {
 }  // namespace
 
 void FileBrowser::onDownload() {
+    if (!connectionUsable()) return;
     QString folder;
     if (!setting(QStringLiteral("AskBeforeSave"), false).toBool()) {
         folder = QDir::fromNativeSeparators(m_downloadDirectory);
@@ -54,8 +56,11 @@ void FileBrowser::onDownload() {
         checkDirectory(last, true, true);
         if (last.isEmpty())
             fblog::write(LogLevel_WARNING, QStringLiteral("Failed to find last download path"), m_scHandlerID);
+        // The dialog runs the event loop: the window, its tab or the
+        // connection may go while it is open.
+        const QPointer<FileBrowser> self(this);
         QString chosen = FileBrowserPrompts::current().getExistingDirectory(this, tr("Select download folder"), last);
-        if (chosen.isEmpty()) return;
+        if (!self || chosen.isEmpty() || !connectionUsable()) return;
         if (!checkDownloadDirWritable(chosen, true)) return;
         folder = QDir::fromNativeSeparators(chosen);
         storeSetting(QStringLiteral("LastManualDownloadDir"), folder);
@@ -126,6 +131,7 @@ void FileBrowser::onDownload() {
 }
 
 void FileBrowser::onUpload() {
+    if (!connectionUsable()) return;
     if (m_channelID == 0) {
         uilog::assertion(QStringLiteral("m_channelID > 0"));
         fblog::write(LogLevel_ERROR, QStringLiteral("Send file: Invalid channel ID: 0"), m_scHandlerID);
@@ -143,8 +149,11 @@ void FileBrowser::onUpload() {
         start = parent == QFileInfo(start).absoluteFilePath() ? QString() : parent;
     }
     if (start.isEmpty()) start = QDir::homePath();
+    // The dialog runs the event loop: the window, its tab or the
+    // connection may go while it is open.
+    const QPointer<FileBrowser> self(this);
     const QStringList chosen = FileBrowserPrompts::current().getOpenFileNames(this, tr("Upload Files"), start);
-    if (chosen.isEmpty()) return;
+    if (!self || chosen.isEmpty() || !connectionUsable()) return;
     TransferManagerSeam& manager = TransferManagerSeam::current();
     FileInfoList records;
     QString lastFolder;
@@ -201,7 +210,7 @@ void FileBrowser::doUpload(QDropEvent* event) {
 }
 
 void FileBrowser::doUpload(const QStringList& localPaths) {
-    if (localPaths.isEmpty()) return;
+    if (localPaths.isEmpty() || !connectionUsable()) return;
     if (m_channelID == 0) {
         uilog::assertion(QStringLiteral("m_channelID > 0"));
         fblog::write(LogLevel_ERROR, QStringLiteral("Send file: Invalid channel ID: 0"), m_scHandlerID);
@@ -232,8 +241,9 @@ void FileBrowser::onChangeDownloadFolder() {
     checkDirectory(start, true, true);
     if (start.isEmpty())
         fblog::write(LogLevel_WARNING, QStringLiteral("Failed to find last download folder"), m_scHandlerID);
+    const QPointer<FileBrowser> self(this);
     QString chosen = FileBrowserPrompts::current().getExistingDirectory(this, tr("Select download folder"), start);
-    if (chosen.isEmpty()) return;
+    if (!self || chosen.isEmpty()) return;  // the window went while the dialog was open
     if (!checkDownloadDirWritable(chosen, true)) return;
     m_downloadDirectory = QDir::toNativeSeparators(chosen);
     updateDownloadFolderLabel();
@@ -275,6 +285,6 @@ void FileBrowser::dropFileLinks(const QMimeData* data, const QString& targetFold
 
 void FileBrowser::dropFileLinks(QWidget* dropWidget, const QMimeData* data, const QString& targetFolder) {
     FileBrowserDragDropper* dropper = filebrowserdrop::dragDropperOf(dropWidget);
-    if (!data || !dropper) return;
+    if (!data || !dropper || !connectionUsable()) return;
     dropper->peekFilesHelper(this)->peek(m_channelID, targetFolder, data);
 }

@@ -47,6 +47,13 @@ void currentServerAddress(QString& host, quint16& port) {
 FileBrowserModel::FileBrowserModel(int rows, int columns, QObject* parent)
     : QStandardItemModel(rows, columns, parent) {}
 
+void FileBrowserModel::setServerView(ServerView* view) {
+    m_serverView = view;
+    m_hadServerView = m_hadServerView || view != nullptr;
+}
+
+ServerView* FileBrowserModel::serverView() const { return m_serverView.data(); }
+
 void FileBrowserModel::setCurrentServerForTesting(CurrentServerFn fn) { currentServerOverride() = std::move(fn); }
 
 QStringList FileBrowserModel::mimeTypes() const { return {vmxFileMimeType}; }
@@ -75,7 +82,9 @@ QMimeData* FileBrowserModel::mimeData(const QModelIndexList& indexes) const {
             port = 0;
         }
         uid = getServerVariableAsQString(m_serverView->getServerConnectionHandlerID(), kServerVariableUniqueIdentifier);
-    } else {
+    } else if (!m_hadServerView) {
+        // A model never given its view; one whose tab has gone makes no
+        // links (the warning below), no broken invariant.
         uilog::assertion(QStringLiteral("m_serverView"));
     }
     if (host.isEmpty() || port == 0 || uid.isEmpty()) {

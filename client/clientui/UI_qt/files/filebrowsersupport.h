@@ -5,6 +5,7 @@
 // and the chat form. Links come from other programs and other servers, so
 // the readers take any bytes and never trust a field.
 
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
@@ -25,8 +26,9 @@ class FileBrowserModel : public QStandardItemModel {
 public:
     FileBrowserModel(int rows, int columns, QObject* parent);
 
-    void setServerView(ServerView* view) { m_serverView = view; }
-    ServerView* serverView() const { return m_serverView; }
+    void setServerView(ServerView* view);
+    // Null once the window's tab has gone.
+    ServerView* serverView() const;
     void setChannelID(uint64 channelID) { m_channelID = channelID; }
     uint64 channelID() const { return m_channelID; }
     void setCurrentPath(const QString& path) { m_currentPath = path; }
@@ -68,7 +70,9 @@ public:
     static void setCurrentServerForTesting(CurrentServerFn fn);
 
 private:
-    ServerView* m_serverView = nullptr;
+    // Watched: the window, and with it this model, outlives a closed tab.
+    QPointer<ServerView> m_serverView;
+    bool m_hadServerView = false;
     uint64 m_channelID = 0;
     QString m_currentPath;
     bool m_rightButtonPressed = false;

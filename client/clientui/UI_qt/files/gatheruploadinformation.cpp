@@ -162,6 +162,8 @@ GatherUploadInformation::GatherUploadInformation(uint64 scHandlerID, uint64 chan
             if ((window = qobject_cast<MainWindow*>(top)) != nullptr) break;
     }
     if (window != nullptr) m_serverViewManager = window->serverViewManager();
+    m_tabAtStart = serverView();
+    m_hadTab = !m_tabAtStart.isNull();
 }
 
 ServerView* GatherUploadInformation::serverView() const {
@@ -347,7 +349,16 @@ void GatherUploadInformation::onStart() {
     emit startSignal(this);
     FileInfoList records = m_records;
     m_records.clear();
-    TransferManagerSeam::current().addTransferThread(m_scHandlerID, m_channelID, records, QString());
+    // The tab closed while the files were gathered or counted down: the
+    // upload is dropped without a word, as the tab's other windows drop
+    // what they were doing (handed on, it met a connection that no longer
+    // exists, or another tab's).
+    if (m_hadTab && m_tabAtStart.isNull()) {
+        qDeleteAll(records);
+        records.clear();
+    }
+    if (!records.isEmpty())
+        TransferManagerSeam::current().addTransferThread(m_scHandlerID, m_channelID, records, QString());
     qDeleteAll(records);  // whatever the manager did not take
     close();
 }

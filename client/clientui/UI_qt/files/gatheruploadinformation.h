@@ -124,5 +124,10 @@ private:
     // a browser closed meanwhile neither loses the notices nor the hidden
     // browser the records' folders need.
     QPointer<ServerViewManager> m_serverViewManager;
+    // The connection's tab when the gathering began: once it is closed the
+    // records have no connection to go to (its handler may even serve a
+    // newer tab by then).
+    QPointer<QObject> m_tabAtStart;
+    bool m_hadTab = false;
     ServerView* serverView() const;
 };

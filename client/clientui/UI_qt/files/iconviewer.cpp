@@ -95,7 +95,12 @@ IconViewer* IconViewer::open(ServerView* serverView, QWidget* parent, quint32 cu
     *existed = viewer != nullptr;
     if (!*existed) viewer = new IconViewer(serverView, parent, currentIconID);
     if (forReceiver) {
-        // The latest caller gets the answer.
+        // The latest caller gets the answer. The caller it replaces is told
+        // that its choice ended: without the cancel, a permission tree kept
+        // its choice open for good (its icon cells never opened the viewer
+        // again, and an added icon permission left the tree ignoring every
+        // later edit).
+        if (*existed) emit viewer->cancelled();
         disconnect(viewer, &IconViewer::iconDoubleClicked, nullptr, nullptr);
         disconnect(viewer, &IconViewer::cancelled, nullptr, nullptr);
         delete viewer->m_pickReceiver;

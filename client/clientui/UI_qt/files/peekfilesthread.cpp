@@ -129,8 +129,12 @@ void PeekFilesThread::nextChannel() {
 
 void PeekFilesThread::onFileListAnswer(const ECBData& data, uint64 channelID, const QString& path,
                                        quint64 generation) {
-    PendingListReturnCodes::remove(data.returnCode);
-    if (data.returnCode == m_listReturnCode) m_listReturnCode.clear();
+    // Only while the code is still this peek's: a peek that ended gave its
+    // code back already, and another tab may await the same code.
+    if (!m_listReturnCode.isEmpty() && data.returnCode == m_listReturnCode) {
+        PendingListReturnCodes::remove(data.returnCode);
+        m_listReturnCode.clear();
+    }
     if (!m_running || generation != m_generation || channelID != m_listChannel || path != m_listPath) {
         // An answer of a listing this peek no longer waits for.
         if (data.error == kErrorEmptyResult || data.error == kErrorInvalidChannelPassword) data.errorMessage.clear();
@@ -244,11 +248,16 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
     delete data;
     if (links.isEmpty()) return;
     FileBrowser* target = m_fileBrowser;
-    ServerView* view = target ? target->serverView() : nullptr;
     if (!target) {
         uilog::assertion(QStringLiteral("m_fileBrowser"));
         return;
     }
+    // A window whose tab has gone, or whose connection is down, moves
+    // nothing (and says nothing: the window shows it disabled).
+    if (!target->connectionUsable()) return;
+    // Watched: the questions below run the event loop, and closing the tab
+    // meanwhile deletes the view.
+    const QPointer<ServerView> view = target->serverView();
     if (!view) {
         uilog::assertion(QStringLiteral("serverView"));
         return;
@@ -291,7 +300,8 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
             facts.offerApplyToAll = links.size() > 1;
             bool all = false;
             const FileBrowserPrompts::Clash answer = prompts.askClash(target, facts, &all);
-            if (!self || !m_fileBrowser) return;  // closed while asking
+            // The window, its tab or the connection went while asking.
+            if (!self || !m_fileBrowser || !view || !target->connectionUsable()) return;
             applyToAll = all;
             switch (answer) {
             case FileBrowserPrompts::Clash::Overwrite:
@@ -303,7 +313,7 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
                 bool ok = false;
                 const QString text = prompts.getText(target, QObject::tr("New Filename"), QObject::tr("New name:"),
                                                      f.fileName, &ok);
-                if (!self || !m_fileBrowser) return;
+                if (!self || !m_fileBrowser || !view || !target->connectionUsable()) return;
                 if (!ok || text.isEmpty()) {
                     skipThis = true;
                 } else if (text == f.fileName) {

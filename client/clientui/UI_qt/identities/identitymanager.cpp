@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -445,7 +446,12 @@ void IdentityManager::storeFieldsInto(QListWidgetItem* item) {
 }
 
 void IdentityManager::showEntry(QListWidgetItem* item) {
-    m_loading = true;
+    // Restored, not cleared, at the end: the removal loop shows the next
+    // entry between two deletions, and a cleared flag let the following
+    // deletion judge the nickname just shown. A short one (an imported
+    // identity may have one) then made the entry being deleted the one to
+    // return to, and the reset 100 ms later selected a freed item.
+    const QScopedValueRollback<bool> loading(m_loading, true);
     m_ui->identityLineEdit->setText(item->text());
     m_ui->nicknameLineEdit->setText(item->data(NicknameRole).toString());
     m_ui->phoneticNicknameLineEdit->setText(item->data(PhoneticNicknameRole).toString());
@@ -466,7 +472,6 @@ void IdentityManager::showEntry(QListWidgetItem* item) {
     } else {
         m_ui->idQualityLevelLabel->setText(QString::number(level));
     }
-    m_loading = false;
 }
 
 void IdentityManager::on_identitiesListWidget_currentItemChanged(QListWidgetItem* current, QListWidgetItem* previous) {
@@ -486,6 +491,14 @@ void IdentityManager::on_identitiesListWidget_currentItemChanged(QListWidgetItem
 void IdentityManager::onResetSelection() {
     if (m_pendingItem == nullptr) return;
     QListWidgetItem* item = m_pendingItem;
+    // Only an entry the list still holds (compared as a pointer, never read).
+    bool held = false;
+    for (int i = 0; i < m_ui->identitiesListWidget->count() && !held; ++i)
+        held = m_ui->identitiesListWidget->item(i) == item;
+    if (!held) {
+        m_pendingItem = nullptr;
+        return;
+    }
     m_ui->identitiesListWidget->setCurrentItem(item);
     m_ui->nicknameLineEdit->setFocus();
     m_pendingItem = nullptr;
@@ -636,6 +649,7 @@ void IdentityManager::on_idRemoveButton_clicked() {
             m_changedIdentities.remove(changeKey(item));
         else if (!stored.isNull())
             m_deletedIdentities.append(stored);
+        if (m_pendingItem == item) m_pendingItem = nullptr;
         delete item;
     }
     m_loading = false;

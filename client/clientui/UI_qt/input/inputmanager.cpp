@@ -429,9 +429,13 @@ void InputManager::handleEvent(void* data) {
                 auto it = m_heldKeys.find(keycode);
                 if (it == m_heldKeys.end()) return;
                 code = it->code;
-                release(m_heldKeys, keycode);
             }
+            // The lock is looked at before the poll can see the release: the
+            // recorder closes on it and drops the saved states of the keys
+            // no longer held.
             checkLockKey(code);
+            QMutexLocker locker(&m_lock);
+            release(m_heldKeys, keycode);
             return;
         }
         const KeySym keysym = XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(keycode), 0, 0);
@@ -562,6 +566,18 @@ void InputManager::saveLockedKeyStates() {
 void InputManager::clearLockedKeyStates() {
     QMutexLocker locker(&lockedStatesMutex());
     lockedStates().clear();
+}
+
+void InputManager::releaseLockedKeyStates() {
+    QSet<std::uint32_t> held;
+    if (InputManager* current = g_current) {
+        QMutexLocker locker(&current->m_lock);
+        for (const HeldKey& key : std::as_const(current->m_heldKeys))
+            if (key.physicallyDown()) held.insert(key.code);
+    }
+    QMutexLocker locker(&lockedStatesMutex());
+    for (auto it = lockedStates().begin(); it != lockedStates().end();)
+        it = held.contains(it.key()) ? std::next(it) : lockedStates().erase(it);
 }
 
 QHash<std::uint32_t, std::uint16_t> InputManager::lockedKeyStates() {

@@ -68,6 +68,9 @@ public:
     // is locked back 20 ms later, once.
     static void saveLockedKeyStates();
     static void clearLockedKeyStates();
+    // The recorder closed: the saved states go, except those of lock keys
+    // still held, whose release has yet to put their lock back.
+    static void releaseLockedKeyStates();
     static QHash<std::uint32_t, std::uint16_t> lockedKeyStates();
     // The current lock bits as XkbGetState gives them (0 without a display).
     std::uint16_t currentLockState(std::uint32_t keyCode);

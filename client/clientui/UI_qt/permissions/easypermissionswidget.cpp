@@ -149,6 +149,19 @@ EasyPermissionsWidget::EasyPermissionsWidget(QWidget* parent) : PermTemplatePage
     toolButtonIcon->setMenu(menu);
     toolButtonIcon->setIcon(emptyIcon());
     connect(toolButtonIcon, &QToolButton::clicked, this, &EasyPermissionsWidget::onIconEdit);
+    // An icon cached by an earlier run is judged before it is handed out:
+    // the first look-up answers nothing, and the file is announced later.
+    // Unheard, the group's icon stayed blank until the page was filled anew.
+    QPointer<EasyPermissionsWidget> self(this);
+    icons().onIconAvailable(this, [self](const QString& serverUID, quint32 iconID, uint64, int, const QString&) {
+        if (self) self->onIconAvailable(serverUID, iconID);
+    });
+}
+
+void EasyPermissionsWidget::onIconAvailable(const QString& serverUID, quint32 iconID) {
+    if (m_iconID == 0 || iconID != m_iconID) return;
+    if (m_permissionsManager != nullptr && serverUID != m_permissionsManager->m_serverUID) return;
+    showIcon();
 }
 
 void EasyPermissionsWidget::drawFoldedSectionsWithoutFrame() {

@@ -84,6 +84,8 @@ private:
     void clearGroupPermissions();
     bool ownClientIsMember(uint64 groupID) const;
     void showIcon();
+    // A server icon file announced once it can be shown.
+    void onIconAvailable(const QString& serverUID, quint32 iconID);
     uint permissionID(const QString& name) const;
     QString grantName(uint id) const;
     quint32 grantFlag() const;

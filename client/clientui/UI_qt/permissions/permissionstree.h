@@ -12,6 +12,7 @@
 #include <QAbstractItemDelegate>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -85,6 +86,9 @@ public:
     QStandardItem* columnItem(QStandardItem* item, int column) const;
     bool isBusy() const { return m_busy; }
     uint64 currentTargetID() const { return m_currentID != nullptr ? *m_currentID : 0; }
+    // Every target ID the tree's records carry (the second is 0 where there
+    // is none).
+    virtual QPair<uint64, uint64> currentTargetIDs() const { return {currentTargetID(), 0}; }
     int iconOwnerType() const { return m_iconOwnerType; }
     QAction* contextAction(ContextAction which) const { return m_actions[which]; }
     QMenu* contextMenu() const { return m_contextMenu; }
@@ -219,6 +223,11 @@ public slots:
     void onReceiveGroupPermList(uint64 channelID, uint64 clientDatabaseID, uint permissionID, int value, int negated,
                                 int skip);
     void onReceiveGroupPermListFinished(uint64 channelID, uint64 clientDatabaseID);
+
+    QPair<uint64, uint64> currentTargetIDs() const override
+    {
+        return {currentTargetID(), m_currentID_2 != nullptr ? *m_currentID_2 : 0};
+    }
 
 protected:
     void notifyPermissionsAdded(unsigned int* ids, int* values, int* negated, int* skip, int count) override;

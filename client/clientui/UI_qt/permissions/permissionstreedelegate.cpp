@@ -87,16 +87,18 @@ QWidget* PermissionsTreeDelegate::createEditor(QWidget* parent, const QStyleOpti
         // One choice at a time; the cell gets no editor of its own.
         if (m_iconIndex.isValid()) return nullptr;
         m_iconIndex = index;
+        m_iconTargets = m_tree != nullptr ? m_tree->currentTargetIDs() : QPair<uint64, uint64>();
+        const quint64 choice = ++m_iconChoice;
         bool ok = false;
         const quint32 current = index.data().toString().toUInt(&ok);
         QPointer<PermissionsTreeDelegate> self(const_cast<PermissionsTreeDelegate*>(this));
         icons().pickIcon(
             m_serverView, parent, ok ? current : 0,
-            [self](quint32 icon) {
-                if (self) self->onIconDoubleClicked(icon);
+            [self, choice](quint32 icon) {
+                if (self) self->onIconDoubleClicked(choice, icon);
             },
-            [self] {
-                if (self) self->onIconCancelled();
+            [self, choice] {
+                if (self) self->onIconCancelled(choice);
             });
         return nullptr;
     }
@@ -137,24 +139,41 @@ void PermissionsTreeDelegate::setModelData(QWidget* editor, QAbstractItemModel* 
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void PermissionsTreeDelegate::onIconDoubleClicked(quint32 iconID)
+void PermissionsTreeDelegate::onIconDoubleClicked(quint32 iconID) { onIconDoubleClicked(m_iconChoice, iconID); }
+
+void PermissionsTreeDelegate::onIconCancelled() { onIconCancelled(m_iconChoice); }
+
+void PermissionsTreeDelegate::onIconDoubleClicked(quint64 choice, quint32 iconID)
 {
-    if (m_iconIndex.isValid()) {
-        auto* model = const_cast<QAbstractItemModel*>(m_iconIndex.model());
-        const QModelIndex cell = m_iconIndex;
+    if (choice != m_iconChoice || !m_iconIndex.isValid()) return;
+    const QPair<uint64, uint64> targets = m_tree != nullptr ? m_tree->currentTargetIDs() : QPair<uint64, uint64>();
+    if (targets != m_iconTargets) {
+        // The tree shows another group, channel or client now: written into
+        // the cell, the icon would be sent for that one. Dropped, as a values
+        // dialog's result for another target is. An addition still open on
+        // the cell is undone; any other editor of the tree is not this
+        // choice's to end.
+        const bool adding = m_tree != nullptr && m_tree->editItem() != nullptr &&
+                            QPersistentModelIndex(m_tree->editItem()->index()) == m_iconIndex;
         m_iconIndex = QPersistentModelIndex();
-        // Shown, like every icon ID, as its unsigned decimal.
-        model->setData(cell, QString::number(iconID), Qt::EditRole);
+        uilog::write(LogLevel_INFO, QStringLiteral("Group ID changed, aborting icon choice"),
+                     QStringLiteral("PermissionsTree"));
+        if (adding) emit closeEditor(nullptr, QAbstractItemDelegate::RevertModelCache);
+        return;
     }
+    auto* model = const_cast<QAbstractItemModel*>(m_iconIndex.model());
+    const QModelIndex cell = m_iconIndex;
+    m_iconIndex = QPersistentModelIndex();
+    // Shown, like every icon ID, as its unsigned decimal.
+    model->setData(cell, QString::number(iconID), Qt::EditRole);
     emit closeEditor(nullptr, QAbstractItemDelegate::SubmitModelCache);
 }
 
-void PermissionsTreeDelegate::onIconCancelled()
+void PermissionsTreeDelegate::onIconCancelled(quint64 choice)
 {
-    if (m_iconIndex.isValid()) {
-        m_iconIndex = QPersistentModelIndex();
-        emit closeEditor(nullptr, QAbstractItemDelegate::RevertModelCache);
-    }
+    if (choice != m_iconChoice || !m_iconIndex.isValid()) return;
+    m_iconIndex = QPersistentModelIndex();
+    emit closeEditor(nullptr, QAbstractItemDelegate::RevertModelCache);
 }
 
 void PermissionsTreeDelegate::onIconAvailable(const QString& serverUID, quint32 iconID, uint64 /*ownerID*/,

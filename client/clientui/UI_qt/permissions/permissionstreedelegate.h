@@ -6,6 +6,7 @@
 // right to manage icons and a picker present; otherwise it keeps the
 // validated line edit).
 
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -44,6 +45,9 @@ public slots:
     void onIconAvailable(const QString& serverUID, quint32 iconID, uint64 ownerID, int ownerType, const QString& path);
 
 private:
+    // The answers of one choice (numbered when it was opened).
+    void onIconDoubleClicked(quint64 choice, quint32 iconID);
+    void onIconCancelled(quint64 choice);
     bool canPickIcon() const;
     // The row's permission ID, 0 when column 0 holds none.
     static unsigned int permissionIdOfRow(const QModelIndex& index);
@@ -58,5 +62,11 @@ private:
     // while no choice is open. Painting and editing are const, so these are
     // mutable.
     mutable QPersistentModelIndex m_iconIndex;
+    // The target(s) the tree showed when the choice was opened: the viewer
+    // is not modal, and a choice made after the group changed would be
+    // sent for the group shown by then.
+    mutable QPair<uint64, uint64> m_iconTargets;
+    // Numbers each choice; an answer for an earlier one is ignored.
+    mutable quint64 m_iconChoice = 0;
     mutable QSet<quint32> m_pendingIcons;
 };

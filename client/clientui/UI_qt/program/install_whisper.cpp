@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/serverview.h"
 #include "shell/seams/mainwindowseams.h"
@@ -115,12 +117,20 @@ public:
     void onWhisperError(uint64 scHandlerID, unsigned int error) override {
         manager()->onWhisperError(scHandlerID, error);
     }
-    // The hotkey windows list and name the lists through these.
+    // The hotkey windows list and name the lists through these. By name
+    // (then id): the lists are kept in a hash, whose order Qt 6 seeds anew
+    // in every process, so in the hash's order the hotkey dialog's rows
+    // came in another order at every start.
     QList<QPair<QUuid, QString>> whisperLists() const override {
         QList<QPair<QUuid, QString>> out;
         const WhisperLists& lists = manager()->whisperLists();
         for (auto it = lists.cbegin(); it != lists.cend(); ++it)
             if (it.value() && !it.value()->temporary) out.append({it.key(), it.value()->name});
+        std::sort(out.begin(), out.end(), [](const QPair<QUuid, QString>& a, const QPair<QUuid, QString>& b) {
+            if (const int byName = a.second.compare(b.second, Qt::CaseInsensitive); byName != 0) return byName < 0;
+            if (const int exact = a.second.compare(b.second); exact != 0) return exact < 0;
+            return a.first.toString() < b.first.toString();
+        });
         return out;
     }
     QString whisperListName(const QUuid& list) const override { return manager()->getWhisperListName(list); }

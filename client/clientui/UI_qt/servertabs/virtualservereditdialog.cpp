@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -109,6 +110,14 @@ VirtualServerEditDialog::VirtualServerEditDialog(ServerView* view)
 
     connect(view, &ServerView::serverVariablesUpdated, this, &VirtualServerEditDialog::onServerVariablesUpdated);
     connect(view, &ServerView::connectionLost, this, &QWidget::close);
+    // A cached icon file is judged before it is handed out: the first
+    // look-up answers nothing and the file is announced later. Unheard, the
+    // server's icon stayed blank for the dialog's life.
+    QPointer<VirtualServerEditDialog> self(this);
+    ServerViewSeams::current().fileTransfer->onIconAvailable(
+        this, [self](const QString& serverUID, quint32 iconID, uint64, int, const QString&) {
+            if (self) self->onIconAvailable(serverUID, iconID);
+        });
 
     const unsigned int error = vmxclient_requestServerVariables(m_scHandlerID);
     if (error != ERROR_ok && error != ERROR_not_connected)

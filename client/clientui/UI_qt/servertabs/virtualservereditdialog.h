@@ -103,6 +103,8 @@ private:
     void warnIfPermanentGroup(QComboBox* comboBox, int index);
     void showIcon(uint64 iconID);
     void setNoIcon();
+    // A server icon file announced once it can be shown.
+    void onIconAvailable(const QString& serverUID, quint32 iconID);
     SvPermissionsManager* permissions() const;
 
     uint64 m_scHandlerID = 0;

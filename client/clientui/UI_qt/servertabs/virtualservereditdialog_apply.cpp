@@ -277,6 +277,13 @@ void VirtualServerEditDialog::showIcon(uint64 iconID)
         toolButtonIcon->setIcon(QIcon(path));
 }
 
+void VirtualServerEditDialog::onIconAvailable(const QString& serverUID, quint32 iconID)
+{
+    if (m_currentIconID == 0 || iconID != static_cast<quint32>(m_currentIconID)) return;
+    if (m_serverView != nullptr && serverUID != m_serverView->getServerUniqueIdentifier()) return;
+    showIcon(m_currentIconID);
+}
+
 void VirtualServerEditDialog::setNoIcon()
 {
     QPixmap none(kIconSize, kIconSize);

@@ -1,18 +1,28 @@
 #include "pendinglistreturncodes.h"
 
-#include <QSet>
+#include <QHash>
 
 #include "foundation/textformat.h"
 
 namespace {
-QSet<QString>& codes() {
-    static QSet<QString> set;
-    return set;
+// Each code with the number of requests awaiting it. Every tab numbers its
+// return codes itself, so two tabs asking at once can hold the same code; a
+// plain set forgot the code when the first answer ended, and the second
+// tab's answer was then taken for a plug-in's and lost.
+QHash<QString, int>& codes() {
+    static QHash<QString, int> counts;
+    return counts;
 }
 }  // namespace
 
-void PendingListReturnCodes::add(const QString& returnCode) { codes().insert(returnCode); }
-void PendingListReturnCodes::remove(const QString& returnCode) { codes().remove(returnCode); }
+void PendingListReturnCodes::add(const QString& returnCode) { ++codes()[returnCode]; }
+
+void PendingListReturnCodes::remove(const QString& returnCode) {
+    const auto it = codes().find(returnCode);
+    if (it == codes().end()) return;
+    if (--it.value() <= 0) codes().erase(it);
+}
+
 bool PendingListReturnCodes::contains(const QString& returnCode) { return codes().contains(returnCode); }
 void PendingListReturnCodes::clear() { codes().clear(); }
 

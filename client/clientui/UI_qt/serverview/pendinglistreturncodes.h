@@ -3,7 +3,8 @@
 // the interface itself has sent and whose answers have not ended, for the
 // whole process. On servers that echo return codes in list answers, an
 // answer whose code is not here was asked for by a plug-in and goes to the
-// plug-ins only. UI thread only.
+// plug-ins only. A code two requests await (two tabs number their codes
+// alike) stays until both have ended. UI thread only.
 
 #include <QString>
 

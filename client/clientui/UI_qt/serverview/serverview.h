@@ -347,10 +347,16 @@ public:
     // ---- subscriptions (serverview_subscriptions.cpp)
     // Flips "subscribe all" / "subscribe selected"; while connected it
     // saves and subscribes all, or unsubscribes all and restores the
-    // remembered channels. Refused while a subscription runs.
+    // remembered channels. While a subscription runs the mode changes at
+    // once and its requests wait for that subscription's end.
     void toggleSubscribeMode();
+    bool isSubscribeSwitchWaiting() const { return m_subscribeSwitchWaiting; }
     // Subscribes the channels of the cache file; true when a request was sent.
     bool restoreSubscribedChannels();
+    // The requests of a mode switch, and the switch that waited for the
+    // subscription that just ended.
+    void sendSubscribeModeRequests();
+    void runWaitingSubscribeSwitch();
     // Writes the remembered channels (without force only in mode 1 after
     // the post-connect steps and no pending restore).
     void saveSubscriptions(bool force);
@@ -798,6 +804,10 @@ private:
     QSet<uint64> m_subscribedChannels;
     quint32 m_subscribeOperation = 0;
     bool m_refreshExpandOnSubscribeFinish = false;
+    // A mode switch waits for the running subscription; the mode whose
+    // requests were sent last (two switches meanwhile need none).
+    bool m_subscribeSwitchWaiting = false;
+    quint32 m_subscribeModeRequested = 0;
     QHash<anyID, int> m_queryClientPowers;
     struct PendingPrivateMessage {
         QString text;
@@ -824,6 +834,9 @@ private:
     // for, and that connection's end closes it.
     QPointer<QWidget> m_pServerChangedBox;
     quint64 m_connectionEnds = 0;
+    // The "Server changed" question of this connection is open: the new
+    // identity it asks about is already in the bookmarks.
+    bool m_serverChangedUnanswered = false;
     const unsigned int* m_pFailedPermissionID = nullptr;
     uint64 m_editedChannelID = 0;
     QString m_serverIconPath;

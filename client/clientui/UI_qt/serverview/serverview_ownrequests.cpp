@@ -311,7 +311,13 @@ bool ServerView::showHostMessage()
     }
     if (mode <= HostMessageNone) return true;
     const QString raw = getServerVariableAsQString(m_scHandlerID, virtualserver_hostmessage);
-    const QString converted = bbcodeToHtml(escapeHtml(raw).replace(QLatin1Char('\n'), QStringLiteral("<br />")));
+    // Escaped in the foundation's form (its quote escape keeps the
+    // converter's link targets whole, see below), with both line breaks the
+    // server editor's preview shows: a line feed, and the two characters
+    // backslash and n that its one-line field writes for one.
+    const QString converted = bbcodeToHtml(escapeHtml(raw)
+                                               .replace(QLatin1String("\\n"), QLatin1String("<br />"))
+                                               .replace(QLatin1Char('\n'), QLatin1String("<br />")));
     if (!raw.isEmpty()) printMessage(converted, TextMessageType_HostMessage);
     if (mode == HostMessageLog) return true;
     if (mode != HostMessageModal && mode != HostMessageModalQuit) return false;

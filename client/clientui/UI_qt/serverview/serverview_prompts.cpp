@@ -52,9 +52,12 @@ void ServerView::checkServerIdentity()
     // would drop that one. So the answer counts only for the connection it
     // was asked for, and the end of that connection closes the box.
     request.shownBox = &m_pServerChangedBox;
+    m_serverChangedUnanswered = true;
     seams().prompts->showQuestion(this, request,
                                   [guard = QPointer<ServerView>(this), askedFor = m_connectionEnds](int button) {
-                                      if (!guard || guard->m_connectionEnds != askedFor || button == 0) return;
+                                      if (!guard || guard->m_connectionEnds != askedFor) return;
+                                      guard->m_serverChangedUnanswered = false;
+                                      if (button == 0) return;
                                       guard->onResetServerUID();
                                       guard->onDisconnectRequest(false);
                                   });
@@ -62,6 +65,15 @@ void ServerView::checkServerIdentity()
 
 void ServerView::closeServerChangedQuestion()
 {
+    // The new identity went into the bookmarks when the connection began,
+    // before the question; a connection that ends unanswered (a disconnect,
+    // the tab closed, the connection lost) would leave it there, and the
+    // next connection would ask nothing. It is taken back as No takes it
+    // back, while the tab and the identity it remembers still exist.
+    if (m_serverChangedUnanswered) {
+        m_serverChangedUnanswered = false;
+        onResetServerUID();
+    }
     // Counted first: closing the box answers it, and that answer must not
     // act on the connection that just ended.
     ++m_connectionEnds;

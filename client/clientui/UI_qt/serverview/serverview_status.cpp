@@ -213,6 +213,9 @@ void ServerView::resetConnectionState()
     m_pendingChannelPasswords.clear();
     m_pendingChannelSettings.clear();
     m_subscribeOperation = 0;
+    // A switch waiting for an answer that will not come: its mode is kept
+    // (and stored) as a switch while disconnected keeps it, its requests go.
+    m_subscribeSwitchWaiting = false;
     m_subscribeEventChannels.clear();
     m_queryClientPowers.clear();
     m_queryClientViewPower = 0;

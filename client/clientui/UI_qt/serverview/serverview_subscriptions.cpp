@@ -66,21 +66,45 @@ void ServerView::scrollToOwnClient() {
 // ---- the mode
 
 void ServerView::toggleSubscribeMode() {
-    if (m_connectStatus != STATUS_DISCONNECTED && m_subscribeOperation != 0) {
-        svlog::info(m_scHandlerID, "Subscription still in progress, aborting");
-        return;
-    }
+    const quint32 previous = m_subscribeMode;
     m_subscribeMode = m_subscribeMode == 0 ? 1 : 0;
     ServerViewSeams::current().mainWindow->storeSubscribeMode(m_serverUID, getServerName(), static_cast<int>(m_subscribeMode));
     if (m_connectStatus != STATUS_DISCONNECTED) {
-        if (m_subscribeMode == 0) {
-            saveSubscriptions(true);
-            onSubscribeAllChannelRequest();
+        if (m_subscribeOperation != 0) {
+            // Refused here with the mode unchanged, the switch was lost while
+            // its callers went on: the subscriptions window stores a chosen
+            // mode before it asks the tab and drops a removed server's entry
+            // after it, and a "Current" server removed while connected sends
+            // its unsubscribe-all first, so its tab was refused every time
+            // and stayed unsubscribed from everything, its mode apart from
+            // the stored one. The switch waits for the running request's
+            // answer instead.
+            if (!m_subscribeSwitchWaiting) m_subscribeModeRequested = previous;
+            m_subscribeSwitchWaiting = true;
+            svlog::info(m_scHandlerID, "Subscription still in progress, switching when it is done");
         } else {
-            onUnsubscribeAllChannelRequest(true);
+            m_subscribeSwitchWaiting = false;
+            sendSubscribeModeRequests();
         }
     }
     ServerViewSeams::current().mainWindow->updateSubscribeModeAction();
+}
+
+void ServerView::sendSubscribeModeRequests() {
+    m_subscribeModeRequested = m_subscribeMode;
+    if (m_subscribeMode == 0) {
+        saveSubscriptions(true);
+        onSubscribeAllChannelRequest();
+    } else {
+        onUnsubscribeAllChannelRequest(true);
+    }
+}
+
+void ServerView::runWaitingSubscribeSwitch() {
+    if (!m_subscribeSwitchWaiting || m_subscribeOperation != 0 || m_connectStatus == STATUS_DISCONNECTED) return;
+    m_subscribeSwitchWaiting = false;
+    // Switched there and back meanwhile: the tab is as its last requests left it.
+    if (m_subscribeMode != m_subscribeModeRequested) sendSubscribeModeRequests();
 }
 
 // ---- the remembered set
@@ -240,6 +264,7 @@ void ServerView::subscriptionAnswer(const ECBData& data) {
     if (data.error == kErrorInvalidChannelID) data.errorMessage.clear();
     if (m_postConnectRestorePending && data.error != ERROR_ok) scrollToOwnClient();
     m_postConnectRestorePending = false;
+    runWaitingSubscribeSwitch();
 }
 
 // ---- plug-in requests, possibly from other threads
@@ -362,6 +387,7 @@ void ServerView::onChannelSubscribeFinished() {
         scrollToOwnClient();
         m_postConnectRestorePending = false;
     }
+    runWaitingSubscribeSwitch();
 }
 
 void ServerView::onChannelUnsubscribeFinished() {
@@ -383,4 +409,5 @@ void ServerView::onChannelUnsubscribeFinished() {
         }
         m_refreshExpandOnSubscribeFinish = false;
     }
+    runWaitingSubscribeSwitch();
 }

@@ -403,43 +403,48 @@ void WebServerList::onReceiveInvalidLocationError(int which) {
                                          QStringLiteral("</p>"));
 }
 
-void WebServerList::connectToIndex(const QModelIndex& index) {
-    if (!index.isValid() || !m_mainWindow) return;
+WebServerList::ListedServer WebServerList::serverAt(const QModelIndex& index) const {
+    ListedServer server;
+    if (!index.isValid()) return server;
     const QStandardItem* item = m_model->item(index.row(), 0);
-    if (item == nullptr) return;
+    if (item == nullptr) return server;
+    server.valid = true;
+    server.name = item->text();
+    server.address = item->data(Qt::UserRole).toString();
+    server.port = static_cast<quint16>(item->data(Qt::UserRole + 1).toInt());
+    return server;
+}
+
+void WebServerList::connectTo(const ListedServer& server) {
+    if (!server.valid || !m_mainWindow) return;
     ConnectInfo info;
-    info.address = item->data(Qt::UserRole).toString();
-    info.port = static_cast<quint16>(item->data(Qt::UserRole + 1).toInt());
-    info.label = item->text();
+    info.address = server.address;
+    info.port = server.port;
+    info.label = server.name;
     m_mainWindow->connectToServer(info, true);
 }
 
-void WebServerList::on_serverListTableView_doubleClicked(const QModelIndex& index) { connectToIndex(index); }
+void WebServerList::on_serverListTableView_doubleClicked(const QModelIndex& index) { connectTo(serverAt(index)); }
 
-void WebServerList::onContextConnect() { connectToIndex(m_contextIndex); }
+void WebServerList::onContextConnect() { connectTo(m_contextServer); }
 
 void WebServerList::onContextBookmark() {
-    if (!m_contextIndex.isValid() || !m_mainWindow) return;
-    const QStandardItem* item = m_model->item(m_contextIndex.row(), 0);
-    if (item == nullptr) return;
-    m_mainWindow->addBookmarkFromServerList(item->data(Qt::UserRole).toString(),
-                                        static_cast<quint16>(item->data(Qt::UserRole + 1).toInt()), item->text());
+    if (!m_contextServer.valid || !m_mainWindow) return;
+    m_mainWindow->addBookmarkFromServerList(m_contextServer.address, m_contextServer.port, m_contextServer.name);
 }
 
 void WebServerList::onContextCopyServerAddress() {
-    if (!m_contextIndex.isValid()) return;
-    const QStandardItem* item = m_model->item(m_contextIndex.row(), 0);
-    if (item == nullptr) return;
-    const QString address = item->data(Qt::UserRole).toString();
-    const int port = item->data(Qt::UserRole + 1).toInt();
+    if (!m_contextServer.valid) return;
+    const QString& address = m_contextServer.address;
+    const int port = m_contextServer.port;
     QApplication::clipboard()->setText(port == 0 || port == kDefaultVoicePort
                                            ? address
                                            : address + QLatin1Char(':') + QString::number(port));
 }
 
 void WebServerList::onTableContextMenuRequested(const QPoint& pos) {
-    m_contextIndex = m_ui->serverListTableView->indexAt(pos);
-    if (!m_contextIndex.isValid()) return;
+    m_contextServer = serverAt(m_ui->serverListTableView->indexAt(pos));
+    if (!m_contextServer.valid) return;
     QMenu menu(this);
     menu.addAction(m_connectAction);
     menu.addAction(m_bookmarkAction);

@@ -77,7 +77,15 @@ private:
     void clearTable();
     void updateInfoLabel();
     void fitColumns();
-    void connectToIndex(const QModelIndex& index);
+    // The server of a row, as the row showed it.
+    struct ListedServer {
+        bool valid = false;
+        QString name;
+        QString address;
+        quint16 port = 0;
+    };
+    ListedServer serverAt(const QModelIndex& index) const;
+    void connectTo(const ListedServer& server);
     // Flag icon and bookmark colour of a row, derived from its data.
     void decorateRow(const QList<QStandardItem*>& row);
     void loadSettings();
@@ -103,7 +111,10 @@ private:
     QAction* m_connectAction = nullptr;
     QAction* m_bookmarkAction = nullptr;
     QAction* m_copyAction = nullptr;
-    QModelIndex m_contextIndex;
+    // What the context menu was opened on. Kept by value: answers that
+    // arrive while the menu is open clear and re-sort the table, and a row
+    // number then names another server (or none).
+    ListedServer m_contextServer;
     QHash<QString, QString> m_countryCodes;
     QButtonGroup* m_passwordGroup = nullptr;
     QButtonGroup* m_createChannelsGroup = nullptr;

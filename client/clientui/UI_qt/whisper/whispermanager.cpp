@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include <vmxclient/vmxclient.h>
 
@@ -190,11 +192,26 @@ void WhisperManager::loadWhisperLists() {
             list->targetServerUid = head.value(QStringLiteral("TargetServerUid")).toString();
             list->targetServerName = head.value(QStringLiteral("TargetServerName")).toString();
         } else {
-            // By the text of "Order"; of equal texts the later record wins.
-            QMap<QString, const SettingsHash*> ordered;
-            for (qsizetype i = 1; i < records.size(); ++i)
-                ordered.insert(records.at(i).value(QStringLiteral("Order")).toString(), &records.at(i));
-            for (const SettingsHash* record : std::as_const(ordered)) {
+            // By the number "Order" holds; of equal texts the later record
+            // wins. Compared as text, "1000" came before "101": a list of a
+            // thousand entries or more came back in another order after
+            // every restart. Digits of any width compare as numbers (by
+            // their length without leading zeros, then by their text); a
+            // text that is not a number (or no "Order") comes first, by its
+            // text. Below 1000, where every position has three digits, this
+            // is the order the text gave.
+            std::map<std::tuple<bool, qsizetype, QString, QString>, const SettingsHash*> ordered;
+            for (qsizetype i = 1; i < records.size(); ++i) {
+                const QString text = records.at(i).value(QStringLiteral("Order")).toString();
+                const bool number = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                });
+                qsizetype zeros = 0;
+                while (number && zeros < text.size() - 1 && text.at(zeros) == QLatin1Char('0')) ++zeros;
+                const QString digits = number ? text.mid(zeros) : QString();
+                ordered[std::make_tuple(number, digits.size(), digits, text)] = &records.at(i);
+            }
+            for (const auto& [key, record] : ordered) {
                 const int type = entryTypeFromString(record->value(QStringLiteral("Type")).toString());
                 if (type == 0) continue;
                 list->entries.append(new WhisperTarget{type, record->value(QStringLiteral("Name")).toString(),

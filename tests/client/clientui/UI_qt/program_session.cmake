@@ -54,6 +54,23 @@ endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_prompts_test)
 
+# The file browser in the composed program: a browser whose tab is closed
+# refuses quietly, and a reconnect leaves every control working.
+function(_vmx_add_program_filebrowser_test)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_programfilebrowser
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programfilebrowser.cpp
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/files/filebrowsertestsupport.h
+    LIBS vmx_program vmx_loopbackserver
+    XVFB
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET tst_programfilebrowser)
+    add_dependencies(tst_programfilebrowser vmxclient_program)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_program_filebrowser_test)
+
 # Quitting the composed program: a message box's link, a declined quit and
 # what it leaves, the quit with an offline message composer open; once
 # through the menu's Quit, once through SIGTERM.

@@ -3,6 +3,7 @@
 // line for the device or the hotkey system the keys need.
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include "foundation/uilog.h"
@@ -77,6 +78,15 @@ void HotkeysSetup::setHotkeyRow(Event* event, Action* action, int row) {
             break;
         }
     }
+
+    // The row is found and filled by number: with a column sort on, the
+    // table moved it to its sorted place as soon as its Hotkey cell was set,
+    // and the Action cell, the second line and the font went into whatever
+    // row had that number then (Remove then deleted another hotkey). Sorting
+    // waits until the row is whole, as it does while the page loads.
+    const bool sorting = hotkeyTableWidget->isSortingEnabled();
+    hotkeyTableWidget->setSortingEnabled(false);
+    const auto sortAgain = qScopeGuard([this, sorting] { hotkeyTableWidget->setSortingEnabled(sorting); });
 
     const int givenRow = row;
     if (!hidden) {

@@ -159,10 +159,23 @@ void RecorderLabel::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+RecorderLabel::~RecorderLabel() { releaseLockStates(); }
+
+void RecorderLabel::releaseLockStates() {
+    if (m_lockStatesReleased) return;
+    m_lockStatesReleased = true;
+    // Kept after the recording, the saved states undid the next Caps, Num
+    // or Scroll Lock press anywhere on the desktop 20 ms later, however long
+    // after the recording it came. Only a lock key still held now keeps its
+    // state: its release puts its lock back as during the recording.
+    InputManager::releaseLockedKeyStates();
+}
+
 void RecorderLabel::closeEvent(QCloseEvent* event) {
     if (!m_keyBindingsManager)
         assertionFailed("m_keyBindingsManager");
     else
         m_keyBindingsManager->stopCapturing();
+    releaseLockStates();
     QLabel::closeEvent(event);
 }

@@ -26,6 +26,7 @@ public:
 
     RecorderLabel(QWidget* parent, KeyBindingsManager* keyBindingsManager, const QStringList& excludedEventIds,
                   const QString& mode);
+    ~RecorderLabel() override;
 
     // Creates, places and shows a recorder over `parent` (or the primary
     // screen) and starts capturing; null when there is no main window.
@@ -55,6 +56,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Drops the lock states saved when the recorder opened (once).
+    void releaseLockStates();
+
     QPointer<KeyBindingsManager> m_keyBindingsManager;
     QString m_comboText;
     QStringList m_keys;
@@ -63,4 +67,5 @@ private:
     QString m_mode;
     QString m_devicePath;
     bool m_finished = false;
+    bool m_lockStatesReleased = false;
 };

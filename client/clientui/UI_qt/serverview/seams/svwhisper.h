@@ -23,8 +23,8 @@ public:
     virtual void clientUIDKnown(uint64 /*scHandlerID*/, anyID /*clientID*/, const QString& /*uid*/,
                                 const QString& /*nickname*/) {}
     virtual void onWhisperError(uint64 /*scHandlerID*/, unsigned int /*error*/) {}
-    // The lists a whisper hotkey can name, as (id, name), in the lists'
-    // own order; the temporary reply lists are not among them.
+    // The lists a whisper hotkey can name, as (id, name), by name; the
+    // temporary reply lists are not among them.
     virtual QList<QPair<QUuid, QString>> whisperLists() const { return {}; }
     // The name of the list with that id; empty when no list has it.
     virtual QString whisperListName(const QUuid& /*list*/) const { return {}; }

@@ -98,6 +98,7 @@ private slots:
     void cleanupTestCase() { m_live.reset(); }
 
     void listsRegularGroupsInOrder();
+    void negativeSortIDsComeFirst();
     void powersDecide_data();
     void powersDecide();
     void tickAndClearReachTheServer();
@@ -159,6 +160,17 @@ void TestServerGroupClientChange::listsRegularGroupsInOrder()
     QVERIFY(row(QStringLiteral("Normal (7)"))->isEnabled());
     QVERIFY(m_dialog->headingLabel()->text().contains(QStringLiteral("<b>Friend</b>")));
     QVERIFY(m_dialog->warningLabel()->isHidden());
+}
+
+// The sort key is a signed number: a negative sort id comes before every
+// other group, as in the server's group lists; equal keys go by group id.
+void TestServerGroupClientChange::negativeSortIDsComeFirst()
+{
+    rights()->groups << group(12, QStringLiteral("Minus Five"), 1, -5) << group(11, QStringLiteral("Minus One"), 1, -1)
+                     << group(13, QStringLiteral("Also Hundred"), 1, 100);
+    m_dialog = ServerGroupClientChange::showServerGroupsDialog(m_live->handler(), liveview::kFriend, view());
+    QCOMPARE(rows(), (QStringList{"Minus Five (12)", "Minus One (11)", "Server Admin (6)", "Also Hundred (13)",
+                                  "Normal (7)", "Guest (8)"}));
 }
 
 void TestServerGroupClientChange::powersDecide_data()

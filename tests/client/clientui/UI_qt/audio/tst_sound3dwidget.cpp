@@ -175,6 +175,8 @@ private slots:
     void testModeKeepsTheSceneFitted();
     void deletingEntries();
     void knownEntries();
+    void knownEntriesAndTestUsersTouchNoClientEntry();
+    void clientEntryNamedAfterAGroupKeepsItsOwnItem();
     void groupMenus();
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
@@ -1302,6 +1304,114 @@ void TstSound3DWidget::knownEntries()
     // (as near as whole pixels allow: the placement is read back)
     QVERIFY(std::abs(carol->m_pos.x + 3) < 0.1f && std::abs(carol->m_pos.z - 2) < 0.1f);
     QCOMPARE(carol->m_clientId, kCarol);
+}
+
+// "Show all known entries" and test users leave every real client's entry
+// as it is: a present client's groups and commander flag stay (so moving
+// its group's item still moves it), a stored group or commander entry is
+// shown by its own item and never becomes a client entry, and a test user's
+// row decides nothing for the client entries.
+void TstSound3DWidget::knownEntriesAndTestUsersTouchNoClientEntry()
+{
+    auto* group = new Sound3DEntry(4, Sound3DEntry::ServerGroup, QStringLiteral("Group 4 (4)"),
+                                   QStringLiteral("Group 4 (4)"), Vector3D{2, 1, 2}, false);
+    const QString commanderText = QStringLiteral("Channel Commander");
+    auto* commander =
+        new Sound3DEntry(0, Sound3DEntry::ChannelCommander, commanderText, commanderText, Vector3D{-2, 1, 2}, false);
+    Sound3DManager::positions()[m_serverUid][liveview::kDefault] << group << commander;
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    CustomGraphicsItem* groupItem = nullptr;
+    CustomGraphicsItem* commanderItem = nullptr;
+    for (CustomGraphicsItem* i : w->items()) {
+        if (i->m_groupId == 4 && i->m_isServerGroup) groupItem = i;
+        if (i->m_isCommanderEntry) commanderItem = i;
+    }
+    QVERIFY(groupItem && groupItem->m_label);
+    QVERIFY(commanderItem);
+    const QString groupLabel = groupItem->m_label->toPlainText();
+    // Carol is in server group 4 and the channel's commander.
+    Sound3DEntry* carol =
+        Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, m_live->clientUid(kCarol));
+    QVERIFY(carol);
+    carol->m_serverGroups = {4};
+    carol->m_channelGroupId = 5;
+    carol->m_isChannelCommander = true;
+    Sound3DManager::instance()->resolvePositionSource(m_live->handler(), carol);
+    const int itemsBefore = w->items().size();
+    const int entriesBefore = Sound3DManager::positions().value(m_serverUid).value(liveview::kDefault).size();
+
+    w->onShowAllKnownClients();
+    QVERIFY(!w->isModified());
+    QCOMPARE(w->items().size(), itemsBefore);
+    QCOMPARE(Sound3DManager::positions().value(m_serverUid).value(liveview::kDefault).size(), entriesBefore);
+    QCOMPARE(carol->m_serverGroups, QList<uint64>{4});
+    QCOMPARE(carol->m_channelGroupId, uint64(5));
+    QVERIFY(carol->m_isChannelCommander);
+    QCOMPARE(groupItem->m_label->toPlainText(), groupLabel);
+    QCOMPARE(groupItem->m_clientId, anyID(0));
+    for (const Sound3DEntry* e : Sound3DManager::positions().value(m_serverUid).value(liveview::kDefault))
+        if (e->m_type == Sound3DEntry::Client)
+            QVERIFY2(e->m_uid != group->m_uid && e->m_uid != commanderText, qPrintable(e->m_name));
+    // Moving the group's item still moves Carol (the commander entry places
+    // her; without it her group does).
+    w->deleteItem(commanderItem);
+    m_sent.clear();
+    groupItem->setPos(groupItem->pos() + QPointF(15, 10));
+    w->onPosUpdate(groupItem, false);
+    QVERIFY2(sentClients().count(kCarol) == 1, "the group's move reaches its member");
+
+    // A test user's row, unchecked and checked, leaves every client entry
+    // saved as it was.
+    w->testmodeGroupBox->setChecked(true);
+    w->onAddTestUser();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < w->clientsTreeWidget->topLevelItemCount(); ++i)
+        if (w->clientsTreeWidget->topLevelItem(i)->text(0).startsWith(QStringLiteral("TestUser")))
+            row = w->clientsTreeWidget->topLevelItem(i);
+    QVERIFY(row);
+    row->setCheckState(0, Qt::Unchecked);
+    w->onItemClicked(row, 0);
+    for (const Sound3DEntry* e : Sound3DManager::positions().value(m_serverUid).value(liveview::kDefault))
+        QVERIFY2(e->m_visible, qPrintable(e->m_name));
+    w->onApply();
+    const QString stored = SettingsDatabase::instance()
+                               ->getValue(QStringLiteral("Positions3D"), Sound3DManager::positionsKey(m_serverUid))
+                               .toString();
+    QVERIFY2(stored.contains(m_live->clientUid(kCarol)), qPrintable(stored));
+    QVERIFY(!stored.contains(QStringLiteral("TestUser")));
+}
+
+// A client entry named after a group, as such layouts were stored before:
+// shown as a known entry it gets an item of its own and leaves the group's
+// item, its place and its label alone.
+void TstSound3DWidget::clientEntryNamedAfterAGroupKeepsItsOwnItem()
+{
+    const QString text = QStringLiteral("Group 4 (4)");
+    auto* group = new Sound3DEntry(4, Sound3DEntry::ServerGroup, text, text, Vector3D{2, 1, 2}, false);
+    auto* leftover = new Sound3DEntry(0, Sound3DEntry::Client, text, text, Vector3D{-6, 1, -6}, false);
+    Sound3DManager::positions()[m_serverUid][liveview::kDefault] << group << leftover;
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    CustomGraphicsItem* groupItem = nullptr;
+    for (CustomGraphicsItem* i : w->items())
+        if (i->m_groupId == 4) groupItem = i;
+    QVERIFY(groupItem && groupItem->m_label);
+    const QString label = groupItem->m_label->toPlainText();
+    const QPointF place = groupItem->pos();
+    const Vector3D position = groupItem->m_pos;
+    const int itemsBefore = w->items().size();
+    w->onShowAllKnownClients();
+    QCOMPARE(w->items().size(), itemsBefore + 1);
+    QCOMPARE(groupItem->m_label->toPlainText(), label);
+    QCOMPARE(groupItem->pos(), place);
+    QCOMPARE(groupItem->m_pos, position);
+    CustomGraphicsItem* known = nullptr;
+    for (CustomGraphicsItem* i : w->items())
+        if (i != groupItem && i->m_uid == text) known = i;
+    QVERIFY(known);
+    QCOMPARE(known->m_groupId, uint64(0));
+    QVERIFY(!known->isVisible());
 }
 
 void TstSound3DWidget::groupMenus()

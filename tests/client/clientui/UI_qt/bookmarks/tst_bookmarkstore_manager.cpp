@@ -127,6 +127,8 @@ private slots:
     void closeAnswers();
     void invalidNicknameBlocksApplyAndOk();
     void saveAfterSortStoresTheView();
+    void editsAfterSortStayWhereTheUserPutThem_data();
+    void editsAfterSortStayWhereTheUserPutThem();
     void offeredBookmark_data();
     void offeredBookmark();
     void offeredUuidTwiceAsksOnce();
@@ -135,6 +137,8 @@ private slots:
     void offeredChannelId();
     void identityChangedFollowsOnlyItsBookmarks();
     void makeCurrentChannelDefault();
+    void makeCurrentChannelDefaultNeedsAConnectedTab_data();
+    void makeCurrentChannelDefaultNeedsAConnectedTab();
     void typedDefaultChannelLooksUpId();
     void pluginList();
     void fullDiskSaveKeepsEverything();
@@ -923,6 +927,59 @@ void BookmarkStoreManagerTest::saveAfterSortStoresTheView() {
     QCOMPARE(menu, (QStringList{"in", "Alpha", "zed"}));
 }
 
+// After "Sort by Name" the user goes on arranging: each row stays where it
+// was put, in the view and in what Apply stores, instead of jumping to its
+// sorted place.
+void BookmarkStoreManagerTest::editsAfterSortStayWhereTheUserPutThem_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("add after the last") << "add" << QStringList{"Box", "  in", "Alpha", "zed", "New Server"};
+    QTest::newRow("drop before Alpha") << "drop" << QStringList{"Box", "  in", "zed", "Alpha"};
+    QTest::newRow("rename Alpha") << "rename" << QStringList{"Box", "  in", "Zulu", "zed"};
+}
+
+void BookmarkStoreManagerTest::editsAfterSortStayWhereTheUserPutThem() {
+    QFETCH(QString, edit);
+    QFETCH(QStringList, expected);
+    store({{uuidText(1), row("zed", "001", 1)}, {uuidText(2), row("Alpha", "002", 2)},
+           {"f", folder("Box", "003/folder/")}, {uuidText(3), row("in", "003/folder/001", 3)}});
+    open();
+    select("zed");
+    QMetaObject::invokeMethod(m_manager, "onSortByName");
+    QCOMPARE(shape(m_manager->proxyModel()), (QStringList{"Box", "  in", "Alpha", "zed"}));
+    QAbstractItemModel* view = m_manager->proxyModel();
+    if (edit == "add") {
+        select("zed");
+        field<QToolButton>("newBookmarkButton")->click();
+    } else if (edit == "drop") {
+        // zed dragged onto the row where Alpha stands: the view drops the
+        // copy there, then removes the row it was dragged from.
+        const QPersistentModelIndex zed = m_manager->proxyModel()->mapFromSource(item("zed")->index());
+        const QModelIndex alpha = m_manager->proxyModel()->mapFromSource(item("Alpha")->index());
+        std::unique_ptr<QMimeData> data(view->mimeData({zed}));
+        QVERIFY(view->dropMimeData(data.get(), Qt::MoveAction, alpha.row(), 0, QModelIndex()));
+        QVERIFY(zed.isValid());
+        QVERIFY(view->removeRow(zed.row(), zed.parent()));
+    } else {
+        select("Alpha");
+        auto* label = field<QLineEdit>("labelEdit");
+        label->selectAll();
+        QTest::keyClicks(label, "Zulu");
+    }
+    QCOMPARE(shape(view), expected);
+    field<QPushButton>("applyButton")->click();
+    QVERIFY(!m_manager->hasUnsavedChanges());
+    QStringList stored;
+    for (const QString& line : storedNames()) stored << line.section(' ', 1);
+    QStringList shown;
+    for (const QString& line : expected) shown << line.trimmed();
+    QCOMPARE(stored, shown);
+    // The next window shows what was stored.
+    delete m_manager.data();
+    open();
+    QCOMPARE(shape(m_manager->proxyModel()), expected);
+}
+
 void BookmarkStoreManagerTest::offeredBookmark_data() {
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("button");
@@ -1088,6 +1145,7 @@ void BookmarkStoreManagerTest::makeCurrentChannelDefault() {
     first.ownChannelId = 10;
     first.buildNumber = 1321515271;
     first.channels = second.channels = {{10, "Lobby"}, {12, "Lobby/Music"}};
+    first.established = second.established = true;
     second.handlerId = 2;
     second.current = true;
     second.ownChannelId = 12;
@@ -1103,11 +1161,54 @@ void BookmarkStoreManagerTest::makeCurrentChannelDefault() {
     QVERIFY(m_manager->hasUnsavedChanges());
 }
 
+// A tab without an established connection knows no server identity, nor
+// does a bookmark never connected: two empty identities are no match, so
+// the field keeps its text and the button says "not connected".
+void BookmarkStoreManagerTest::makeCurrentChannelDefaultNeedsAConnectedTab_data() {
+    QTest::addColumn<QString>("bookmarkUid");
+    QTest::addColumn<QString>("tabUid");
+    QTest::addColumn<bool>("established");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unconnected tab, bookmark without identity") << "" << "" << false << "Old";
+    QTest::newRow("established tab without identity") << "" << "" << true << "Old";
+    QTest::newRow("connecting tab of that server") << "uid" << "uid" << false << "Old";
+    QTest::newRow("connected tab of that server") << "uid" << "uid" << true << "Lobby";
+}
+
+void BookmarkStoreManagerTest::makeCurrentChannelDefaultNeedsAConnectedTab() {
+    QFETCH(QString, bookmarkUid);
+    QFETCH(QString, tabUid);
+    QFETCH(bool, established);
+    QFETCH(QString, expected);
+    store({{uuidText(1), row("Alpha", "001", 1, "ServerUID=" + bookmarkUid + "\nDefaultChannel=Old\nChannelID=4")}});
+    BookmarksHost::ServerTab tab;
+    tab.handlerId = 1;
+    tab.serverUid = tabUid;
+    tab.established = established;
+    tab.current = true;
+    tab.ownChannelId = 10;
+    tab.buildNumber = 1321515271;
+    tab.channels = {{10, "Lobby"}};
+    m_host.tabs = {tab};
+    open();
+    m_manager->show();
+    field<QToolButton>("makeCurrentChannelDefaultToolButton")->click();
+    QCOMPARE(field<QLineEdit>("defaultChannelEdit")->text(), expected);
+    QCOMPARE(item("Alpha")->data(DefaultChannelRole).toString(), expected);
+    QCOMPARE(item("Alpha")->data(ChannelIdRole).toULongLong(), expected == "Old" ? 4ull : 10ull);
+    // Typing a path finds no id on such a tab either.
+    auto* channel = field<QLineEdit>("defaultChannelEdit");
+    channel->clear();
+    QTest::keyClicks(channel, "Lobby");
+    QCOMPARE(item("Alpha")->data(ChannelIdRole).toULongLong(), expected == "Old" ? 0ull : 10ull);
+}
+
 void BookmarkStoreManagerTest::typedDefaultChannelLooksUpId() {
     store({{uuidText(1), row("Alpha", "001", 1, "ServerUID=uid\nChannelID=4")}});
     BookmarksHost::ServerTab tab;
     tab.serverUid = "uid";
     tab.buildNumber = quint64(-1);  // not known: passes
+    tab.established = true;
     tab.channels = {{10, "Lobby"}, {12, "Lobby/Music"}};
     m_host.tabs = {tab};
     open();
@@ -1135,16 +1236,17 @@ void BookmarkStoreManagerTest::pluginList() {
 
     storeTree();
     open();
-    // The model's order, not the sorted view.
+    // The model's order; a sort by name is the model's order from then on
+    // (folders first), the rows inside folders as they were.
     select("Zulu");
     QMetaObject::invokeMethod(m_manager, "onSortByName");
     PluginBookmarkList* list = nullptr;
     m_manager->getPluginBookmarkList(&list);
     QCOMPARE(list->itemcount, 3);
-    QCOMPARE(QString(list->items[0].name), QString("Alpha"));
-    QCOMPARE(QString(list->items[0].target.uuid), uuidText(1));
-    QCOMPARE(int(list->items[1].isFolder), 1);
-    PluginBookmarkList* work = list->items[1].target.folder;
+    QCOMPARE(int(list->items[0].isFolder), 1);
+    QCOMPARE(QString(list->items[1].name), QString("Alpha"));
+    QCOMPARE(QString(list->items[1].target.uuid), uuidText(1));
+    PluginBookmarkList* work = list->items[0].target.folder;
     QCOMPARE(work->itemcount, 2);
     QCOMPARE(QString(work->items[1].name), QString("Deep"));
     QCOMPARE(QString(work->items[1].target.folder->items[0].target.uuid), uuidText(3));

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStandardItem>
 #include <QtTest>
 
@@ -21,9 +22,11 @@
 #include "files/filebrowsersupport.h"
 #include "files/filebrowserviews.h"
 #include "files/peekfilesthread.h"
+#include "bridge/errorcallbacklist.h"
 #include "foundation/clienthelpers.h"
 #include "liveviewfixture.h"
 #include "serverview/clientidcallbacks.h"
+#include "serverview/pendinglistreturncodes.h"
 #include "tree/treemodel.h"
 
 using namespace liveview;
@@ -51,14 +54,18 @@ private slots:
     void addressField();
     void emptyFolderWithoutMessage();
     void refusedListingDisablesControls();
+    void laterListingUndoesARefusal();
     void passwordAskedThenListed();
     void createRenameDelete();
     void refusalsKeepTheRows();
+    void renamedRowStaysWhereItIs_data();
+    void renamedRowStaysWhereItIs();
     void copyUrlGivesChatLinks();
     void moveBetweenChannels();
     void hostileListing();
     void longListing();
     void peekTakesOnlyItsOwnFolder();
+    void lateAnswerOfAGivenUpPeekLeavesTheCode();
     void dropWidgetsPeekOnTheirOwn();
     void channelPeekCountsFiles();
     void connectionLostDisablesTheWindow();
@@ -222,6 +229,31 @@ void TestFileBrowserLive::refusedListingDisablesControls() {
     QVERIFY(listed(b, QStringLiteral("/")));
 }
 
+// A refused listing (a folder the user may not browse) disables upload,
+// download, delete and the filter; the next listing the server grants
+// (back in the folder above) gives them back, as a fresh window has them.
+void TestFileBrowserLive::laterListingUndoesARefusal() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->changeDirectory(QStringLiteral("/alpha"));
+    QVERIFY(listed(b, QStringLiteral("/alpha")));
+    m_lv->server->failNext("ftgetfilelist", 0x0a08, "insufficient client permissions");
+    b->refresh(true);
+    QTRY_VERIFY(!b->isRefreshing() && !b->fbUploadButton->isEnabled() && !b->m_actionUpload->isEnabled());
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_VERIFY(proxyIndexOf(b, QStringLiteral("one.txt")).isValid());
+    for (QWidget* w : std::initializer_list<QWidget*>{b->fbUploadButton, b->fbDownloadButton, b->fbDeleteButton,
+                                                      b->fbFilterButton, b->fbRefreshButton, b->addressLineEdit,
+                                                      b->fbCreateDirectoryButton})
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    for (QAction* a : {b->m_actionUpload, b->m_actionRefresh, b->m_actionCreateFolder})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    // Upload works again: it asks for the files.
+    b->fbUploadButton->click();
+    QCOMPARE(m_prompts->answers.asked, QStringList({"Upload Files"}));
+}
+
 void TestFileBrowserLive::passwordAskedThenListed() {
     m_lv->seams.prompts->answer(QStringLiteral("channelPassword"), 0, QString::fromStdString(kLockedPassword));
     FileBrowser* b = open(kLocked);
@@ -300,6 +332,58 @@ void TestFileBrowserLive::refusalsKeepTheRows() {
     b->deleteFiles(true);
     QTest::qWait(300);
     QCOMPARE(b->model()->findItems(QStringLiteral("two.bin")).size(), 1);
+}
+
+void TestFileBrowserLive::renamedRowStaysWhereItIs_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("newName");
+    // Sorted by name, "zz.txt" belongs after "two.bin".
+    QTest::newRow("sorted") << QString() << QStringLiteral("zz.txt");
+    // A name the typed filter no longer matches.
+    QTest::newRow("filtered") << QStringLiteral("one") << QStringLiteral("renamed.txt");
+}
+
+// The rows are sorted and filtered when a listing ends: a rename, typed and
+// then confirmed by the server, leaves its row where it was (in the details
+// view, which lists nothing again after a rename) until the next listing.
+void TestFileBrowserLive::renamedRowStaysWhereItIs() {
+    QFETCH(QString, filter);
+    QFETCH(QString, newName);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+    b->onViewChange(1);
+    auto restore = qScopeGuard([&] {
+        b->searchLineEdit->clear();
+        b->onViewChange(0);
+        m_store->remove(kParent, "/" + newName.toStdString());
+        m_store->put(kParent, "/one.txt", "11", 1700000000);
+        b->refresh(true);
+        (void)listed(b, QStringLiteral("/"));
+    });
+    QTRY_VERIFY(proxyIndexOf(b, QStringLiteral("one.txt")).isValid());
+    b->searchLineEdit->setText(filter);
+    const QStringList before = shownNames(b->proxyModel());
+    const int row = proxyIndexOf(b, QStringLiteral("one.txt")).row();
+    QVERIFY(row >= 0);
+    // What the editor does as it commits.
+    QVERIFY(b->proxyModel()->setData(b->proxyModel()->index(row, 0), newName, Qt::EditRole));
+    QCOMPARE(proxyIndexOf(b, newName).row(), row);
+    QTRY_VERIFY(m_store->hasFile(kParent, "/" + newName.toStdString()));
+    QStandardItem* renamed = b->model()->findItems(newName).value(0);
+    QVERIFY(renamed);
+    QTRY_COMPARE(renamed->data(fbrole::Name).toString(), newName);
+    QCOMPARE(proxyIndexOf(b, newName).row(), row);
+    QStringList expected = before;
+    expected[row] = newName;
+    QCOMPARE(shownNames(b->proxyModel()), expected);
+    // The next listing sorts and filters it.
+    b->refresh(true);
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_VERIFY(b->model()->findItems(newName).size() == 1);
+    QCOMPARE(proxyIndexOf(b, newName).isValid(), filter.isEmpty());
+    if (filter.isEmpty()) QCOMPARE(shownNames(b->proxyModel()).last(), newName);
 }
 
 void TestFileBrowserLive::copyUrlGivesChatLinks() {
@@ -474,6 +558,43 @@ void TestFileBrowserLive::peekTakesOnlyItsOwnFolder() {
     QCOMPARE(countB, 6);
     QVERIFY(bHasAlpha);
     QTRY_VERIFY(a.isNull() && b.isNull());  // they go by themselves
+}
+
+namespace {
+// Keeps a peek, as a drop helper does, and hears how it ended.
+class PeekReceiver : public QObject {
+    Q_OBJECT
+public:
+    int timeouts = 0;
+public slots:
+    void peekReady(const QMimeData*, const QString&) {}
+    void peekTimeout() { ++timeouts; }
+};
+}  // namespace
+
+// A peek whose listing never ends gives its return code back when it gives
+// up. The listing's answer may still come later: it must not take the code
+// from another tab that awaits the same one (every tab numbers its codes
+// itself).
+void TestFileBrowserLive::lateAnswerOfAGivenUpPeekLeavesTheCode() {
+    PeekReceiver receiver;
+    auto* peek = new PeekFilesThread(m_lv->view, &receiver, &receiver);
+    const int before = int(m_lv->commands("ftgetfilelist").size());
+    m_lv->server->leaveUnanswered("ftgetfilelist");
+    peek->start(kParent, QStringLiteral("/"), nullptr);
+    const auto request = m_lv->waitCommand("ftgetfilelist", before + 1);
+    QVERIFY(request.has_value());
+    const QString code = QString::fromStdString(request->get("return_code").value_or(""));
+    QVERIFY(!code.isEmpty());
+    PendingListReturnCodes::add(code);  // another tab's request
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.timeouts, 1, 20000);
+    QVERIFY(PendingListReturnCodes::contains(code));
+    // The late answer, as the bridge hands it to the tab's callbacks.
+    QString message;
+    QVERIFY(m_lv->view->errorCallbackList2()->handleServerError(code, message, 0, nullptr));
+    QVERIFY(PendingListReturnCodes::contains(code));
+    PendingListReturnCodes::remove(code);
+    QVERIFY(!PendingListReturnCodes::contains(code));
 }
 
 // Every drop widget of a window peeks with a helper of its own, made with

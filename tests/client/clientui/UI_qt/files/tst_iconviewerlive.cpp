@@ -423,6 +423,8 @@ void TestIconViewerLive::pickingAndTheReplacedReceiver() {
     IconViewer* viewer = openViewer(&first);
     QVERIFY(viewer);
     QCOMPARE(openViewer(&second), viewer);
+    // The replaced receiver's choice has ended: it hears that once.
+    QCOMPARE(first.cancelledCount, 1);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->localList()->count() == 2, 20000);
     emit viewer->localList()->itemDoubleClicked(viewer->localList()->item(0));
     QCOMPARE(second.picked.size(), 1);
@@ -430,7 +432,7 @@ void TestIconViewerLive::pickingAndTheReplacedReceiver() {
     delete viewer;
     // Picked: no cancel.
     QCOMPARE(second.cancelledCount, 0);
-    QCOMPARE(first.cancelledCount, 0);
+    QCOMPARE(first.cancelledCount, 1);
 
     // The function form closes the viewer with the pick. It is reached the
     // way the permission tree's icon cells reach it: through the installed
@@ -441,7 +443,14 @@ void TestIconViewerLive::pickingAndTheReplacedReceiver() {
     IconManager::iconPackPath = m_pack.path() + QLatin1Char('/');
     SvFileTransfer& seam = *ServerViewSeams::current().fileTransfer;
     QVERIFY(seam.hasIconPicker());
+    // A first caller (another permission tree of the connection) whose
+    // choice the second takes over: it is cancelled once and gets no icon.
+    quint32 firstChosen = 0;
+    int firstCancels = 0;
+    seam.pickIcon(m_lv->view, nullptr, 0, [&](quint32 id) { firstChosen = id; }, [&] { ++firstCancels; });
+    QCOMPARE(firstCancels, 0);
     seam.pickIcon(m_lv->view, nullptr, 300, [&](quint32 id) { chosen = id; }, [&] { ++cancels; });
+    QCOMPARE(firstCancels, 1);
     viewer = IconViewer::viewerOf(m_lv->handler());
     QVERIFY(viewer);
     QPointer<IconViewer> guard(viewer);
@@ -452,6 +461,8 @@ void TestIconViewerLive::pickingAndTheReplacedReceiver() {
     QCOMPARE(chosen, 300u);
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(cancels, 0);
+    QCOMPARE(firstCancels, 1);
+    QCOMPARE(firstChosen, 0u);
 }
 
 void TestIconViewerLive::closingWithoutPickCancelsOnce() {

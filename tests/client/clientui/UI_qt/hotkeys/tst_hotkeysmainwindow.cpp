@@ -9,6 +9,7 @@
 // thread does: the list whispers to its own targets, the pack becomes the
 // tab's.
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableWidget>
 
@@ -90,6 +91,7 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void treeOffersListsAndPacks();
+    void whisperListsByName();
     void hotkeyOfEachKind_data();
     void hotkeyOfEachKind();
 
@@ -281,6 +283,42 @@ void TstHotkeysMainWindow::treeOffersListsAndPacks() {
     for (const QString& folder : packFolders) names << notifications.getSoundPackName(folder);
     QCOMPARE(packs, names);
     QVERIFY(packs.contains(QStringLiteral("Default (male voice)")));
+}
+
+// The dialog's list rows come by name, the same at every start (the lists
+// are kept in a hash, whose order changes from process to process).
+void TstHotkeysMainWindow::whisperListsByName() {
+    WhisperManager* manager = WhisperManager::m_instance;
+    QVERIFY(manager);
+    WhisperLists before = WhisperManager::copyWhisperLists(manager->whisperLists());
+    const auto restore = qScopeGuard([&] {
+        manager->setWhisperLists(before);
+        WhisperManager::deleteWhisperLists(before);
+    });
+    WhisperLists lists = WhisperManager::copyWhisperLists(before);
+    const QStringList names{"kilo", "Alpha", "echo", "Zulu", "bravo", "Mike", "delta", "Charlie", "golf", "Foxtrot"};
+    for (int i = 0; i < names.size(); ++i)
+        lists.insert(QUuid::createUuid(), new WhisperList(names.at(i), WhisperList::ClientsAndChannels, 2 + i));
+    manager->setWhisperLists(lists);
+    WhisperManager::deleteWhisperLists(lists);
+    QStringList expected = names + QStringList{kBeaOnly, kOtherChannel};
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+
+    QStringList offered;
+    for (const auto& list : ServerViewSeams::current().whisper->whisperLists()) offered << list.second;
+    QCOMPARE(offered, expected);
+    HotkeysSetup* hotkeys = page();
+    QVERIFY(hotkeys);
+    QStringList shown;
+    m_prompts.run = [&](HotkeyDialog* dialog) {
+        const QStandardItem* row =
+            findRow(dialog->model(), {QStringLiteral("Whisper"), QStringLiteral("Activate Whisperlist")});
+        for (int r = 0; row != nullptr && r < row->rowCount(); ++r) shown << row->child(r)->text();
+        return int(QDialog::Rejected);
+    };
+    hotkeys->hotkeyAddButton->click();
+    QCOMPARE(shown, expected);
 }
 
 void TstHotkeysMainWindow::hotkeyOfEachKind_data() {

@@ -91,6 +91,8 @@ private slots:
     void cancelledAddChangesNothing();
     void editPairRefusedChangesNothing();
     void editPairReplacesBothHalves();
+    void sortedTableKeepsEachRowWhole_data();
+    void sortedTableKeepsEachRowWhole();
     void deletedProfileQuestion_data();
     void deletedProfileQuestion();
     void profileSwitchAppliesFirst();
@@ -396,6 +398,58 @@ void HotkeysSetupTest::editPairReplacesBothHalves() {
     for (const auto& p : loadPairs("Default", set))
         QVERIFY(!oldIds.contains(p.first->getValue("EventIdentifier").toString()));
     QCOMPARE(page->hotkeyTableWidget->rowCount(), 2);
+}
+
+// After the user sorted a column, a hotkey added or edited is one whole
+// row: its Action cell, note and font go with its Hotkey cell to where the
+// table sorts it, and the other rows keep theirs.
+void HotkeysSetupTest::sortedTableKeepsEachRowWhole_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QStringList>("expected");  // hotkey | action | grey, in table order
+    QTest::newRow("added") << false
+                           << QStringList{"F1|Push-to-Talk (\"Default\")|grey", "F2 (down)|Toggle Microphone Mute|",
+                                          "F3 (down)|Toggle Speaker Mute|"};
+    QTest::newRow("edited") << true
+                            << QStringList{"F2 (down)|Toggle Microphone Mute|", "F3 (down)|Toggle Speaker Mute|",
+                                           "F4|Push-to-Talk (\"Default\")|grey"};
+}
+
+void HotkeysSetupTest::sortedTableKeepsEachRowWhole() {
+    QFETCH(bool, edit);
+    QFETCH(QStringList, expected);
+    auto f2 = hotkey("Down", {"Keyboard113"}, {"F2"}, 48, "Toggle", false, QString());
+    f2.second->setValue("Description", "Toggle Microphone Mute");
+    auto f3 = hotkey("Down", {"Keyboard114"}, {"F3"}, 64, "Toggle", false, QString());
+    f3.second->setValue("Description", "Toggle Speaker Mute");
+    storeProfile("Default", edit ? pttPair() + QList<QPair<Event*, Action*>>{f2, f3}
+                                 : QList<QPair<Event*, Action*>>{f2, f3});
+    auto page = makePage();
+    HotkeyTableWidget* table = page->hotkeyTableWidget;
+    QVERIFY(table->isSortingEnabled());
+    table->sortByColumn(0, Qt::AscendingOrder);
+    if (edit) {
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("F1"));
+        answerDialogWith({"Keyboard115"}, {"F4"}, {"Push-to-Talk", "Default"});
+        page->onEditItem(0);
+    } else {
+        answerDialogWith({"Keyboard112"}, {"F1"}, {"Push-to-Talk", "Default"});
+        page->on_hotkeyAddButton_clicked();
+    }
+    QCOMPARE(m_prompts.runs, 1);
+    QStringList shown;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QTableWidgetItem* action = table->item(r, 1);
+        QVERIFY(table->item(r, 0) && action);
+        shown << table->item(r, 0)->text() + '|' + action->text() + '|' +
+                     (action->background().color() == QColor(Qt::lightGray) ? "grey" : "");
+    }
+    QCOMPARE(shown, expected);
+    // Each row still finds its own hotkey: removing F2's row removes F2.
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text() == QLatin1String("F2 (down)")) table->selectRow(r);
+    page->on_hotkeyRemoveButton_clicked();
+    QVERIFY(!storedModes("Default").contains(QStringLiteral("F2:Toggle")));
+    QVERIFY(storedModes("Default").contains(QStringLiteral("F3:Toggle")));
 }
 
 void HotkeysSetupTest::deletedProfileQuestion_data() {

@@ -96,6 +96,8 @@ private slots:
     void briefEscapeRecordsEsc();
     void heldEscapeEmitsNothing();
     void capsLockComesBack();
+    void lockStatesEndWithTheRecorder_data();
+    void lockStatesEndWithTheRecorder();
     void pushButtonHoldsItsRecording();
     void pushButtonTexts_data();
     void pushButtonTexts();
@@ -418,6 +420,55 @@ void RecorderLabelTest::capsLockComesBack() {
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
     QCOMPARE(done.first().at(0).toStringList(), QStringList{"Keyboard20"});
     QTRY_COMPARE_WITH_TIMEOUT(lockedMods() & LockMask, before, 10000);
+}
+
+// Whatever was recorded, the lock states saved for the recording go when
+// the recorder closes: a later Caps Lock press anywhere is not undone. A
+// lock key still held as the recorder closes (Caps + A, A released first)
+// keeps its state until its own release puts the lock back.
+void RecorderLabelTest::lockStatesEndWithTheRecorder_data() {
+    QTest::addColumn<bool>("capsHeld");
+    QTest::newRow("F5 recorded") << false;
+    QTest::newRow("Caps Lock still held at the end") << true;
+}
+
+void RecorderLabelTest::lockStatesEndWithTheRecorder() {
+    QFETCH(bool, capsHeld);
+    XkbLockModifiers(m_dpy, XkbUseCoreKbd, LockMask, 0);
+    XSync(m_dpy, False);
+    QTRY_COMPARE_WITH_TIMEOUT(lockedMods() & LockMask, 0u, 10000);
+    RecorderLabel* r = RecorderLabel::showRecorder(nullptr, {}, true);
+    QVERIFY(r);
+    QSignalSpy done(r, &RecorderLabel::doneRecording);
+    QVERIFY(InputManager::lockedKeyStates().contains(20));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->isCaptureArmed(), 10000);
+    if (capsHeld) {
+        key(XK_Caps_Lock, true);
+        QTRY_VERIFY_WITH_TIMEOUT(r->text().startsWith("Caps Lock"), 10000);
+        key(XK_a, true);
+        QTRY_VERIFY_WITH_TIMEOUT(r->text().contains("A (Keyboard)"), 10000);
+        key(XK_a, false);
+    } else {
+        key(XK_F5, true);
+        QTRY_COMPARE_WITH_TIMEOUT(r->text(), QString("F5 (Keyboard)"), 10000);
+        key(XK_F5, false);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    if (capsHeld) {
+        QCOMPARE(InputManager::lockedKeyStates().keys(), QList<std::uint32_t>{20});
+        key(XK_Caps_Lock, false);
+        // The recording's Caps Lock comes back off.
+        QTRY_VERIFY_WITH_TIMEOUT(!InputManager::lockedKeyStates().contains(20), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lockedMods() & LockMask, 0u, 10000);
+    }
+    QVERIFY(InputManager::lockedKeyStates().isEmpty());
+    // A Caps Lock press after the recording is the user's own.
+    key(XK_Caps_Lock, true);
+    key(XK_Caps_Lock, false);
+    QTRY_COMPARE_WITH_TIMEOUT(lockedMods() & LockMask, unsigned(LockMask), 10000);
+    QVERIFY(InputManager::lockedKeyStates().isEmpty());
+    XkbLockModifiers(m_dpy, XkbUseCoreKbd, LockMask, 0);
+    XSync(m_dpy, False);
 }
 
 void RecorderLabelTest::pushButtonHoldsItsRecording() {

@@ -65,6 +65,8 @@ private slots:
     void removingTheDefaultMovesIt();
     void removeTakesOnlyTheEntryShown();
     void identityInUseCannotBeRemoved();
+    void removingImportedShortNicknames_data();
+    void removingImportedShortNicknames();
     void choosingDefaultAloneMarksModified();
     void closeQuestion_data();
     void closeQuestion();
@@ -368,6 +370,68 @@ void IdentityManagerTest::identityInUseCannotBeRemoved() {
     QCOMPARE(m_prompts->messages.first().title, QStringLiteral("Information"));
     QCOMPARE(int(m_prompts->messages.first().icon), int(PromptSeam::Question));
     QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("Renamed")}));
+}
+
+// The import keeps a nickname shorter than the dialog accepts. Removing
+// such entries together with others (each deletion shows the next entry)
+// must not make an entry being deleted the one to return to: the reset
+// 100 ms later handed the freed entry to the list, which then lost its
+// current entry, and the fields showed no entry.
+void IdentityManagerTest::removingImportedShortNicknames_data() {
+    QTest::addColumn<QStringList>("nicknames");  // imported after Work and Home
+    QTest::addColumn<QList<int>>("selected");    // the first one is current
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("current");        // empty: none
+    // Each deletion of the current entry makes the next one current.
+    QTest::newRow("one letter before a kept one") << QStringList{"A", "Bo"} << QList<int>{0, 1, 2}
+                                                  << QStringList{"Imported Bo"} << "Imported Bo";
+    QTest::newRow("two letters before a kept one") << QStringList{"Bo", "Cy"} << QList<int>{0, 1, 2}
+                                                   << QStringList{"Imported Cy"} << "Imported Cy";
+    QTest::newRow("all") << QStringList{"A"} << QList<int>{0, 1, 2} << QStringList() << QString();
+}
+
+void IdentityManagerTest::removingImportedShortNicknames() {
+    QFETCH(QStringList, nicknames);
+    QFETCH(QList<int>, selected);
+    QFETCH(QStringList, left);
+    QFETCH(QString, current);
+    storeTwo();
+    open();
+    for (const QString& nick : std::as_const(nicknames)) {
+        m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"),
+                                            "[Identity]\nid=Imported " + nick.toUtf8() + "\nidentity=" +
+                                                identitytest::newIdentity().toUtf8() + "\nnickname=" + nick.toUtf8() + "\n")};
+        child<QToolButton>("idImportButton")->click();
+    }
+    QCOMPARE(list()->count(), 2 + int(nicknames.size()));
+    m_dialog->accept();
+    QTRY_VERIFY(m_dialog.isNull());
+    open();
+    list()->setCurrentRow(selected.first(), QItemSelectionModel::ClearAndSelect);
+    for (int row : std::as_const(selected)) list()->item(row)->setSelected(true);
+    m_prompts->buttonAnswers = {PromptSeam::Yes};
+    child<QToolButton>("idRemoveButton")->click();
+    QCOMPARE(names(), left);
+    // A refused change of entry is put back 100 ms later; a timer started
+    // now with a longer time fires after it.
+    QTimer after;
+    after.setSingleShot(true);
+    after.setTimerType(Qt::PreciseTimer);
+    QSignalSpy fired(&after, &QTimer::timeout);
+    after.start(400);
+    QVERIFY(fired.wait(10000));
+    QCOMPARE(names(), left);
+    if (current.isEmpty()) {
+        QCOMPARE(list()->currentItem(), nullptr);
+    } else {
+        QVERIFY(list()->currentItem() != nullptr);
+        QCOMPARE(list()->currentItem()->text(), current);
+        QCOMPARE(child<QLineEdit>("identityLineEdit")->text(), current);
+        QCOMPARE(child<QLineEdit>("nicknameLineEdit")->text(),
+                 list()->currentItem()->data(IdentityManager::NicknameRole).toString());
+    }
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getIdentityList(), left);
 }
 
 void IdentityManagerTest::choosingDefaultAloneMarksModified() {

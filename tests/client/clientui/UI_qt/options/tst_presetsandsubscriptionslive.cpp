@@ -91,10 +91,23 @@ private:
     SubscriptionsDialog* openDialog();
     int rowOf(SubscriptionsDialog* dialog, const QString& uid) const;
     void chooseMode(SubscriptionsDialog* dialog, int row, const QString& mode);
-    // A view refuses a switch while its last subscription request is still
-    // unanswered ("Subscription still in progress"), as a user would see;
-    // the choice is made again until both views follow it.
-    bool chooseModeUntilFollowed(SubscriptionsDialog* dialog, const QString& mode, int expected);
+    // One choice; both views follow it, a view still busy with its last
+    // subscription request once that request is answered.
+    bool chooseModeAndFollow(SubscriptionsDialog* dialog, const QString& mode, int expected);
+    // The view's subscription work is done: no request running, no switch
+    // waiting for one.
+    static bool settled(const Side& side) {
+        return side.view->subscribeOperation() == 0 && !side.view->isSubscribeSwitchWaiting();
+    }
+    static bool subscribed(const Side& side, uint64 channel) {
+        int flag = 0;
+        return vmxclient_getChannelVariableAsInt(side.handler, channel, channel_flag_are_subscribed, &flag) == 0 &&
+               flag != 0;
+    }
+    int countSent(const Side& side, const std::string& name) const {
+        const std::vector<vmx::loopback::ServerCommand> sent = m_server->commands(side.session);
+        return int(std::count_if(sent.begin(), sent.end(), [&](const auto& c) { return c.name == name; }));
+    }
     QString serverTabText(const Side& side) const {
         ChatTab* tab = m_chat->widget()->getServerTab(side.handler);
         return tab ? tab->toPlainText() : QString();
@@ -194,14 +207,14 @@ void TstPresetsAndSubscriptionsLive::chooseMode(SubscriptionsDialog* dialog, int
     delegate->setModelData(combo, dialog->model(), index);
 }
 
-bool TstPresetsAndSubscriptionsLive::chooseModeUntilFollowed(SubscriptionsDialog* dialog, const QString& mode,
-                                                             int expected) {
-    auto followed = [&] { return m_alice.view->getSubscribeMode() == expected && m_bob.view->getSubscribeMode() == expected; };
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        chooseMode(dialog, rowOf(dialog, m_uid), mode);
-        if (QTest::qWaitFor(followed, 500)) return true;
-    }
-    return false;
+bool TstPresetsAndSubscriptionsLive::chooseModeAndFollow(SubscriptionsDialog* dialog, const QString& mode,
+                                                         int expected) {
+    chooseMode(dialog, rowOf(dialog, m_uid), mode);
+    auto followed = [&] {
+        return m_alice.view->getSubscribeMode() == expected && m_bob.view->getSubscribeMode() == expected &&
+               settled(m_alice) && settled(m_bob);
+    };
+    return QTest::qWaitFor(followed, 20000) && m_window->storedSubscribeMode(m_uid) == expected;
 }
 
 void TstPresetsAndSubscriptionsLive::currentRowUnsubscribesTheView() {
@@ -224,10 +237,10 @@ void TstPresetsAndSubscriptionsLive::currentRowUnsubscribesTheView() {
 void TstPresetsAndSubscriptionsLive::refusedUnsubscribeShowsLikeAnyRefusal() {
     SubscriptionsDialog* dialog = openDialog();
     // Back to "All" first (the views subscribe), then "Current" refused.
-    QVERIFY(chooseModeUntilFollowed(dialog, QStringLiteral("All"), 0));
+    QVERIFY(chooseModeAndFollow(dialog, QStringLiteral("All"), 0));
     QVERIFY(m_server->awaitCommand("channelsubscribeall", m_alice.session, 1, 20000));
     m_server->failNext("channelunsubscribeall", 0x0a08, "insufficient client permissions");
-    QVERIFY(chooseModeUntilFollowed(dialog, QStringLiteral("Current"), 1));
+    QVERIFY(chooseModeAndFollow(dialog, QStringLiteral("Current"), 1));
     QVERIFY(m_server->awaitCommand("channelunsubscribeall", m_alice.session, 2, 20000));
     // The server refuses the first of the two tabs' requests; that tab shows
     // the refusal in its server tab, as for any refused request.
@@ -239,42 +252,51 @@ void TstPresetsAndSubscriptionsLive::refusedUnsubscribeShowsLikeAnyRefusal() {
 }
 
 void TstPresetsAndSubscriptionsLive::removingDeletesFilesAndSwitchesBack() {
-    QVERIFY(QTest::qWaitFor([this] { return m_alice.view->getSubscribeMode() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([this] { return m_alice.view->getSubscribeMode() == 1 && settled(m_alice); }, 20000));
+    // Alice follows "Second" by hand, so that removing the row has to
+    // unsubscribe her from it before her tab switches back.
+    const uint64 second[] = {2, 0};
+    if (!subscribed(m_alice, 2)) {
+        QCOMPARE(vmxclient_requestChannelSubscribe(m_alice.handler, second, nullptr), 0u);
+        QVERIFY(QTest::qWaitFor([this] { return subscribed(m_alice, 2); }, 20000));
+    }
+    QVERIFY(QTest::qWaitFor([this] { return settled(m_alice) && settled(m_bob); }, 20000));
     const QString folder = m_config.path() + QStringLiteral("/cache/") + fileNameToBase64(m_uid);
     const QStringList removed{"subscribed.dat", "subscribed_1", "subscribed_x.dat"};
     const QStringList kept{"other.dat", "subscribedX", "xsubscribed.dat"};
-    SubscriptionsDialog* dialog = openDialog();
-    // As with a mode change, a view busy with its last request refuses the
-    // switch; the user removes the server again.
-    const std::vector<vmx::loopback::ServerCommand> sent = m_server->commands(m_alice.session);
-    const int subscribesBefore = int(std::count_if(sent.begin(), sent.end(),
-                                                   [](const auto& c) { return c.name == "channelsubscribeall"; }));
-    bool switched = false;
-    for (int attempt = 0; attempt < 40 && !switched; ++attempt) {
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/subscribed_dir")));
-        for (const QString& name : removed + kept) {
-            QFile f(folder + QLatin1Char('/') + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("x");
-        }
-        if (m_window->storedSubscribeMode(m_uid) < 0) m_window->storeSubscribeMode(m_uid, QStringLiteral("Loopback"), 1);
-        dialog->on_reloadButton_clicked();
-        const int row = rowOf(dialog, m_uid);
-        QVERIFY(row >= 0);
-        dialog->serversTreeView->selectionModel()->select(dialog->model()->index(row, 0),
-                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        dialog->onRemove();
-        QCOMPARE(rowOf(dialog, m_uid), -1);
-        QCOMPARE(m_window->storedSubscribeMode(m_uid), -1);
-        for (const QString& name : removed)
-            QVERIFY2(!QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
-        for (const QString& name : kept) QVERIFY2(QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
-        QVERIFY(QFileInfo(folder + "/subscribed_dir").isDir());
-        switched = QTest::qWaitFor([this] { return m_alice.view->getSubscribeMode() == 0; }, 500);
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/subscribed_dir")));
+    for (const QString& name : removed + kept) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
     }
-    QVERIFY(switched);
-    // The default mode is "All": the view switched back and subscribed again.
-    QVERIFY(m_server->awaitCommand("channelsubscribeall", m_alice.session, size_t(subscribesBefore) + 1, 20000));
+    SubscriptionsDialog* dialog = openDialog();
+    if (m_window->storedSubscribeMode(m_uid) < 0) m_window->storeSubscribeMode(m_uid, QStringLiteral("Loopback"), 1);
+    dialog->on_reloadButton_clicked();
+    const int unsubscribesBefore = countSent(m_alice, "channelunsubscribeall");
+    const int subscribesBefore = countSent(m_alice, "channelsubscribeall");
+    const int row = rowOf(dialog, m_uid);
+    QVERIFY(row >= 0);
+    dialog->serversTreeView->selectionModel()->select(dialog->model()->index(row, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog->onRemove();
+    QCOMPARE(rowOf(dialog, m_uid), -1);
+    QCOMPARE(m_window->storedSubscribeMode(m_uid), -1);
+    for (const QString& name : removed)
+        QVERIFY2(!QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString& name : kept) QVERIFY2(QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    QVERIFY(QFileInfo(folder + "/subscribed_dir").isDir());
+    // The default mode is "All": once the unsubscribe is answered the view
+    // switches back and subscribes everything again, and the removed entry
+    // stays removed.
+    QVERIFY(m_server->awaitCommand("channelunsubscribeall", m_alice.session, size_t(unsubscribesBefore) + 1, 20000));
+    // (The event loop runs meanwhile: the switch waits for the unsubscribe's
+    // events.)
+    QVERIFY(QTest::qWaitFor([&] { return countSent(m_alice, "channelsubscribeall") > subscribesBefore; }, 20000));
+    QVERIFY(QTest::qWaitFor([this] { return settled(m_alice) && subscribed(m_alice, 2); }, 20000));
+    QCOMPARE(m_alice.view->getSubscribeMode(), 0);
+    QCOMPARE(m_window->storedSubscribeMode(m_uid), -1);
+    QVERIFY(QTest::qWaitFor([this] { return m_bob.view->getSubscribeMode() == 0 && settled(m_bob); }, 20000));
     // Removing with nothing selected only fills the list again.
     const int rows = dialog->model()->rowCount();
     dialog->serversTreeView->clearSelection();
@@ -350,23 +372,29 @@ void TstPresetsAndSubscriptionsLive::hostileRowsShownAsTextAndConfined() {
     QVERIFY(QTest::qWaitFor([] { return SubscriptionsDialog::instance() == nullptr; }, 5000));
 }
 
-// The main window's own switch of the current tab's subscribe mode.
+// The main window's own switch of the current tab's subscribe mode, used
+// twice in a row: the second waits for the first one's unsubscribe to be
+// answered, then subscribes everything again.
 void TstPresetsAndSubscriptionsLive::windowSwitchTogglesTheView() {
     m_tabs->setCurrentIndex(m_tabs->indexOf(m_alice.view));
+    QVERIFY(QTest::qWaitFor([this] { return settled(m_alice) && subscribed(m_alice, 2); }, 20000));
     const int before = m_alice.view->getSubscribeMode();
-    bool switched = false;
-    for (int attempt = 0; attempt < 40 && !switched; ++attempt) {
-        QVERIFY(QMetaObject::invokeMethod(m_window, "onToggleSubscribeMode"));
-        switched = QTest::qWaitFor([&] { return m_alice.view->getSubscribeMode() != before; }, 500);
-    }
-    QVERIFY(switched);
-    QCOMPARE(m_window->storedSubscribeMode(m_uid), m_alice.view->getSubscribeMode());
-    switched = false;
-    for (int attempt = 0; attempt < 40 && !switched; ++attempt) {
-        QVERIFY(QMetaObject::invokeMethod(m_window, "onToggleSubscribeMode"));
-        switched = QTest::qWaitFor([&] { return m_alice.view->getSubscribeMode() == before; }, 500);
-    }
-    QVERIFY(switched);
+    QCOMPARE(before, 0);
+    const int unsubscribesBefore = countSent(m_alice, "channelunsubscribeall");
+    const int subscribesBefore = countSent(m_alice, "channelsubscribeall");
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onToggleSubscribeMode"));
+    QCOMPARE(m_alice.view->getSubscribeMode(), 1);
+    QCOMPARE(m_window->storedSubscribeMode(m_uid), 1);
+    QVERIFY(m_alice.view->subscribeOperation() != 0);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onToggleSubscribeMode"));
+    QCOMPARE(m_alice.view->getSubscribeMode(), before);
+    QCOMPARE(m_window->storedSubscribeMode(m_uid), before);
+    QVERIFY(m_server->awaitCommand("channelunsubscribeall", m_alice.session, size_t(unsubscribesBefore) + 1, 20000));
+    // (The event loop runs meanwhile: the switch waits for the unsubscribe's
+    // events.)
+    QVERIFY(QTest::qWaitFor([&] { return countSent(m_alice, "channelsubscribeall") > subscribesBefore; }, 20000));
+    QVERIFY(QTest::qWaitFor([this] { return settled(m_alice) && subscribed(m_alice, 2); }, 20000));
+    QCOMPARE(m_alice.view->getSubscribeMode(), before);
 }
 
 void TstPresetsAndSubscriptionsLive::awayPresetFromTheSelfMenu() {

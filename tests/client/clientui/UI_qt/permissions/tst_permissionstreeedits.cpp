@@ -212,6 +212,8 @@ private slots:
     void iconEditor();
     void iconChoice_data();
     void iconChoice();
+    void iconChoiceForAnotherTarget_data();
+    void iconChoiceForAnotherTarget();
     void linesCarryTheHandlerID();
 
 private:
@@ -876,6 +878,67 @@ void TestPermissionsTreeEdits::iconChoice()
     }
     QVERIFY(!x.f->tree.isBusy());
     QVERIFY(!x.f->tree.delegate()->iconChoiceOpen());
+}
+
+// The viewer is not modal: the group shown may change while it is open. A
+// choice made then belongs to the group it was opened for and is dropped,
+// never sent for the group shown by then; the tree takes edits after it.
+void TestPermissionsTreeEdits::iconChoiceForAnotherTarget_data()
+{
+    QTest::addColumn<bool>("add");  // Add Permission, else a set icon chosen anew
+    QTest::addColumn<bool>("back"); // the first group shown again before the choice
+    QTest::newRow("add, other group") << true << false;
+    QTest::newRow("set icon, other group") << false << false;
+    QTest::newRow("set icon, first group again") << false << true;
+}
+
+void TestPermissionsTreeEdits::iconChoiceForAnotherTarget()
+{
+    QFETCH(bool, add);
+    QFETCH(bool, back);
+    IconFixture x;
+    Fixture& f = *x.f;
+    const auto showGroup = [&f](uint64 group, int icon) {
+        f.current = group;
+        f.tree.beginUpdate();
+        f.tree.reset(true);
+        if (icon != 0) f.tree.onReceiveGroupPermList(group, f.idOf(kIcon), icon, 0, 0);
+        f.tree.onReceiveGroupPermListFinished(group);
+    };
+    showGroup(6, add ? 0 : 12);
+    if (add) {
+        QVERIFY(f.contextOn(f.row(kIcon)));
+        f.tree.contextAction(PermissionsTree::ActAdd)->trigger();
+    } else {
+        QWidget parent;
+        QCOMPARE(f.tree.delegate()->createEditor(&parent, QStyleOptionViewItem(),
+                                                 f.viewIndex(f.cell(kIcon, PermissionsTree::ColValue))),
+                 nullptr);
+    }
+    QCOMPARE(x.icons->picks.size(), 1);
+    showGroup(7, 55);
+    if (back) showGroup(6, 12);
+    x.icons->chosen(321);
+    if (back) {
+        QCOMPARE(f.added.size(), 1);
+        QCOMPARE(f.added.last().target, uint64(6));
+        QCOMPARE(f.added.last().value, 321);
+    } else {
+        QVERIFY(f.added.isEmpty());
+        QCOMPARE(f.cell(kIcon, PermissionsTree::ColValue)->text(), QStringLiteral("55"));
+    }
+    QVERIFY(!f.tree.isBusy());
+    QVERIFY(!f.tree.delegate()->iconChoiceOpen());
+    // The tree goes on: the next choice opens the picker and is sent for
+    // the group shown.
+    f.added.clear();
+    QWidget parent;
+    f.tree.delegate()->createEditor(&parent, QStyleOptionViewItem(), f.viewIndex(f.cell(kIcon, PermissionsTree::ColValue)));
+    QCOMPARE(x.icons->picks.size(), 2);
+    x.icons->chosen(77);
+    QCOMPARE(f.added.size(), 1);
+    QCOMPARE(f.added.last().target, f.current);
+    QCOMPARE(f.added.last().value, 77);
 }
 
 // The tree's lines on its channel are lines of its connection: each

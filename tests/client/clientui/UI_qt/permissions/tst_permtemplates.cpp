@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -146,6 +147,7 @@ private slots:
     void discardRestores();
     void newGroupTemplateAppliedWhenListEnds();
     void iconSetAndRemoved();
+    void cachedIconShownOnceAnnounced();
     void iconChoiceRefusedWhileBusy();
     void confirmDialogListIsPlainText();
     void confirmDialogAnswers_data();
@@ -984,6 +986,47 @@ void TestPermTemplates::iconSetAndRemoved() {
     ServerViewSeams::current().fileTransfer.reset();
     page = makePage(true);
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("toolButtonIcon"))->isHidden());
+}
+
+namespace {
+// Icon files as a cache judges them: none handed out until the test puts
+// one there, and the announcement kept for the test to send.
+class LaterIcons : public SvFileTransfer {
+public:
+    bool hasIconPicker() const override { return true; }
+    QHash<quint32, QString> paths;
+    IconAvailable available;
+    QString getIconPath(uint64, quint32 icon, uint64, int, uint64) const override { return paths.value(icon); }
+    void onIconAvailable(QObject*, IconAvailable a) override { available = std::move(a); }
+};
+QColor centreOf(const QIcon& icon) { return QColor(icon.pixmap(16, 16).toImage().pixelColor(8, 8)); }
+}  // namespace
+
+// A cached icon file is judged before it is handed out, so the first look-up
+// answers nothing: the group's icon shows once the file is announced for
+// this server; another server's file or another icon changes nothing.
+void TestPermTemplates::cachedIconShownOnceAnnounced() {
+    auto icons = std::make_shared<LaterIcons>();
+    ServerViewSeams::current().fileTransfer = icons;
+    m_manager->m_serverUID = QStringLiteral("server-a");
+    EasyPermissionsWidget* page = makePage(true);
+    feedIDs(page, {{id(QStringLiteral("i_group_auto_update_type")), 15, 0}, {id(QStringLiteral("i_icon_id")), 9, 0}});
+    QCOMPARE(page->iconID(), 9u);
+    auto* button = page->findChild<QToolButton*>(QStringLiteral("toolButtonIcon"));
+    QCOMPARE(centreOf(button->icon()).alpha(), 0);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString file = m_config->filePath(QStringLiteral("icon_9"));
+    QVERIFY(red.save(file, "PNG"));
+    icons->paths.insert(9, file);
+    QVERIFY(icons->available);
+    icons->available(QStringLiteral("server-b"), 9, 0, 0, file);
+    QCOMPARE(centreOf(button->icon()).alpha(), 0);
+    icons->available(QStringLiteral("server-a"), 10, 0, 0, file);
+    QCOMPARE(centreOf(button->icon()).alpha(), 0);
+    icons->available(QStringLiteral("server-a"), 9, 0, 0, file);
+    QCOMPARE(centreOf(button->icon()), QColor(Qt::red));
+    ServerViewSeams::current().fileTransfer.reset();
 }
 
 void TestPermTemplates::iconChoiceRefusedWhileBusy() {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QToolButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -73,6 +75,21 @@ VirtualServerEditDialog* openLoaded(Fixture& f)
     return d;
 }
 
+// Icon files as a cache judges them: none handed out until the test puts
+// one there, and the announcement kept for the test to send.
+class LaterIcons : public SvFileTransfer {
+public:
+    QHash<quint32, QString> paths;
+    IconAvailable available;
+    QString getIconPath(uint64, quint32 icon, uint64, int, uint64) const override { return paths.value(icon); }
+    void onIconAvailable(QObject*, IconAvailable a) override { available = std::move(a); }
+};
+
+QColor centreOf(const QIcon& icon)
+{
+    return QColor(icon.pixmap(16, 16).toImage().pixelColor(8, 8));
+}
+
 }  // namespace
 
 class TestVirtualServerEditDialog : public QObject {
@@ -87,6 +104,7 @@ private slots:
     void untouchedApplySendsNothing();
     void iconChosenBeforeTheValuesCameIsKept_data();
     void iconChosenBeforeTheValuesCameIsKept();
+    void cachedIconShownOnceAnnounced();
     void password_data();
     void password();
     void oldProtocolHasNoEncryptionRow();
@@ -264,6 +282,41 @@ void TestVirtualServerEditDialog::iconChosenBeforeTheValuesCameIsKept()
     QVERIFY(sent);
     QCOMPARE(editedKeys(*sent), (QMap<QString, QString>{{QStringLiteral("virtualserver_icon_id"), written}}));
     d->close();
+}
+
+// A cached icon file is judged before it is handed out, so the first look-up
+// answers nothing: the button shows the icon once the file is announced for
+// this server, and another server's file of that number changes nothing.
+void TestVirtualServerEditDialog::cachedIconShownOnceAnnounced()
+{
+    auto icons = std::make_shared<LaterIcons>();
+    const std::shared_ptr<SvFileTransfer> before = ServerViewSeams::current().fileTransfer;
+    Fixture f;
+    ServerViewSeams::current().fileTransfer = icons;
+    f.config.extraServerProperties.push_back({"virtualserver_icon_id", "777"});
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    QCOMPARE(d->currentIconID(), uint64(777));
+    auto* button = child<QToolButton>(d, "toolButtonIcon");
+    QCOMPARE(centreOf(button->icon()).alpha(), 0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("icon_777"));
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(file, "PNG"));
+    icons->paths.insert(777, file);
+    QVERIFY(icons->available);
+    icons->available(QStringLiteral("another/server="), 777, 0, 0, file);
+    QCOMPARE(centreOf(button->icon()).alpha(), 0);
+    icons->available(f.view->getServerUniqueIdentifier(), 778, 0, 0, file);
+    QCOMPARE(centreOf(button->icon()).alpha(), 0);
+    icons->available(f.view->getServerUniqueIdentifier(), 777, 0, 0, file);
+    QCOMPARE(centreOf(button->icon()), QColor(Qt::red));
+    QPointer<VirtualServerEditDialog> guard(d);
+    d->close();
+    QTRY_VERIFY(guard.isNull());
+    ServerViewSeams::current().fileTransfer = before;
 }
 
 void TestVirtualServerEditDialog::untouchedApplySendsNothing()

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "bridgetestserver.h"
@@ -138,12 +139,13 @@ QMessageBox* serverChangedBox(ServerView& view)
     return nullptr;
 }
 
-// Answers the question with No as the user does, by its button.
-void clickNo(QMessageBox* box)
+// Answers the question as the user does, by its button: 0 Yes, 1 No.
+void clickButton(QMessageBox* box, int index)
 {
     for (QAbstractButton* b : box->buttons())
-        if (b->property("svIndex").toInt() == 1) b->click();
+        if (b->property("svIndex").toInt() == index) b->click();
 }
+void clickNo(QMessageBox* box) { clickButton(box, 1); }
 
 }  // namespace
 
@@ -187,6 +189,7 @@ private slots:
     void outdatedServerWarningDoesNotBlock();
     void serverChangedAnswerBelongsToItsConnection_data();
     void serverChangedAnswerBelongsToItsConnection();
+    void waitingSubscribeSwitchEndsWithItsConnection();
 
 private:
     std::unique_ptr<LoopbackServer> startServer(const std::function<void(ServerConfig&)>& tweak = {});
@@ -915,7 +918,10 @@ void TestServerViewConnect::hostMessageModes()
     QFETCH(QString, prompt);
     QFETCH(bool, leaves);
     auto server = startServer([mode](ServerConfig& c) {
-        c.extraServerProperties = {{"virtualserver_hostmessage", "<title>Notice</title>Hello <b>[b]all[/b]"},
+        // A line feed and the editor's written line break (backslash, n),
+        // and a link whose target the converter quotes.
+        c.extraServerProperties = {{"virtualserver_hostmessage", "<title>Notice</title>Hello <b>[b]all[/b]\\nsecond\nthird "
+                                                                 "[URL=https://example.org/a]rules[/URL] \"quoted\""},
                                    {"virtualserver_hostmessage_mode", std::to_string(mode)}};
     });
     ViewUnderTest v(infoFor(QStringLiteral("127.0.0.1"), server->port()));
@@ -936,6 +942,12 @@ void TestServerViewConnect::hostMessageModes()
         // Server text is escaped before its BBCode is converted.
         QVERIFY2(host.first().contains(QStringLiteral("&lt;b&gt;")), qPrintable(host.first()));
         QVERIFY(!host.first().contains(QStringLiteral("<b>[b]")));
+        // Both breaks are breaks; nothing of the backslash is left.
+        QVERIFY2(host.first().contains(QStringLiteral("<br />second<br />third")), qPrintable(host.first()));
+        QVERIFY2(!host.first().contains(QLatin1Char('\\')), qPrintable(host.first()));
+        // The server's quotes are escaped, the link's target stays whole.
+        QVERIFY2(host.first().contains(QStringLiteral("&quot;quoted&quot;")), qPrintable(host.first()));
+        QVERIFY2(host.first().contains(QStringLiteral("\"https://example.org/a\"")), qPrintable(host.first()));
     }
     const QStringList asked = m_seams->prompts->askedKeys();
     QCOMPARE(asked.contains(QStringLiteral("hostMessage")), !prompt.isEmpty());
@@ -943,6 +955,7 @@ void TestServerViewConnect::hostMessageModes()
         const PromptTable::Asked a = m_seams->prompts->asked().at(asked.indexOf(prompt));
         QVERIFY(!a.blocking);
         QCOMPARE(a.request.title, QStringLiteral("Notice"));
+        QVERIFY2(a.request.text.contains(QStringLiteral("<br />second<br />third")), qPrintable(a.request.text));
         // The message dialog, an error when the server sends the client away;
         // its links go through the link opener.
         QCOMPARE(int(a.request.kind), leaves ? int(SvPromptRequest::Error) : int(SvPromptRequest::Information));
@@ -1034,17 +1047,23 @@ void TestServerViewConnect::outdatedServerWarningDoesNotBlock()
 // connection, or none, when the user answers. The end of the connection it
 // was asked for closes it; an answer given after that end neither drops the
 // tab's next connection nor writes an empty identity into the bookmarks
-// (which would turn the identity check off for them).
+// (which would turn the identity check off for them). The new identity was
+// written into the bookmarks when the connection began: a connection that
+// ends unanswered takes it back as No does, so that the next connection
+// asks again; one answered Yes keeps it.
 void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection_data()
 {
     QTest::addColumn<bool>("nextServer");
-    QTest::newRow("connection ended") << false;
-    QTest::newRow("tab went on to the next server") << true;
+    QTest::addColumn<bool>("answeredYes");
+    QTest::newRow("connection ended") << false << false;
+    QTest::newRow("tab went on to the next server") << true << false;
+    QTest::newRow("answered Yes, then ended") << false << true;
 }
 
 void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
 {
     QFETCH(bool, nextServer);
+    QFETCH(bool, answeredYes);
     auto bookmarks = std::make_shared<RememberingBookmarks>();
     ServerViewSeams::current().bookmarks = bookmarks;
     auto first = startServer();
@@ -1055,6 +1074,11 @@ void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
     QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
     QTRY_VERIFY_WITH_TIMEOUT(serverChangedBox(*v.view) != nullptr, kWaitMs);
     const QPointer<QMessageBox> box = serverChangedBox(*v.view);
+    // What the connection found at its start.
+    QCOMPARE(bookmarks->written.size(), 1);
+    const QString found = bookmarks->written.first();
+    QVERIFY(!found.isEmpty() && found != QStringLiteral("remembered-uid"));
+    if (answeredYes) clickButton(box.data(), 0);
 
     const int from = v.statuses.size();
     if (nextServer) {
@@ -1067,16 +1091,53 @@ void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
     }
     // Where the box is still open, the user's late No.
     if (!box.isNull() && box->isVisible()) clickNo(box.data());
-    // The bookmarks hold what each connection found at its start; the
-    // question wrote nothing, neither the remembered identity nor an empty
-    // one.
-    QVERIFY2(!bookmarks->written.contains(QString()) &&
-                 !bookmarks->written.contains(QStringLiteral("remembered-uid")),
-             qPrintable(bookmarks->written.join(u'|')));
+    // Never an empty identity; the remembered one back once, at the end of
+    // the unanswered connection (before the next one wrote its own).
+    QVERIFY2(!bookmarks->written.contains(QString()), qPrintable(bookmarks->written.join(u'|')));
+    QCOMPARE(bookmarks->written.count(QStringLiteral("remembered-uid")), answeredYes ? 0 : 1);
+    QCOMPARE(bookmarks->written.first(), found);
+    if (!answeredYes) QCOMPARE(bookmarks->written.at(1), QStringLiteral("remembered-uid"));
+    QCOMPARE(bookmarks->written.size(), 1 + (answeredYes ? 0 : 1) + (nextServer ? 1 : 0));
     QVERIFY(!v.view->isDisconnectRequested());
     if (nextServer) QCOMPARE(v.view->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED));
     // The box went with its connection.
     QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), kWaitMs);
+}
+
+// A mode switch made while a subscription request runs waits for that
+// request's answer; when the connection ends first, the waiting switch goes
+// with it: the mode stays as switched, and nothing is sent for it.
+void TestServerViewConnect::waitingSubscribeSwitchEndsWithItsConnection()
+{
+    auto server = startServer();
+    ViewUnderTest v(infoFor(QStringLiteral("127.0.0.1"), server->port()));
+    QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
+    auto loungeSubscribed = [&] {
+        int flag = 0;
+        return vmxclient_getChannelVariableAsInt(v.id(), bridgetest::kNamedChannel, channel_flag_are_subscribed,
+                                                 &flag) == 0 &&
+               flag != 0;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return loungeSubscribed() && v.view->subscribeOperation() == 0; }, kWaitMs));
+    QCOMPARE(v.view->getSubscribeMode(), 0);
+    auto sent = [&](const std::string& name) {
+        const auto commands = server->commands(0);
+        return std::count_if(commands.begin(), commands.end(), [&](const auto& c) { return c.name == name; });
+    };
+    const auto subscribesBefore = sent("channelsubscribeall");
+    // To "selected": the unsubscribe goes out; back to "all": that waits.
+    v.view->toggleSubscribeMode();
+    QCOMPARE(v.view->getSubscribeMode(), 1);
+    QVERIFY(v.view->subscribeOperation() != 0);
+    v.view->toggleSubscribeMode();
+    QCOMPARE(v.view->getSubscribeMode(), 0);
+    QVERIFY(v.view->isSubscribeSwitchWaiting());
+    const int from = v.statuses.size();
+    v.view->onDisconnectRequest(false);
+    QVERIFY(v.waitFor(STATUS_DISCONNECTED, from));
+    QVERIFY(!v.view->isSubscribeSwitchWaiting());
+    QCOMPARE(v.view->getSubscribeMode(), 0);
+    QCOMPARE(sent("channelsubscribeall"), subscribesBefore);
 }
 
 QTEST_MAIN(TestServerViewConnect)

@@ -375,6 +375,7 @@ private slots:
     void grantNextTalkPowerWideRequests_data();
     void grantNextTalkPowerWideRequests();
     void permissionOverviewWindow();
+    void twoTabsAwaitingTheSameCode();
     void channelClientPermissions();
     void localAnswers();
     void localMuteThroughContacts();
@@ -770,6 +771,48 @@ void TestServerViewModeration::grantNextTalkPowerWideRequests() {
     const QList<ServerCommand> edits = m.live.commands("clientedit");
     QCOMPARE(edits.size(), 1);
     QCOMPARE(fieldsOf(edits.last(), {{"clid", ""}, {"client_is_talker", ""}}), granted);
+}
+
+// Every tab numbers its return codes itself: two tabs can await the same
+// code at once. The first tab's answer ending must not make the second
+// tab's entries look like a plug-in's.
+void TestServerViewModeration::twoTabsAwaitingTheSameCode() {
+    Moderation a;
+    QVERIFY(a.connect());
+    Moderation b;
+    QVERIFY(b.connect());
+    // The next code of both tabs made the same.
+    ErrorCallbackList* listA = a.view()->errorCallbackList();
+    ErrorCallbackList* listB = b.view()->errorCallbackList();
+    const auto number = [](const QString& code) {
+        return code.mid(code.indexOf(QLatin1Char(':')) + 1).toULongLong(nullptr, 36);
+    };
+    quint64 na = number(listA->nextReturnCode()), nb = number(listB->nextReturnCode());
+    while (na < nb) na = number(listA->nextReturnCode());
+    while (nb < na) nb = number(listB->nextReturnCode());
+    for (Moderation* m : {&a, &b}) {
+        m->live.server->setAutoAnswer(false);
+        m->select(kStranger);
+        m->view()->onPermissionOverviewRequest();
+    }
+    const auto requestA = a.live.waitCommand("permoverview");
+    const auto requestB = b.live.waitCommand("permoverview");
+    QVERIFY(requestA.has_value() && requestB.has_value());
+    const QString code = QString::fromStdString(requestA->get("return_code").value_or(""));
+    QVERIFY(!code.isEmpty());
+    QCOMPARE(QString::fromStdString(requestB->get("return_code").value_or("")), code);
+    // The first tab's listing ends: its connection's answer, as the bridge
+    // hands it to the tab's callbacks. The second tab's listing goes on.
+    QString message;
+    QVERIFY(listA->handleServerError(code, message, 0, nullptr));
+    QVERIFY(PendingListReturnCodes::contains(code));
+    b.view()->onPermissionOverview(kStrangerDbid, kOther, 0, 1, 0, 0x91, 75, 0, 0, code);
+    QCOMPARE(b.permissions->overviews.size(), 1);
+    QCOMPARE(b.permissions->entries, (QList<QList<int>>{{0, 1, 0x91, 75}}));
+    // Its own end gives the code back.
+    QVERIFY(b.live.server->sendCommand("error id=0 msg=ok return_code=" + code.toStdString()));
+    QVERIFY(QTest::qWaitFor([&] { return !PendingListReturnCodes::contains(code); }, 10000));
+    for (Moderation* m : {&a, &b}) m->live.server->setAutoAnswer(true);
 }
 
 // The overview window opens on the first entry of the view's own listing,

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -67,6 +68,8 @@ private slots:
     void windowHostileNames();
     void windowCascade();
     void windowCopyAddress();
+    void menuKeepsItsServerWhileTheListChanges_data();
+    void menuKeepsItsServerWhileTheListChanges();
     void windowErrors();
     void windowCacheWithinTenMinutes();
     void windowSavesFilter();
@@ -385,6 +388,58 @@ void TestWebServerList::windowCopyAddress() {
     w->onTableContextMenuRequested(QPoint(5, table->viewport()->height() - 2));
     w->onContextCopyServerAddress();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+// The list is reloaded while the row's context menu is open: the answers
+// clear the table, fill it anew and sort it. The menu's action still takes
+// the server it was opened on, not the one that now holds its row number.
+void TestWebServerList::menuKeepsItsServerWhileTheListChanges_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("another server in its row") << "Ga" << 1;
+    QTest::newRow("table left empty") << "Zz" << 0;
+}
+
+void TestWebServerList::menuKeepsItsServerWhileTheListChanges() {
+    QFETCH(QString, filter);
+    QFETCH(int, rowsAfter);
+    WebServerList* w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 2, 20000);
+    w->form()->usageHideFullServersCheckBox->setChecked(false);
+    w->form()->reloadButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 3, 20000);
+    QTableView* table = w->form()->serverListTableView;
+    table->resize(600, 400);
+    w->show();
+    table->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(w->model()->item(0, 0)->text(), QString("Alpha"));
+    const QRect cell = table->visualRect(w->model()->index(0, 0));
+    QGuiApplication::clipboard()->clear();
+    bool chosen = false;
+    // Within the menu's loop: reload with a filter that takes Alpha out,
+    // and choose Copy once the new answer is in the table.
+    QTimer::singleShot(0, w, [&] {
+        w->form()->nameFilterComboBox->setCurrentIndex(0);  // starts with
+        w->form()->nameFilterLineEdit->setText(filter);
+        w->form()->reloadButton->click();
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, w, [&] {
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || w->model()->rowCount() != rowsAfter || w->cursor().shape() == Qt::BusyCursor) return;
+        poll.stop();
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String("Copy Server Address to Clipboard")) {
+                chosen = true;
+                action->trigger();
+            }
+        menu->close();
+    });
+    poll.start(20);
+    w->onTableContextMenuRequested(cell.center());
+    QVERIFY(chosen);
+    QCOMPARE(w->model()->rowCount(), rowsAfter);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("192.0.2.10"));
 }
 
 // Reopened within 600 s the stored list is shown and nothing is asked;

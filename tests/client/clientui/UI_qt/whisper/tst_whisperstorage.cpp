@@ -32,6 +32,7 @@ private slots:
     void roundTrip();
     void entryOrder_data();
     void entryOrder();
+    void longListKeepsItsOrder();
     void invalidListTypes();
     void allTemporaryDropsTable();
     void hostileRows_data();
@@ -131,9 +132,14 @@ void TstWhisperStorage::entryOrder_data() {
         return QStringLiteral("Type=Client\nName=%1\nUid=u\nOrder=%2\n").arg(QLatin1String(name), QLatin1String(order));
     };
     const QString head = QStringLiteral("Name=L\nIndex=0\nType=1\n");
-    // Text order: "1000" sorts before "101".
+    // By number: "1000" comes after "101", as the list was written.
     QTest::newRow("order above 999") << head + entry("a", "101") + entry("b", "1000") + entry("c", "002")
-                                     << QStringList{"c", "b", "a"};
+                                     << QStringList{"c", "a", "b"};
+    QTest::newRow("digits of any width") << head + entry("a", "0101") + entry("b", "99") + entry("c", "10000") +
+                                                entry("d", "1000")
+                                         << QStringList{"b", "a", "d", "c"};
+    QTest::newRow("not a number sorts first") << head + entry("a", "002") + entry("b", "x1") + entry("c", "1000")
+                                              << QStringList{"b", "a", "c"};
     QTest::newRow("equal order, later wins") << head + entry("a", "001") + entry("b", "001")
                                              << QStringList{"b"};
     QTest::newRow("no order sorts first") << head + entry("a", "001") + QStringLiteral("Type=Client\nName=n\nUid=u\n")
@@ -155,6 +161,22 @@ void TstWhisperStorage::entryOrder() {
     QStringList got;
     for (const WhisperTarget* e : list->entries) got << e->name;
     QCOMPARE(got, names);
+}
+
+// Saved and loaded again (a restart), a list of more than a thousand
+// entries keeps the user's order.
+void TstWhisperStorage::longListKeepsItsOrder() {
+    QList<WhisperTarget> entries;
+    for (int i = 0; i < 1205; ++i) entries.append({1, QStringLiteral("n%1").arg(i), QStringLiteral("u%1").arg(i)});
+    WhisperLists lists;
+    lists.insert(kFirst, clientsList(QStringLiteral("Long"), 0, entries));
+    load()->setWhisperLists(lists);
+    WhisperManager::deleteWhisperLists(lists);
+    QVERIFY(raw(kFirst).contains(QStringLiteral("\nOrder=1205")));
+    const WhisperList* list = load()->whisperLists().value(kFirst);
+    QVERIFY(list);
+    QCOMPARE(list->entries.size(), 1205);
+    for (int i = 0; i < 1205; ++i) QCOMPARE(list->entries.at(i)->name, QStringLiteral("n%1").arg(i));
 }
 
 void TstWhisperStorage::invalidListTypes() {
