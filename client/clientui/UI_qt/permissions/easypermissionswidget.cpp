@@ -133,13 +133,13 @@ EasyPermissionsWidget::EasyPermissionsWidget(QWidget* parent) : PermTemplatePage
     // A click first clears the box's undetermined state, then the buttons
     // are worked out.
     for (QCheckBox* box : findChildren<QCheckBox*>()) {
-        connect(box, &QCheckBox::clicked, this, [this, box] { onCheckBoxStateChanged(box); });
+        connect(box, &QCheckBox::clicked, this, &EasyPermissionsWidget::onCheckBoxStateChanged);
         connect(box, &QCheckBox::clicked, this, &EasyPermissionsWidget::onModified);
     }
     for (QGroupBox* box : findChildren<QGroupBox*>())
         if (box->isCheckable()) connect(box, &QGroupBox::clicked, this, &EasyPermissionsWidget::onModified);
     for (QComboBox* box : findChildren<QComboBox*>()) {
-        connect(box, &QComboBox::activated, this, [this, box] { onComboBoxStateChanged(box); });
+        connect(box, &QComboBox::activated, this, &EasyPermissionsWidget::onComboBoxStateChanged);
         connect(box, &QComboBox::activated, this, &EasyPermissionsWidget::onModified);
     }
 
@@ -193,11 +193,18 @@ void EasyPermissionsWidget::setup(bool isServerGroup, PermissionsManager* permis
     if (isServerGroup) {
         templateComboBox->addItems({QStringLiteral("Server Admin"), QStringLiteral("Normal"), QStringLiteral("Guest")});
         canAddUserToGroupComboBox->addItems({QStringLiteral("Normal"), QStringLiteral("Server Admin")});
-        m_templates = {new TemplateServerAdmin, new TemplateNormal, new TemplateGuest};
+        auto* guest = new TemplateGuest;
+        auto* normal = new TemplateNormal;
+        auto* admin = new TemplateServerAdmin;
+        m_templates = {admin, normal, guest};
     } else {
         templateComboBox->addItems({QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
                                     QStringLiteral("Voice"), QStringLiteral("Channel Guest")});
-        m_templates = {new TemplateChannelAdmin, new TemplateOperator, new TemplateVoice, new TemplateChannelGuest};
+        auto* guest = new TemplateChannelGuest;
+        auto* voice = new TemplateVoice;
+        auto* op = new TemplateOperator;
+        auto* admin = new TemplateChannelAdmin;
+        m_templates = {admin, op, voice, guest};
         for (QGroupBox* box : {adminServerGroupBox, manageGroupsGroupBox}) {
             box->setEnabled(false);
             box->hide();
@@ -582,7 +589,8 @@ void EasyPermissionsWidget::on_templateComboBox_currentIndexChanged(int index) {
     showTemplate(index >= 0 && index < m_templates.size() ? m_templates.at(index) : nullptr);
 }
 
-void EasyPermissionsWidget::onCheckBoxStateChanged(QCheckBox* box) {
+void EasyPermissionsWidget::onCheckBoxStateChanged() {
+    auto* box = qobject_cast<QCheckBox*>(sender());
     if (box == nullptr) {
         permlog::assertion(QStringLiteral("checkBox"));
         return;
@@ -591,7 +599,8 @@ void EasyPermissionsWidget::onCheckBoxStateChanged(QCheckBox* box) {
     box->setStyleSheet(QString());
 }
 
-void EasyPermissionsWidget::onComboBoxStateChanged(QComboBox* box) {
+void EasyPermissionsWidget::onComboBoxStateChanged() {
+    auto* box = qobject_cast<QComboBox*>(sender());
     if (box == nullptr) {
         permlog::assertion(QStringLiteral("comboBox"));
         return;
