@@ -366,12 +366,15 @@ QList<QAction*> FileTransferTreeView::contextActions() {
 void FileTransferTreeView::contextMenuEvent(QContextMenuEvent* event) {
     const QList<QAction*> actions = contextActions();
     if (actions.isEmpty()) return;
-    QMenu menu(this);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
     for (QAction* a : actions) {
         if (a == nullptr)
-            menu.addSeparator();
+            menu->addSeparator();
         else
-            menu.addAction(a);
+            menu->addAction(a);
     }
     menu.exec(event->globalPos());
 }
