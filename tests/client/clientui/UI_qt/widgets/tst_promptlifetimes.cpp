@@ -1,9 +1,12 @@
 // Every real prompt of the program's seams, with its parent deleted while
 // it is open (as a lost connection closes a window, a closed tab takes its
 // windows, a quit closes everything): the process lives on, the parent and
-// the prompt are gone, and the prompt gives its "no answer".
+// the prompt are gone, and the prompt gives its "no answer". The same for
+// the context menus of widgets that live inside such windows.
 
 #include <QColor>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QFont>
 #include <QMessageBox>
 #include <QPointer>
@@ -19,8 +22,11 @@
 #include "files/iconviewer.h"
 #include "foundation/seams.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "hotkeys/setup/hotkeytablewidget.h"
 #include "permissions/easypermissionsprompts.h"
 #include "serverview/seams/svprompts.h"
+#include "shell/statusdisplay.h"
+#include "shell/statusofflinemessagesdisplay.h"
 #include "widgets/dialogprompts.h"
 #include "widgets/improvedinputdialog.h"
 
@@ -28,6 +34,15 @@ namespace {
 
 // Asks with `parent` and tells whether the prompt gave no answer.
 using Ask = std::function<bool(QWidget* parent)>;
+// Builds a widget inside `window` and opens its context menu.
+using OpenMenu = std::function<void(QWidget* window)>;
+
+void rightPress(QWidget* widget) {
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+}
 
 const DialogPrompts& shown() { return DialogPrompts::current(); }
 
@@ -52,6 +67,7 @@ SvPromptRequest request(SvPromptRequest::Kind kind) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Ask)
+Q_DECLARE_METATYPE(OpenMenu)
 
 class PromptLifetimesTest : public QObject {
     Q_OBJECT
@@ -60,6 +76,8 @@ private slots:
     void initTestCase();
     void parentDeletedWhileOpen_data();
     void parentDeletedWhileOpen();
+    void windowDeletedWhileMenuOpen_data();
+    void windowDeletedWhileMenuOpen();
 
 private:
     QTemporaryDir m_config;
@@ -167,6 +185,44 @@ void PromptLifetimesTest::parentDeletedWhileOpen() {
     QVERIFY(noAnswer);
     // Nothing of the prompt is left shown.
     for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY2(!w->isVisible(), w->metaObject()->className());
+}
+
+void PromptLifetimesTest::windowDeletedWhileMenuOpen_data() {
+    QTest::addColumn<OpenMenu>("open");
+    QTest::newRow("error display") << OpenMenu([](QWidget* window) {
+        auto* display = new StatusErrorDisplay(window, 16);
+        display->show();
+        rightPress(display);
+    });
+    QTest::newRow("offline messages display") << OpenMenu([](QWidget* window) {
+        auto* display = new StatusOfflineMessagesDisplay(window, 16);
+        display->show();
+        rightPress(display);
+    });
+    QTest::newRow("hotkey table") << OpenMenu([](QWidget* window) {
+        auto* table = new HotkeyTableWidget(window);
+        table->setColumnCount(1);
+        table->setRowCount(1);
+        table->resize(200, 100);
+        table->show();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), table->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(table, &event);
+    });
+}
+
+void PromptLifetimesTest::windowDeletedWhileMenuOpen() {
+    QFETCH(OpenMenu, open);
+    QPointer<QWidget> window = new QWidget;
+    window->resize(300, 200);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ModalWatch watch(ModalWatch::childOf(window), [window](QWidget*) {
+        if (window) window->deleteLater();
+    });
+    open(window);
+    QVERIFY(watch.fired());
+    QCOMPARE(watch.shownClass(), "QMenu");
+    QVERIFY(window.isNull());
 }
 
 QTEST_MAIN(PromptLifetimesTest)
