@@ -110,6 +110,7 @@ private slots:
     void refusedDeleteKeepsRow();
     void refusedEditDeleteKeepsCopyAndTells();
     void withoutListRight();
+    void connectionLostWhileAddedNoticeIsOpen();
     void showTwiceRaisesTheSameWindow();
     void escapeClearsTheFilterAndCtrlWCloses();
     void hostileRecords();
@@ -279,6 +280,31 @@ void TestBanListLive::withoutListRight()
     QVERIFY(QTest::qWaitFor([&] { return listRequests() > lists; }, 20000));
     QVERIFY(waitRows(1));
     QVERIFY(m_window->form()->banTableView->emptyText().isEmpty());
+}
+
+// Without the list right an added ban is told in a box; the connection
+// lost while it is open closes the window inside the box's loop. The
+// window must not reload itself after the box.
+void TestBanListLive::connectionLostWhileAddedNoticeIsOpen()
+{
+    QHash<QString, int> values = allBanRights();
+    values.remove(QStringLiteral("b_client_ban_list"));
+    setRights(values);
+    m_window = BanList::showBanList(view());
+    QVERIFY(m_window);
+    QStringList loud;
+    uilog::setObserverForTesting([&loud](int level, const QString& text, const QString&) {
+        if (level <= LogLevel_ERROR) loud << text;
+    });
+    foundationseams::setPrompts(nullptr);
+    const QPointer<BanList> window = m_window;
+    ModalWatch watch(ModalWatch::childOf(window), [this](QWidget*) { emit view()->connectionLost(m_live->handler()); });
+    window->onBanAdded(0, QString(), QStringLiteral("Y"), QString(), 0, QString());
+    QVERIFY(QTest::qWaitFor([&] { return watch.fired() && window.isNull(); }, 20000));
+    foundationseams::setPrompts(&m_messages);
+    uilog::setObserverForTesting({});
+    QCOMPARE(watch.shownClass(), "QMessageBox");
+    QVERIFY2(loud.isEmpty(), qPrintable(loud.join(QLatin1Char('\n'))));
 }
 
 void TestBanListLive::showTwiceRaisesTheSameWindow()
