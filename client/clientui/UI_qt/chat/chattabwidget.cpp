@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTimerEvent>
 
+#include "foundation/guardedmodal.h"
 #include "bridge/ecbdata.h"
 #include "chatpageseam.h"
 #include "chattab.h"
@@ -563,8 +564,11 @@ bool ChatTabWidget::fillContextMenu(int index, QMenu* menu) {
 }
 
 void ChatTabWidget::onRightMousePressed(int index, const QPoint& pos) {
-    QMenu menu(this);
-    if (!fillContextMenu(index, &menu)) return;
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
+    if (!fillContextMenu(index, menu.get())) return;
     menu.exec(pos);
 }
 

@@ -752,11 +752,17 @@ int UIFileTransferManager::handleExistingFile(const QString& fileName, const QDa
                                                 batch->isQueue(), owner.data());
         if (owner) owner->raise();
         dialog->setWindowModality(Qt::ApplicationModal);
-        const int result = dialog->run();
-        const bool byQuit = dialog->closedByQuit();
-        const bool quitRefused = dialog->quitRefusedSinceClosed();
-        const bool applyToAll = dialog->isApplyToAll();
-        delete dialog;
+        // The owner may be deleted while the question runs (its window
+        // closed), taking the question along: that counts as the question
+        // closed without an answer.
+        QPointer<TransferResumeDialog> asked(dialog);
+        const int ran = dialog->run();
+        const bool answered = !asked.isNull();
+        const int result = answered ? ran : 0;
+        const bool byQuit = answered && dialog->closedByQuit();
+        const bool quitRefused = answered && dialog->quitRefusedSinceClosed();
+        const bool applyToAll = answered && dialog->isApplyToAll();
+        if (answered) delete dialog;
         if (alive.isNull() || self.isNull()) return NO_CHOICE;
         if (result == 0 && byQuit) {
             // Closed by the quit, not answered: neither an Overwrite nor an

@@ -1,5 +1,6 @@
 #include "easypermissionswidget.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -809,11 +810,15 @@ void EasyPermissionsWidget::applyPermissions() {
 
     if (m_isServerGroup && hasGrant && ownClientIsMember(currentGroupID()) &&
         (templateComboBox->currentIndex() == 0 || m_detectedTemplateIndex == 0)) {
+        QPointer<EasyPermissionsWidget> self(this);
         EasyPermissionsPrompts::current().forbidden(
             this, tr("Forbidden"),
             tr("<p>You are about to remove grant permissions from a Server Admin group<br>and are a member of this "
                "group.</p><p>As this might prevent you from being able to add this permission again,<br>this "
                "operation is prohibited.</p>"));
+        // The window closes on a lost connection, possibly while the box
+        // runs: nothing is left to reset then.
+        if (self.isNull()) return;
         m_permDefsToApply.clear();
         setInfo(tr("Aborted"), kRed);
         setBusy(false);
@@ -853,7 +858,12 @@ void EasyPermissionsWidget::applyPermissions() {
     QList<uint> extra;
     for (uint id : std::as_const(deletions))
         if (!known.contains(id)) extra.append(id);
-    if (!extra.isEmpty() && !EasyPermissionsPrompts::current().removeExtraPermissions(m_permissionsManager, extra, this)) {
+    QPointer<EasyPermissionsWidget> alive(this);
+    const bool removeExtra =
+        extra.isEmpty() || EasyPermissionsPrompts::current().removeExtraPermissions(m_permissionsManager, extra, this);
+    // The question may outlive the window (a lost connection closes it).
+    if (alive.isNull()) return;
+    if (!removeExtra) {
         const QSet<uint> extraSet(extra.begin(), extra.end());
         deletions.erase(std::remove_if(deletions.begin(), deletions.end(),
                                        [&extraSet](uint id) { return extraSet.contains(id); }),

@@ -5,6 +5,7 @@
 #include "serverview.h"
 #include "contextactionindex.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
@@ -84,7 +85,14 @@ void ServerView::runContextMenu(QMenu* menu)
     connect(this, &ServerView::closeContextMenu, menu, &QMenu::close);
     m_pOpenContextMenu = menu;
     QPointer<QMenu> guard(menu);
+    // The view may go while the menu runs (its tab closed, the program
+    // quitting); then nothing of it is left to reset.
+    QPointer<ServerView> self(this);
     menu->exec(QCursor::pos());
+    if (self.isNull()) {
+        delete guard.data();
+        return;
+    }
     m_pContextItem = nullptr;
     m_pOpenContextMenu = nullptr;
     delete guard.data();

@@ -15,6 +15,7 @@
 
 #include <vmxclient/vmxclient.h>
 
+#include "foundation/guardedmodal.h"
 #include "bridge/ecbdata.h"
 #include "bridge/errorcallbacklist.h"
 #include "bridge/vmxbindings.h"
@@ -445,17 +446,20 @@ void OfflineMessagesDialog::onCustomContextMessagesMenuRequested(const QPoint& p
     setControlsEnabled(connected());
     if (!m_view->indexAt(pos).isValid()) return;
     const int count = selectedRowCount();
-    QMenu menu(this);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
     m_actionReply->setEnabled(count == 1);
-    menu.addAction(m_actionReply);
+    menu->addAction(m_actionReply);
     m_actionDelete->setText(tr("Delete messages(s)", nullptr, count));
-    menu.addAction(m_actionDelete);
-    menu.addSeparator();
-    menu.addAction(m_actionReload);
-    menu.addSeparator();
-    menu.addAction(tr("Mark as Read"), this, &OfflineMessagesDialog::onMarkMessageAsRead);
-    menu.addAction(tr("Mark as Unread"), this, &OfflineMessagesDialog::onMarkMessageAsUnread);
-    menu.setEnabled(connected());
+    menu->addAction(m_actionDelete);
+    menu->addSeparator();
+    menu->addAction(m_actionReload);
+    menu->addSeparator();
+    menu->addAction(tr("Mark as Read"), this, &OfflineMessagesDialog::onMarkMessageAsRead);
+    menu->addAction(tr("Mark as Unread"), this, &OfflineMessagesDialog::onMarkMessageAsUnread);
+    menu->setEnabled(connected());
     menu.exec(m_view->viewport()->mapToGlobal(pos));
 }
 

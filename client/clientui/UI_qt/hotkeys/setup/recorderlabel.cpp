@@ -1,5 +1,6 @@
 #include "hotkeys/setup/recorderlabel.h"
 
+#include <QPointer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -142,9 +143,12 @@ void RecorderLabel::onDoneCapturingCombo() {
                                         "Warning, your key combination <strong>\"%1\"</strong> overlaps with an<br>"
                                         "existing Key-Binding or is already bound!<br><br>Do you want to proceed?")
                 .arg(escapeHtml(overlap));
+        QPointer<RecorderLabel> self(this);
         const QMessageBox::StandardButton answer = DialogPrompts::current().ask(
             nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton, {QMessageBox::Warning});
-        if (answer != QMessageBox::Ok) return;
+        // The recorder may go while the question runs (its window closed):
+        // nothing is left to report the keys from.
+        if (self.isNull() || answer != QMessageBox::Ok) return;
     }
     emit doneRecording(m_keys, m_keyNames, m_comboText, m_devicePath);
 }
