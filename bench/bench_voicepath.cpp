@@ -141,7 +141,7 @@ int main() {
             h[0]->openCaptureDevice("file", "cap;period=" + std::to_string(kPeriod) + ";file=" + in);
             const auto captureStart = std::chrono::steady_clock::now();
             // The file starts with 600 ms of silence: set before the click.
-            sound.setPreProcessorConfigValue(*h[0], "vad", voiceActivation ? "true" : "false");
+            h[0]->setPreProcessorConfigValue("vad", voiceActivation ? "true" : "false");
             // The receiver chooses its pre-buffer when the talk starts: under
             // push-to-talk at once (silence is sent too), under voice
             // activation at the click, 600 ms into the file.

@@ -10,7 +10,6 @@ namespace {
 
 using clientlib::sendNamedRequest;
 using clientlib::sendRequestWithID;
-using clientlib::sendRequestWithText;
 using clientlib::sendRequest;
 
 // The optional tail of every ban: the duration only when set, the reason
@@ -126,39 +125,56 @@ unsigned int vmxclient_requestComplainList(uint64 serverConnectionHandlerID, uin
 unsigned int vmxclient_requestSetServerQueryLogin(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
                                                   const char* loginName, const char* loginPassword,
                                                   const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_LIBRARY(serverConnectionHandlerID);
     CLIENTLIB_REQUIRE_TEXT(loginName);
     CLIENTLIB_REQUIRE_TEXT(loginPassword);
+    // Built before the lookup: nothing in it needs the handler, and an unknown
+    // id drops it unsent.
     CommandBuilder command("clientsetserverquerylogin");
     command.addUInt64("cldbid", clientDatabaseID);
     command.add("client_login_name", loginName);
     command.add("client_login_password", loginPassword);
+    CLIENTLIB_LOOKUP(serverConnectionHandlerID, handler);
     return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_privilegeKeyUse(uint64 serverConnectionHandlerID, const char* tokenKey,
                                        const char* returnCode) {
-    return sendRequestWithText(serverConnectionHandlerID, "tokenuse", "token", tokenKey, returnCode);
+    CLIENTLIB_REQUIRE_LIBRARY(serverConnectionHandlerID);
+    CLIENTLIB_REQUIRE_TEXT(tokenKey);
+    CommandBuilder command("tokenuse");
+    command.add("token", tokenKey);
+    CLIENTLIB_LOOKUP(serverConnectionHandlerID, handler);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestPrivilegeKeyAdd(uint64 serverConnectionHandlerID, int tokenType, uint64 tokenID1,
                                               uint64 tokenID2, const char* tokenDescription,
                                               const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_LIBRARY(serverConnectionHandlerID);
     CLIENTLIB_REQUIRE_TEXT(tokenDescription);
     CommandBuilder command("tokenadd");
     command.addUShort("tokentype", static_cast<uint16_t>(tokenType));
     command.addUInt64("tokenid1", tokenID1);
     command.addUInt64("tokenid2", tokenID2);
     command.add("tokendescription", tokenDescription);
+    CLIENTLIB_LOOKUP(serverConnectionHandlerID, handler);
     return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestPrivilegeKeyDelete(uint64 serverConnectionHandlerID, const char* tokenKey,
                                                  const char* returnCode) {
-    return sendRequestWithText(serverConnectionHandlerID, "tokendelete", "token", tokenKey, returnCode);
+    CLIENTLIB_REQUIRE_LIBRARY(serverConnectionHandlerID);
+    CLIENTLIB_REQUIRE_TEXT(tokenKey);
+    CommandBuilder command("tokendelete");
+    command.add("token", tokenKey);
+    CLIENTLIB_LOOKUP(serverConnectionHandlerID, handler);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestPrivilegeKeyList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendNamedRequest(serverConnectionHandlerID, "tokenlist", returnCode);
+    CLIENTLIB_REQUIRE_LIBRARY(serverConnectionHandlerID);
+    const CommandBuilder command("tokenlist");
+    CLIENTLIB_LOOKUP(serverConnectionHandlerID, handler);
+    return sendRequest(*handler, command, returnCode);
 }

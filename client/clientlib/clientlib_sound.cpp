@@ -145,16 +145,7 @@ unsigned int vmxclient_getCurrentPlaybackDeviceName(uint64 id, char** result, in
 
 unsigned int vmxclient_getCurrentCaptureDeviceName(uint64 id, char** result, int* isDefault) {
     CLIENTLIB_FRAME(id, h);
-    if (!result) return ERROR_missing_required_parameter;
-    SoundWiring* sound = smile->soundWiring();
-    if (!sound) return ERROR_no_capture_device_available;
-    std::string name;
-    bool deflt = false;
-    const uint32_t error = sound->getCurrentCaptureDeviceName(*h, name, deflt);
-    if (error != ERROR_ok) return error;
-    const uint32_t handed = clientlib::handOutText(name, result);
-    if (handed == ERROR_ok && isDefault) *isDefault = deflt ? 1 : 0;
-    return handed;
+    return h->getCurrentCaptureDeviceName(result, isDefault);
 }
 
 unsigned int vmxclient_getCurrentPlayBackMode(uint64 id, char** result) {
@@ -181,8 +172,7 @@ unsigned int vmxclient_getCurrentCaptureMode(uint64 id, char** result) {
 
 unsigned int vmxclient_activateCaptureDevice(uint64 id) {
     CLIENTLIB_FRAME(id, h);
-    SoundWiring* sound = smile->soundWiring();
-    return sound ? sound->activateCaptureDevice(*h) : ERROR_no_capture_device_available;
+    return h->activateCaptureDevice();
 }
 
 unsigned int vmxclient_initiateGracefulPlaybackShutdown(uint64 id) {
@@ -336,10 +326,8 @@ unsigned int vmxclient_getPreProcessorInfoValueFloat(uint64 id, const char* iden
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
     if (!result) return ERROR_invalid_parameter;
-    SoundWiring* sound = smile->soundWiring();
-    if (!sound) return ERROR_preprocessor_disabled;
     float value = 0.0f;
-    const uint32_t error = sound->getPreProcessorInfoValueFloat(*h, ident, value);
+    const uint32_t error = h->getPreProcessorInfoValueFloat(ident, value);
     if (error == ERROR_ok) *result = value;
     return error;
 }
@@ -348,10 +336,8 @@ unsigned int vmxclient_getPreProcessorConfigValue(uint64 id, const char* ident, 
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
     if (!result) return ERROR_invalid_parameter;
-    SoundWiring* sound = smile->soundWiring();
-    if (!sound) return ERROR_preprocessor_disabled;
     std::string value;
-    const uint32_t error = sound->getPreProcessorConfigValue(*h, ident, value);
+    const uint32_t error = h->getPreProcessorConfigValue(ident, value);
     if (error != ERROR_ok) return error;
     return clientlib::handOutText(value, result);
 }
@@ -360,18 +346,15 @@ unsigned int vmxclient_setPreProcessorConfigValue(uint64 id, const char* ident, 
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
     CLIENTLIB_REQUIRE_TEXT(value);
-    SoundWiring* sound = smile->soundWiring();
-    return sound ? sound->setPreProcessorConfigValue(*h, ident, value) : ERROR_preprocessor_disabled;
+    return h->setPreProcessorConfigValue(ident, value);
 }
 
 unsigned int vmxclient_getEncodeConfigValue(uint64 id, const char* ident, char** result) {
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
     if (!result) return ERROR_invalid_parameter;
-    SoundWiring* sound = smile->soundWiring();
-    if (!sound) return ERROR_no_capture_device_available;
     std::string value;
-    const uint32_t error = sound->getEncodeConfigValue(*h, ident, value);
+    const uint32_t error = h->getEncodeConfigValue(ident, value);
     if (error != ERROR_ok) return error;
     return clientlib::handOutText(value, result);
 }

@@ -29,7 +29,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
@@ -65,6 +64,7 @@ class PlaybackBase;
 class PreProcessSpeex;
 class Encoder;
 class EncodeBase;
+class PreProcessBase;
 class CaptureConnection;
 class OutgoingPacket;
 class VoicePacket;
@@ -114,13 +114,9 @@ class ServerConnectionHandler : public SCBody,
                                 public std::enable_shared_from_this<ServerConnectionHandler> {
 public:
     using CommandHandler = std::function<uint32_t(ServerConnectionHandler&, ParameterParser&)>;
-    // Looked up once per received command by the name's view into the text:
-    // hashed, and without a string made for the key.
-    struct CommandNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    using CommandHandlerMap = std::unordered_map<std::string, CommandHandler, CommandNameHash, std::equal_to<>>;
+    // Ordered by name; looked up once per received command by the name's view
+    // into the text (transparent comparison: no string is made for the key).
+    using CommandHandlerMap = std::map<std::string, CommandHandler, std::less<>>;
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     // Arguments in the library's order. `error` receives 0, or 0x0101 when
@@ -361,6 +357,21 @@ public:
     uint32_t deactivatePlayback();
     uint32_t reactivatePlayback();
     uint32_t getCurrentPlaybackDeviceName(char** name, int32_t* isDefault);
+    // The capture side, through the capture chain the capture wiring built
+    // (see setCaptureChain). Without a capture device: 0x0904, and 0x0900
+    // for the preprocessor values.
+    uint32_t getCurrentCaptureDeviceName(char** name, int32_t* isDefault);
+    // 0x0003 when the connection already captures. activateCaptureDevice
+    // holds the DSP lock around doActivateCaptureDevice; the sound device
+    // layer calls the latter from a device event, which holds it already.
+    uint32_t activateCaptureDevice();
+    uint32_t doActivateCaptureDevice();
+    uint32_t getPreProcessorInfoValueFloat(const std::string& identifier, float& value);
+    uint32_t getPreProcessorConfigValue(const std::string& identifier, std::string& value);
+    // Switching "echo_canceling" pairs the capture device with the playback
+    // device of the same sound mode, or removes the pairing.
+    uint32_t setPreProcessorConfigValue(const std::string& identifier, const std::string& value);
+    uint32_t getEncodeConfigValue(const std::string& identifier, std::string& value);
     uint32_t playWaveFile(const std::string& path);
     uint32_t playWaveFileHandle(uint64_t handlerID, const std::string& path, int32_t loop, uint64_t* waveHandle);
     uint32_t pauseWaveFileHandle(uint64_t waveHandle, uint8_t pause);
@@ -379,7 +390,7 @@ public:
     // which the capture wiring keeps the chain's encoder (null, null: no
     // chain). Set by the capture wiring when it builds or removes the chain,
     // holding the capture manager's processing lock; read under that lock.
-    void setCaptureChain(CaptureConnection* connection, EncodeBase** encoderSlot);
+    void setCaptureChain(CaptureConnection* connection, PreProcessBase* preprocessor, EncodeBase** encoderSlot);
     // Test seam: packets handed to the packet handler's voice send (the transport's bytes).
     using OutgoingVoiceObserver = std::function<void(const OutgoingPacket& packet)>;
     void setOutgoingVoiceObserverForTesting(OutgoingVoiceObserver observer);
@@ -460,6 +471,9 @@ private:
         bool unencrypted;
     };
     void switchCaptureCodec(uint32_t codec, uint32_t quality, const VoiceFraming* framing);
+    // Pairs the capture device with the playback device for the echo
+    // canceller (echo on), or removes the pairing (echo off). DSP lock held.
+    void pairEchoDevices(bool echoOn);
     void sendVoicePacket(const uint8_t* data, uint32_t size, uint8_t codec, uint32_t frameCount);
     uint8_t readPingDeviationByte();
     OutgoingVoiceObserver m_outgoingVoiceObserver;  // guarded by m_modelLock
@@ -531,6 +545,7 @@ private:
     Encoder* m_pEncoder = nullptr;
     // Guarded by the capture manager's processing lock; see setCaptureChain.
     CaptureConnection* m_pCaptureConnection = nullptr;
+    PreProcessBase* m_pCapturePreProcessor = nullptr;
     EncodeBase** m_ppCaptureEncoder = nullptr;
     std::unique_ptr<ChanClients> m_pChanClients;
     std::unique_ptr<PacketHandler> m_pPacketHandler;

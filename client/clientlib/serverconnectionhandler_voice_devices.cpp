@@ -9,6 +9,7 @@
 #include "client/clientlib/schandlerconstants.h"
 #include "client/clientlib/sound/capture/capturemanager.h"
 #include "client/clientlib/sound/capture/encodebase.h"
+#include "client/clientlib/sound/capture/preprocessbase.h"
 #include "client/clientlib/sound/capture/preprocess_speex.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/playback/decodemanager.h"
@@ -173,9 +174,127 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
     return ERROR_ok;
 }
 
-void ServerConnectionHandler::setCaptureChain(CaptureConnection* connection, EncodeBase** encoderSlot) {
+void ServerConnectionHandler::setCaptureChain(CaptureConnection* connection, PreProcessBase* preprocessor,
+                                              EncodeBase** encoderSlot) {
     m_pCaptureConnection = connection;
+    m_pCapturePreProcessor = preprocessor;
     m_ppCaptureEncoder = encoderSlot;
+}
+
+// ---------------------------------------------------------------------------
+// The capture chain's device, preprocessor and encoder
+//
+// These hold the capture manager's processing lock rather than the encoder
+// lock: the chain (and with it the preprocessor and encoder) is torn down
+// under the processing lock before closeCaptureDevice clears m_pPreProcessor
+// and m_pEncoder under the encoder lock, so under the encoder lock alone a
+// call in between would reach a freed preprocessor.
+
+uint32_t ServerConnectionHandler::getCurrentCaptureDeviceName(char** name, int32_t* isDefault) {
+    if (!name) return ERROR_missing_required_parameter;
+    if (!m_pCaptureManager) return ERROR_no_capture_device_available;
+    std::string deviceName;
+    uint32_t deflt = 0;
+    {
+        Lock capture(m_pCaptureManager->processMutex());
+        if (!m_pCaptureConnection) return ERROR_no_capture_device_available;
+        const uint32_t error = m_pCaptureManager->getCurrentDeviceName(m_pCaptureConnection, deviceName, &deflt);
+        if (error != ERROR_ok) return error;
+    }
+    char* copy = static_cast<char*>(std::malloc(deviceName.size() + 1));
+    if (!copy) return ERROR_undefined_error;
+    std::memcpy(copy, deviceName.c_str(), deviceName.size() + 1);
+    *name = copy;
+    if (isDefault) *isDefault = deflt != 0 ? 1 : 0;
+    return ERROR_ok;
+}
+
+uint32_t ServerConnectionHandler::activateCaptureDevice() {
+    // The DSP lock first, as a device event of the sound device layer takes
+    // it before its own lock and the capture manager's locks.
+    OptionalDSPLock dsp(m_pSoundDeviceManager);
+    return doActivateCaptureDevice();
+}
+
+uint32_t ServerConnectionHandler::doActivateCaptureDevice() {
+    if (!m_pCaptureManager) return ERROR_no_capture_device_available;
+    int32_t hardware = 0;
+    if (getClientSelfVariableAsInt(client_input_hardware, hardware) == ERROR_ok && hardware != 0)
+        return ERROR_ok_0003;
+    CaptureConnection* connection = nullptr;
+    {
+        // The capture manager's processing lock is not held around the
+        // pairing below, which takes the sound device layer's lock.
+        Lock capture(m_pCaptureManager->processMutex());
+        connection = m_pCaptureConnection;
+        if (!connection) return ERROR_no_capture_device_available;
+        const uint32_t error = m_pCaptureManager->activateDevice(connection);
+        if (error != ERROR_ok) return error;
+    }
+    // With echo cancelling off the pairing is renewed without a playback
+    // device, which ends one left from before.
+    pairEchoDevices(m_pCaptureManager->isEchoCanceling(connection));
+    setClientSelfVariableAsInt(client_input_hardware, 1);
+    flushClientSelfUpdates(nullptr);
+    return ERROR_ok;
+}
+
+void ServerConnectionHandler::pairEchoDevices(bool echoOn) {
+    if (!m_pCaptureManager || !m_pSoundDeviceManager) return;
+    std::string captureMode, captureId, playbackMode, playbackId;
+    bool capturing = false;
+    {
+        Lock capture(m_pCaptureManager->processMutex());
+        if (!m_pCaptureConnection) return;
+        m_pCaptureManager->getCurrentDevice(m_pCaptureConnection, captureMode, captureId, capturing);
+    }
+    if (captureId.empty()) return;
+    if (echoOn && m_pPlaybackManager) m_pPlaybackManager->getCurrentDevice(this, playbackMode, playbackId);
+    if (playbackMode != captureMode) playbackId.clear();
+    m_pSoundDeviceManager->setEchoDevice(captureMode, captureId, playbackId);
+}
+
+uint32_t ServerConnectionHandler::getPreProcessorInfoValueFloat(const std::string& identifier, float& value) {
+    if (!m_pCaptureManager) return ERROR_preprocessor_disabled;
+    Lock capture(m_pCaptureManager->processMutex());
+    if (!m_pCapturePreProcessor) return ERROR_preprocessor_disabled;
+    return m_pCapturePreProcessor->getInfoValueFloat(identifier, value);
+}
+
+uint32_t ServerConnectionHandler::getPreProcessorConfigValue(const std::string& identifier, std::string& value) {
+    if (!m_pCaptureManager) return ERROR_preprocessor_disabled;
+    Lock capture(m_pCaptureManager->processMutex());
+    if (!m_pCapturePreProcessor) return ERROR_preprocessor_disabled;
+    return m_pCapturePreProcessor->getConfigValue(identifier, value);
+}
+
+uint32_t ServerConnectionHandler::setPreProcessorConfigValue(const std::string& identifier, const std::string& value) {
+    if (!m_pCaptureManager) return ERROR_preprocessor_disabled;
+    bool echoBefore = false, echoNow = false;
+    uint32_t result = ERROR_ok;
+    {
+        Lock capture(m_pCaptureManager->processMutex());
+        if (!m_pCapturePreProcessor) return ERROR_preprocessor_disabled;
+        echoBefore = m_pCapturePreProcessor->isEchoCanceling();
+        result = m_pCapturePreProcessor->setConfigValue(identifier, value);
+        echoNow = m_pCapturePreProcessor->isEchoCanceling();
+    }
+    if (identifier == "echo_canceling" && echoNow != echoBefore) {
+        // The pairing takes the DSP lock and the sound device layer's lock,
+        // both of which come before the capture manager's processing lock;
+        // the setting itself was changed without them, so the audio threads
+        // are only held up when the pairing really changes.
+        OptionalDSPLock dsp(m_pSoundDeviceManager);
+        pairEchoDevices(echoNow);
+    }
+    return result;
+}
+
+uint32_t ServerConnectionHandler::getEncodeConfigValue(const std::string& identifier, std::string& value) {
+    if (!m_pCaptureManager) return ERROR_no_capture_device_available;
+    Lock capture(m_pCaptureManager->processMutex());
+    if (!m_ppCaptureEncoder || !*m_ppCaptureEncoder) return ERROR_no_capture_device_available;
+    return (*m_ppCaptureEncoder)->getConfigValue(identifier, value);
 }
 
 void ServerConnectionHandler::switchCaptureCodec(uint32_t codec, uint32_t quality, const VoiceFraming* framing) {

@@ -209,7 +209,12 @@ void PluginInfo::unload() {
 
 bool PluginInfo::activate() {
     if (m_activated) {
-        uilog::assertionAt(QStringLiteral("!m_activated"), kActivationCheckSource, kActivationCheckLine);
+        // The host's line ends with "; " (an empty detail), as log readers
+        // know it.
+        uilog::write(LogLevel_ERROR,
+                     uilog::assertionText(QStringLiteral("!m_activated"), kActivationCheckSource, kActivationCheckLine) +
+                         QStringLiteral("; "),
+                     QString());
     }
     bool error = false;
     QString message;

@@ -194,9 +194,9 @@ public:
                                  const std::string& modeName, const std::string& deviceId, uint32_t sampleRate,
                                  uint32_t channels, bool followsDefault) override {
         if (!connection) return ERROR_no_capture_device_available;
-        // The public functions reach the chain through this adapter under the
-        // processing lock; it covers the whole change, so they see either no
-        // chain or the complete one.
+        // The handler reaches the chain through what setCaptureChain gives it,
+        // under the processing lock; it covers the whole change, so it sees
+        // either no chain or the complete one.
         std::lock_guard<std::recursive_mutex> process(m_manager.processMutex());
         CaptureConnection* capture = connectionFor(connection, true);
         const uint32_t error = m_manager.registerDevice(
@@ -208,9 +208,9 @@ public:
             adapter->preprocessor = captureObject ? *static_cast<PreProcessBase**>(captureObject) : nullptr;
             adapter->encoder = captureObject2 ? *static_cast<EncodeBase**>(captureObject2) : nullptr;
             // The handler switches the encoder when its channel's codec
-            // changes; the slot it passes is this one, which the public
-            // functions read, so both always name the living encoder.
-            connection->setCaptureChain(adapter, &adapter->encoder);
+            // changes through this slot, and reads the encoder from it, so
+            // both always name the living encoder.
+            connection->setCaptureChain(adapter, adapter->preprocessor, &adapter->encoder);
         } else if (error != ERROR_serverconnectionhandler_has_a_device_registered) {
             forget(connection);
         }
@@ -226,7 +226,7 @@ public:
         if (!capture) return;
         // Returns once the capture thread no longer works for it.
         m_manager.unregisterDevice(capture, modeName, deviceId);
-        connection->setCaptureChain(nullptr, nullptr);
+        connection->setCaptureChain(nullptr, nullptr, nullptr);
         forget(connection);
     }
     bool findDeviceEntry(SoundConnection connection) override { return connectionFor(connection, false) != nullptr; }
@@ -299,7 +299,7 @@ private:
 // The library object and its connections as the sound device manager reaches them.
 class SoundWiring::LibraryAdapter : public SoundDeviceClientInterface {
 public:
-    LibraryAdapter(const EventCallbackTable* events, SoundWiring* wiring) : m_events(events), m_wiring(wiring) {}
+    explicit LibraryAdapter(const EventCallbackTable* events) : m_events(events) {}
 
     bool hasSoundDeviceListChangedEvent() override { return m_events && m_events->onSoundDeviceListChangedEvent; }
     void onSoundDeviceListChangedEvent(const std::string& modeName, int modeIndex) override {
@@ -312,7 +312,8 @@ public:
         if (connection) connection->flushClientSelfUpdates(nullptr);
     }
     void doActivateCaptureDevice(SoundConnection connection) override {
-        if (connection && m_wiring) m_wiring->activateCaptureDevice(*connection);
+        // Called from a device event, which holds the DSP lock.
+        if (connection) connection->doActivateCaptureDevice();
     }
     void onPlaybackDeviceLost(SoundConnection connection) override {
         if (connection) connection->deactivatePlayback();
@@ -323,7 +324,6 @@ public:
 
 private:
     const EventCallbackTable* m_events;
-    SoundWiring* m_wiring;
 };
 
 SoundWiring::SoundWiring(const EventCallbackTable* events, const std::string& programFolder)
@@ -331,7 +331,7 @@ SoundWiring::SoundWiring(const EventCallbackTable* events, const std::string& pr
       m_playbackManager(std::make_unique<PlaybackManager>(hooksOf(events))),
       m_playbackAdapter(std::make_unique<PlaybackAdapter>(*m_playbackManager)),
       m_captureAdapter(std::make_unique<CaptureAdapter>(*m_captureManager)),
-      m_libraryAdapter(std::make_unique<LibraryAdapter>(events, this)) {
+      m_libraryAdapter(std::make_unique<LibraryAdapter>(events)) {
     m_playbackManager->setWaveReaderFactory(
         [](const std::string& path) -> std::unique_ptr<WaveReaderBase> { return std::make_unique<WaveReader>(path); });
     m_soundDeviceManager = std::make_unique<SoundDeviceManager>(m_captureAdapter.get(), m_playbackAdapter.get(),
@@ -371,98 +371,4 @@ uint32_t SoundWiring::getCurrentCaptureMode(ServerConnectionHandler& handler, st
     CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
     if (!connection) return ERROR_no_capture_device_available;
     return m_captureManager->getCurrentMode(connection, mode);
-}
-
-uint32_t SoundWiring::getCurrentCaptureDeviceName(ServerConnectionHandler& handler, std::string& name,
-                                                  bool& isDefault) {
-    CaptureLock capture(m_captureManager->processMutex());
-    CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
-    if (!connection) return ERROR_no_capture_device_available;
-    uint32_t deflt = 0;
-    const uint32_t error = m_captureManager->getCurrentDeviceName(connection, name, &deflt);
-    if (error == ERROR_ok) isDefault = deflt != 0;
-    return error;
-}
-
-uint32_t SoundWiring::activateCaptureDevice(ServerConnectionHandler& handler) {
-    {
-        // The DSP lock first, as a device event of the sound device layer
-        // takes it before its own lock and the capture manager's locks. The
-        // capture manager's processing lock is not held around the pairing,
-        // which takes the sound device layer's lock.
-        SoundDeviceManager::BackendDSPLock dsp(m_soundDeviceManager.get());
-        int32_t hardware = 0;
-        if (handler.getClientSelfVariableAsInt(client_input_hardware, hardware) == ERROR_ok && hardware != 0)
-            return ERROR_ok_0003;
-        CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
-        if (!connection) return ERROR_no_capture_device_available;
-        const uint32_t error = m_captureManager->activateDevice(connection);
-        if (error != ERROR_ok) return error;
-        // With echo cancelling off the pairing is renewed without a playback
-        // device, which ends one left from before.
-        pairEchoDevices(handler, m_captureManager->isEchoCanceling(connection));
-        handler.setClientSelfVariableAsInt(client_input_hardware, 1);
-    }
-    // The server hears of it once no capture lock is held.
-    handler.flushClientSelfUpdates(nullptr);
-    return ERROR_ok;
-}
-
-void SoundWiring::pairEchoDevices(ServerConnectionHandler& handler, bool echoOn) {
-    CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
-    if (!connection) return;
-    std::string captureMode, captureId, playbackMode, playbackId;
-    bool capturing = false;
-    m_captureManager->getCurrentDevice(connection, captureMode, captureId, capturing);
-    if (captureId.empty()) return;
-    if (echoOn) m_playbackManager->getCurrentDevice(&handler, playbackMode, playbackId);
-    if (playbackMode != captureMode) playbackId.clear();
-    m_soundDeviceManager->setEchoDevice(captureMode, captureId, playbackId);
-}
-
-uint32_t SoundWiring::getPreProcessorInfoValueFloat(ServerConnectionHandler& handler, const std::string& ident,
-                                                    float& value) {
-    CaptureLock capture(m_captureManager->processMutex());
-    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
-    if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
-    return adapter->preprocessor->getInfoValueFloat(ident, value);
-}
-
-uint32_t SoundWiring::getPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
-                                                 std::string& value) {
-    CaptureLock capture(m_captureManager->processMutex());
-    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
-    if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
-    return adapter->preprocessor->getConfigValue(ident, value);
-}
-
-uint32_t SoundWiring::setPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
-                                                 const std::string& value) {
-    bool echoBefore = false, echoNow = false;
-    uint32_t result = ERROR_ok;
-    {
-        CaptureLock capture(m_captureManager->processMutex());
-        HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
-        if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
-        echoBefore = adapter->preprocessor->isEchoCanceling();
-        result = adapter->preprocessor->setConfigValue(ident, value);
-        echoNow = adapter->preprocessor->isEchoCanceling();
-    }
-    if (ident == "echo_canceling" && echoNow != echoBefore) {
-        // The pairing takes the DSP lock and the sound device layer's lock,
-        // both of which come before the capture manager's processing lock;
-        // the setting itself was changed without them, so the audio threads
-        // are only held up when the pairing really changes.
-        SoundDeviceManager::BackendDSPLock dsp(m_soundDeviceManager.get());
-        pairEchoDevices(handler, echoNow);
-    }
-    return result;
-}
-
-uint32_t SoundWiring::getEncodeConfigValue(ServerConnectionHandler& handler, const std::string& ident,
-                                           std::string& value) {
-    CaptureLock capture(m_captureManager->processMutex());
-    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
-    if (!adapter || !adapter->encoder) return ERROR_no_capture_device_available;
-    return adapter->encoder->getConfigValue(ident, value);
 }

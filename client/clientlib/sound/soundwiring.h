@@ -38,30 +38,15 @@ public:
     // Closes the capture and playback device of one connection.
     static void closeDevicesOf(ServerConnectionHandler& handler);
 
-    // The capture side of one connection, for the public functions. Without
-    // a capture device: 0x0904, and 0x0900 for the preprocessor values.
+    // The capture mode of one connection, for the public function. Without
+    // a capture device: 0x0904.
     uint32_t getCurrentCaptureMode(ServerConnectionHandler& handler, std::string& mode);
-    uint32_t getCurrentCaptureDeviceName(ServerConnectionHandler& handler, std::string& name, bool& isDefault);
-    // 0x0003 when the connection already captures.
-    uint32_t activateCaptureDevice(ServerConnectionHandler& handler);
-    uint32_t getPreProcessorInfoValueFloat(ServerConnectionHandler& handler, const std::string& ident, float& value);
-    uint32_t getPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
-                                        std::string& value);
-    // Switching "echo_canceling" pairs the capture device with the playback
-    // device of the same sound mode, or removes the pairing.
-    uint32_t setPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
-                                        const std::string& value);
-    uint32_t getEncodeConfigValue(ServerConnectionHandler& handler, const std::string& ident, std::string& value);
 
     class PlaybackAdapter;
     class CaptureAdapter;
     class LibraryAdapter;
 
 private:
-    // Pairs the connection's capture device with its playback device for the
-    // echo canceller (echo on), or removes the pairing (echo off).
-    void pairEchoDevices(ServerConnectionHandler& handler, bool echoOn);
-
     std::unique_ptr<CaptureManager> m_captureManager;
     std::unique_ptr<PlaybackManager> m_playbackManager;
     std::unique_ptr<PlaybackAdapter> m_playbackAdapter;

@@ -18,9 +18,24 @@
 
 namespace {
 const char* const kChannel = "CaptureManager";
+// The manager's failed checks name it by this path rather than by its file.
+const char* const kSourcePath = "client/clientlib/sound/capturemanager";
 // An unknown codec id at registration comes from the server's channel data.
 constexpr uint32_t kUnknownCodecError = ERROR_not_implemented;
 }  // namespace
+
+// As CAPTURE_ASSERT (CRITICAL) and CAPTURE_CHECK (ERROR), with the manager's path.
+#define MANAGER_ASSERT(cond, text, id)                                                                      \
+    do {                                                                                                    \
+        if (!(cond))                                                                                        \
+            logMessage(buildAssertionMessage((text), kSourcePath, __LINE__, ""), LogLevel_CRITICAL, kChannel, \
+                       (id));                                                                               \
+    } while (0)
+#define MANAGER_CHECK(cond, id)                                                                                   \
+    do {                                                                                                          \
+        if (!(cond))                                                                                              \
+            logMessage(buildAssertionMessage(#cond, kSourcePath, __LINE__, ""), LogLevel_ERROR, kChannel, (id)); \
+    } while (0)
 
 // Work that must wait until the manager lock and the device lock are released:
 // destroying a capture stage ends a running transmission (the encoder then
@@ -34,7 +49,8 @@ struct CaptureManager::Deferred {
 
 CaptureItem::CaptureItem() = default;
 CaptureItem::~CaptureItem() {
-    // Explicit so the order holds whatever the member order becomes.
+    // The stage first (it feeds the preprocessor and the converters), the
+    // echo converter last: not the reverse of the members' order.
     m_CaptureStage.reset();
     m_Preprocessor.reset();
     m_CaptureConverter.reset();
@@ -184,7 +200,7 @@ uint32_t CaptureManager::activateDevice(CaptureConnection* connection) {
 }
 
 uint32_t CaptureManager::activateLocked(CaptureConnection* connection, Deferred& deferred) {
-    CAPTURE_ASSERT(connection != nullptr, "sch != 0", kChannel, 0);
+    MANAGER_ASSERT(connection != nullptr, "sch != 0", 0);
     auto it = m_ServerHandlerDeviceList.find(connection);
     if (it == m_ServerHandlerDeviceList.end()) return ERROR_invalid_server_connection_handler_id;
     CaptureItem& item = *it->second;
@@ -196,7 +212,7 @@ uint32_t CaptureManager::activateLocked(CaptureConnection* connection, Deferred&
             if (found->second == &item) return ERROR_ok;
             CaptureItem* other = found->second;
             const bool listed = m_ServerHandlerDeviceList.count(other->m_Connection) != 0;
-            CAPTURE_ASSERT(listed, "iter3 != m_ServerHandlerDeviceList.end()", kChannel, captureHandlerId(connection));
+            MANAGER_ASSERT(listed, "iter3 != m_ServerHandlerDeviceList.end()", captureHandlerId(connection));
             if (listed) deferred.deactivated.push_back(other->m_Connection);
             m_CapturingItems.erase(found);
             deferred.stages.push_back(std::move(other->m_CaptureStage));
@@ -297,8 +313,7 @@ void CaptureManager::changeDefaultDevice(const std::string& mode, const std::str
             if (item->m_DeviceModeAndName.m_Mode != mode || !item->m_IsDefaultDevice) continue;
             if (!oldDeviceId.empty()) {
                 const std::string& oldDeviceName = oldDeviceId;
-                CAPTURE_CHECK(oldDeviceName == item->m_DeviceModeAndName.m_DeviceName, kChannel,
-                              captureHandlerId(conn));
+                MANAGER_CHECK(oldDeviceName == item->m_DeviceModeAndName.m_DeviceName, captureHandlerId(conn));
             } else {
                 oldDeviceId = item->m_DeviceModeAndName.m_DeviceName;
             }
@@ -540,7 +555,7 @@ void CaptureManager::processCapturedData(const CapturedBlock& block) {
         item = found->second;
         gc = dynamic_cast<GenericCapture*>(item->m_CaptureStage.get());
     }
-    CAPTURE_ASSERT(gc, "gc", kChannel, 0);
+    MANAGER_ASSERT(gc, "gc", 0);
     if (!gc) return;
     const uint32_t channels = item->m_Channels ? item->m_Channels : 1;
     uint32_t frames = block.m_CaptureFrames;

@@ -25,14 +25,12 @@ class PreProcessSpeex;
 
 // One connection's capture chain and the device it captures from.
 struct CaptureItem {
-    // Members are destroyed in reverse order: stage, preprocessor, capture
-    // converter, encoder, echo converter.
-    std::unique_ptr<EchoConverter> m_EchoConverter;
-    std::unique_ptr<EncodeBase> m_Encoder;
-    std::unique_ptr<CaptureConverter> m_CaptureConverter;
-    std::unique_ptr<PreProcessSpeex> m_Preprocessor;
     std::unique_ptr<CaptureBase> m_CaptureStage;
+    std::unique_ptr<PreProcessSpeex> m_Preprocessor;
+    std::unique_ptr<CaptureConverter> m_CaptureConverter;
+    std::unique_ptr<EncodeBase> m_Encoder;
     uint32_t m_Codec = 0;
+    std::unique_ptr<EchoConverter> m_EchoConverter;
     DeviceModeAndName m_DeviceModeAndName;
     bool m_IsDefaultDevice = false;
     bool m_DeviceLost = false;

@@ -53,12 +53,26 @@ int PlaybackResampler::processSilence(uint32_t channel, uint32_t* inFrames, int1
 
 uint32_t PlaybackResampler::inputFramesNeeded(uint32_t channel, uint32_t outFrames) const {
     if (outFrames == 0 || channel >= m_Positions.size()) return 0;
-    // Output k of a channel is computed from the input frame at k * num / den;
-    // it can be written once that frame has arrived.
+    using Wide = unsigned __int128;
     const Position& p = m_Positions[channel];
-    const unsigned __int128 last = (unsigned __int128)(p.produced + outFrames - 1) * m_RatioNum / m_RatioDen;
-    const unsigned __int128 total = last + 1;
-    if (total <= p.consumed) return 0;
-    const unsigned __int128 needed = total - p.consumed;
+    // Speex steps its input position by num / den per output frame: an
+    // integer step and a fractional one, the fraction kept per channel.
+    const uint64_t intStep = m_RatioNum / m_RatioDen;
+    const uint64_t fracStep = m_RatioNum % m_RatioDen;
+    const uint64_t fracPosition = uint64_t((Wide)p.produced * m_RatioNum % m_RatioDen);
+    const Wide fractional = (Wide)fracStep * outFrames + fracPosition;
+    Wide needed = (Wide)outFrames * intStep + fractional / m_RatioDen;
+    const uint64_t remainder = uint64_t(fractional % m_RatioDen);
+    if (intStep == 0 && remainder != 0) needed += (fracStep - remainder + m_RatioDen - 1) / fracStep;
+    // Less what the channel took in beyond its position; when it has stepped
+    // past the input it was given, those frames are needed first.
+    const Wide position = (Wide)p.produced * m_RatioNum / m_RatioDen;
+    const Wide have = p.consumed;
+    if (have > position) {
+        const Wide held = have - position;
+        needed = needed > held ? needed - held : 0;
+    } else {
+        needed += position - have;
+    }
     return needed > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(needed);
 }

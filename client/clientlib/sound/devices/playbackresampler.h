@@ -2,8 +2,9 @@
 // The playback resampler: the Speex resampler from 48 kHz to a device rate,
 // with the two per-channel operations the playback pull needs beyond Speex's
 // public interface. Both are built over that interface only:
-//  - inputFramesNeeded follows each channel's position from the reduced
-//    rate ratio and the frame counts consumed and produced so far;
+//  - inputFramesNeeded is the input the channel's position advances over
+//    for the wanted output (integer and fractional step of the reduced rate
+//    ratio), from the frame counts consumed and produced so far;
 //  - processSilence feeds zeros through Speex's null-input path, so the
 //    filter history drains continuously and the output becomes exact zeros
 //    once the history is spent, without a jump in the resampler's phase.

@@ -83,12 +83,16 @@ SoundDeviceManager::~SoundDeviceManager() {
         std::unique_lock<std::shared_mutex> lock(m_Lock);
         m_SoundDeviceModes.clear();
     }
-    // Every backend stops its threads before any library is unmapped: a
-    // backend's thread may still call into the manager until its finalise returns.
-    for (auto& [name, backend] : m_Backends) backend->finalize();
-    for (auto& [name, backend] : m_Backends) backend->unload();
+    // In name order, each backend finalised (its threads stopped) before its
+    // own library is freed, then deleted. The device tables are empty by
+    // now, so a late call of one backend's thread reaches no other backend.
     m_BackendOrder.clear();
-    m_Backends.clear();
+    while (!m_Backends.empty()) {
+        auto first = m_Backends.begin();
+        first->second->finalize();
+        first->second->unload();
+        m_Backends.erase(first);
+    }
 }
 
 std::string SoundDeviceManager::programFolder() {

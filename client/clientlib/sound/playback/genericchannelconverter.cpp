@@ -37,9 +37,9 @@ int32_t rightIndex(uint32_t mask) {
 int32_t count(uint32_t mask) { return SpeakerChannelInfo::speakerMaskChannelCount(mask); }
 uint32_t allBits(int32_t n) { return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u); }
 
-class NoConverting : public GenericChannelConverter {
+class ChannelConverter_NoConverting : public GenericChannelConverter {
 public:
-    NoConverting(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_N(count(o)) {
+    ChannelConverter_NoConverting(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_N(count(o)) {
         m_WrittenMask = allBits(m_N);
     }
     uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
@@ -50,9 +50,9 @@ public:
     int32_t m_N;
 };
 
-class MonoToStereo : public GenericChannelConverter {
+class ChannelConverter_MonoToStereo : public GenericChannelConverter {
 public:
-    MonoToStereo(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d) { m_WrittenMask = 3; }
+    ChannelConverter_MonoToStereo(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d) { m_WrittenMask = 3; }
     uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
         for (int32_t f = 0; f < frames; ++f) out[2 * f] = out[2 * f + 1] = in[f];
         *mask = m_WrittenMask;
@@ -60,9 +60,9 @@ public:
     }
 };
 
-class StereoToMono : public GenericChannelConverter {
+class ChannelConverter_StereoToMono : public GenericChannelConverter {
 public:
-    StereoToMono(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d) { m_WrittenMask = 1; }
+    ChannelConverter_StereoToMono(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d) { m_WrittenMask = 1; }
     uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
         for (int32_t f = 0; f < frames; ++f) out[f] = clampInt((in[2 * f] + in[2 * f + 1]) / 2);
         *mask = m_WrittenMask;
@@ -70,9 +70,9 @@ public:
     }
 };
 
-class MonoToCenter : public GenericChannelConverter {
+class ChannelConverter_MonoToCenter : public GenericChannelConverter {
 public:
-    MonoToCenter(uint32_t i, uint32_t o, uint32_t d)
+    ChannelConverter_MonoToCenter(uint32_t i, uint32_t o, uint32_t d)
         : GenericChannelConverter(i, o, d), m_Center(SpeakerChannelInfo::speakerIndexInMask(SPEAKER_FRONT_CENTER, o)),
           m_N(count(o)) {
         PB_ASSERT_TEXT(m_Center >= 0, "m_CenterChannelIndex >= 0", kChannelWord);
@@ -88,31 +88,46 @@ public:
     int32_t m_N;
 };
 
-class ToFrontLeftRight : public GenericChannelConverter {
+class ChannelConverter_MonoToFrontLeftRight : public GenericChannelConverter {
 public:
-    ToFrontLeftRight(uint32_t i, uint32_t o, uint32_t d, bool stereoInput)
-        : GenericChannelConverter(i, o, d), m_Left(leftIndex(o)), m_Right(rightIndex(o)), m_N(count(o)),
-          m_Stereo(stereoInput) {
+    ChannelConverter_MonoToFrontLeftRight(uint32_t i, uint32_t o, uint32_t d)
+        : GenericChannelConverter(i, o, d), m_Left(leftIndex(o)), m_Right(rightIndex(o)), m_N(count(o)) {
+        PB_ASSERT_TEXT(m_Left >= 0 && m_Right >= 0, "m_LeftChannelIndex >= 0 && m_RightChannelIndex >= 0", kChannelWord);
+        m_WrittenMask = (m_Left >= 0 && m_Right >= 0) ? ((1u << m_Left) | (1u << m_Right)) : 0;
+    }
+    uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
+        if (m_Left >= 0 && m_Right >= 0) {
+            for (int32_t f = 0; f < frames; ++f) out[f * m_N + m_Left] = out[f * m_N + m_Right] = in[f];
+        }
+        *mask = m_WrittenMask;
+        return mask;
+    }
+    int32_t m_Left, m_Right, m_N;
+};
+
+class ChannelConverter_StereoToFrontLeftRight : public GenericChannelConverter {
+public:
+    ChannelConverter_StereoToFrontLeftRight(uint32_t i, uint32_t o, uint32_t d)
+        : GenericChannelConverter(i, o, d), m_Left(leftIndex(o)), m_Right(rightIndex(o)), m_N(count(o)) {
         PB_ASSERT_TEXT(m_Left >= 0 && m_Right >= 0, "m_LeftChannelIndex >= 0 && m_RightChannelIndex >= 0", kChannelWord);
         m_WrittenMask = (m_Left >= 0 && m_Right >= 0) ? ((1u << m_Left) | (1u << m_Right)) : 0;
     }
     uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
         if (m_Left >= 0 && m_Right >= 0) {
             for (int32_t f = 0; f < frames; ++f) {
-                out[f * m_N + m_Left] = m_Stereo ? in[2 * f] : in[f];
-                out[f * m_N + m_Right] = m_Stereo ? in[2 * f + 1] : in[f];
+                out[f * m_N + m_Left] = in[2 * f];
+                out[f * m_N + m_Right] = in[2 * f + 1];
             }
         }
         *mask = m_WrittenMask;
         return mask;
     }
     int32_t m_Left, m_Right, m_N;
-    bool m_Stereo;
 };
 
-class MonoToSurround : public GenericChannelConverter {
+class ChannelConverter_MonoToSurround : public GenericChannelConverter {
 public:
-    MonoToSurround(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_N(count(o)) {
+    ChannelConverter_MonoToSurround(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_N(count(o)) {
         const bool lfe = (o & SPEAKER_LOW_FREQUENCY) != 0;
         m_Gain = static_cast<float>(lfe && m_N > 2 ? 2.0 / (m_N - 1) : 2.0 / m_N);
         m_WrittenMask = allBits(m_N);
@@ -131,9 +146,9 @@ public:
     float m_Gain;
 };
 
-class StereoToSurround : public GenericChannelConverter {
+class ChannelConverter_StereoToSurround : public GenericChannelConverter {
 public:
-    StereoToSurround(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_N(count(o)) {
+    ChannelConverter_StereoToSurround(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_N(count(o)) {
         int32_t left = 0, right = 0, idx = 0;
         for (int b = 0; b < 32; ++b) {
             const uint32_t bit = 1u << b;
@@ -169,9 +184,9 @@ public:
     bool m_Usable;
 };
 
-class SurroundToStereo : public GenericChannelConverter {
+class ChannelConverter_SurroundToStereo : public GenericChannelConverter {
 public:
-    SurroundToStereo(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_M(count(i)) {
+    ChannelConverter_SurroundToStereo(uint32_t i, uint32_t o, uint32_t d) : GenericChannelConverter(i, o, d), m_M(count(i)) {
         int32_t left = 0, right = 0;
         for (int b = 0; b < 32; ++b) {
             const uint32_t bit = 1u << b;
@@ -203,17 +218,32 @@ public:
     float m_LeftGain, m_RightGain;
 };
 
-class SurroundToMono : public GenericChannelConverter {
+class ChannelConverter_SurroundWithoutLFEToMono : public GenericChannelConverter {
 public:
-    SurroundToMono(uint32_t i, uint32_t o, uint32_t d, bool withLfe)
-        : GenericChannelConverter(i, o, d), m_M(count(i)),
-          m_Lfe(withLfe ? SpeakerChannelInfo::speakerIndexInMask(SPEAKER_LOW_FREQUENCY, i) : -1) {
-        if (withLfe) {
-            PB_ASSERT_TEXT(m_Lfe >= 0, "m_LFEIdx >= 0", kChannelWord);
-            m_Gain = m_M > 1 ? 1.0f / static_cast<float>(m_M - 1) : 0.0f;
-        } else {
-            m_Gain = 1.0f / static_cast<float>(m_M);
+    ChannelConverter_SurroundWithoutLFEToMono(uint32_t i, uint32_t o, uint32_t d)
+        : GenericChannelConverter(i, o, d), m_M(count(i)), m_Gain(1.0f / static_cast<float>(m_M)) {
+        m_WrittenMask = 1;
+    }
+    uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
+        for (int32_t f = 0; f < frames; ++f) {
+            int32_t sum = 0;
+            for (int32_t c = 0; c < m_M; ++c) sum += in[f * m_M + c];
+            out[f] = clampTrunc(static_cast<float>(sum) * m_Gain);
         }
+        *mask = m_WrittenMask;
+        return mask;
+    }
+    int32_t m_M;
+    float m_Gain;
+};
+
+class ChannelConverter_SurroundWithLFEToMono : public GenericChannelConverter {
+public:
+    ChannelConverter_SurroundWithLFEToMono(uint32_t i, uint32_t o, uint32_t d)
+        : GenericChannelConverter(i, o, d), m_M(count(i)),
+          m_Lfe(SpeakerChannelInfo::speakerIndexInMask(SPEAKER_LOW_FREQUENCY, i)),
+          m_Gain(m_M > 1 ? 1.0f / static_cast<float>(m_M - 1) : 0.0f) {
+        PB_ASSERT_TEXT(m_Lfe >= 0, "m_LFEIdx >= 0", kChannelWord);
         m_WrittenMask = 1;
     }
     uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
@@ -230,13 +260,13 @@ public:
     float m_Gain;
 };
 
-class SurroundConvert : public GenericChannelConverter {
+class ChannelConverter_SurroundConvert : public GenericChannelConverter {
 public:
     struct Entry {
         uint8_t input;
         float gain;
     };
-    SurroundConvert(uint32_t in, uint32_t out, uint32_t d)
+    ChannelConverter_SurroundConvert(uint32_t in, uint32_t out, uint32_t d)
         : GenericChannelConverter(in, out, d), m_M(count(in)), m_N(count(out)) {
         std::vector<std::vector<std::pair<int32_t, float>>> routes(static_cast<size_t>(m_N));
         int32_t routed = 0;
@@ -357,25 +387,29 @@ GenericChannelConverter::GenericChannelConverter(uint32_t inputMask, uint32_t ou
 
 std::unique_ptr<GenericChannelConverter> GenericChannelConverter::create(uint32_t in, uint32_t out, uint32_t mode) {
     if (in == 0 || out == 0) return nullptr;
-    if (in == out) return std::make_unique<NoConverting>(in, out, mode);
+    if (in == out) return std::make_unique<ChannelConverter_NoConverting>(in, out, mode);
     const bool outPair = hasPair(out);
     if (in == SPEAKER_MONO) {
-        if (isStereo(out)) return std::make_unique<MonoToStereo>(in, out, mode);
-        if (mode == 1 && (out & SPEAKER_FRONT_CENTER)) return std::make_unique<MonoToCenter>(in, out, mode);
-        if (mode == 2 && outPair) return std::make_unique<ToFrontLeftRight>(in, out, mode, false);
-        if (mode == 3) return std::make_unique<MonoToSurround>(in, out, mode);
-        if (outPair) return std::make_unique<ToFrontLeftRight>(in, out, mode, false);
-        return std::make_unique<MonoToSurround>(in, out, mode);
+        if (isStereo(out)) return std::make_unique<ChannelConverter_MonoToStereo>(in, out, mode);
+        if (mode == 1 && (out & SPEAKER_FRONT_CENTER))
+            return std::make_unique<ChannelConverter_MonoToCenter>(in, out, mode);
+        if (mode == 2 && outPair) return std::make_unique<ChannelConverter_MonoToFrontLeftRight>(in, out, mode);
+        if (mode == 3) return std::make_unique<ChannelConverter_MonoToSurround>(in, out, mode);
+        if (outPair) return std::make_unique<ChannelConverter_MonoToFrontLeftRight>(in, out, mode);
+        return std::make_unique<ChannelConverter_MonoToSurround>(in, out, mode);
     }
     if (isStereo(in)) {
-        if (isStereo(out)) return std::make_unique<NoConverting>(in, out, mode);
-        if (out == SPEAKER_MONO) return std::make_unique<StereoToMono>(in, out, mode);
-        if (mode == 2 && outPair) return std::make_unique<ToFrontLeftRight>(in, out, mode, true);
-        if (mode == 3) return std::make_unique<StereoToSurround>(in, out, mode);
-        if (outPair) return std::make_unique<ToFrontLeftRight>(in, out, mode, true);
-        return std::make_unique<StereoToSurround>(in, out, mode);
+        if (isStereo(out)) return std::make_unique<ChannelConverter_NoConverting>(in, out, mode);
+        if (out == SPEAKER_MONO) return std::make_unique<ChannelConverter_StereoToMono>(in, out, mode);
+        if (mode == 2 && outPair) return std::make_unique<ChannelConverter_StereoToFrontLeftRight>(in, out, mode);
+        if (mode == 3) return std::make_unique<ChannelConverter_StereoToSurround>(in, out, mode);
+        if (outPair) return std::make_unique<ChannelConverter_StereoToFrontLeftRight>(in, out, mode);
+        return std::make_unique<ChannelConverter_StereoToSurround>(in, out, mode);
     }
-    if (out == SPEAKER_MONO) return std::make_unique<SurroundToMono>(in, out, mode, (in & SPEAKER_LOW_FREQUENCY) != 0);
-    if (isStereo(out)) return std::make_unique<SurroundToStereo>(in, out, mode);
-    return std::make_unique<SurroundConvert>(in, out, mode);
+    if (out == SPEAKER_MONO) {
+        if (in & SPEAKER_LOW_FREQUENCY) return std::make_unique<ChannelConverter_SurroundWithLFEToMono>(in, out, mode);
+        return std::make_unique<ChannelConverter_SurroundWithoutLFEToMono>(in, out, mode);
+    }
+    if (isStereo(out)) return std::make_unique<ChannelConverter_SurroundToStereo>(in, out, mode);
+    return std::make_unique<ChannelConverter_SurroundConvert>(in, out, mode);
 }

@@ -16,6 +16,7 @@
 #include "client/clientlib/sound/playback/senderdata.h"
 #include "client/clientlib/sound/playback/speakerchannelinfo.h"
 #include "client/clientlib/sound/playback/waveplaydata.h"
+#include "common/time/threadspawn.h"
 
 namespace {
 const char* const kWord = "GenericPlayback";
@@ -70,7 +71,7 @@ GenericPlayback::DeferHandlerCalls::~DeferHandlerCalls() {
 
 GenericPlayback::GenericPlayback(const PlaybackHooks& hooks, bool startThread)
     : m_Hooks(hooks), m_SampleRate(playback_constants::kSampleRate) {
-    if (startThread) m_Thread = std::thread([this] { threadLoop(); });
+    if (startThread) m_Thread = std::thread(ThreadSpawn<GenericPlayback>{this, &GenericPlayback::playbackThreadLoop});
 }
 
 GenericPlayback::~GenericPlayback() {
@@ -718,7 +719,7 @@ void GenericPlayback::wakeThread() {
     m_Wake.notify_one();
 }
 
-void GenericPlayback::threadLoop() {
+void GenericPlayback::playbackThreadLoop() {
     pbsvc::raisePriorityAboveNormal();
     while (!m_Stop) {
         runPass();

@@ -112,7 +112,7 @@ private:
 
     uint32_t startWave(PlaybackConnection* handler, const std::string& fileName, bool loop, uint64_t* handleOut,
                        bool withHandle, uint64_t handlerId);
-    void threadLoop();
+    void playbackThreadLoop();
     // A speaker or a wave in any record: the passes have work.
     bool somethingPlays();
     // Ends the thread's sleep (a speaker or wave was added or removed, or it stops).

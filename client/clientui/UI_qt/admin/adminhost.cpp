@@ -3,7 +3,17 @@
 #include <QApplication>
 #include <QColorDialog>
 
-QColor AdminHost::chooseColor(const QColor& initial, QWidget* parent) { return QColorDialog::getColor(initial, parent); }
+#include "foundation/guardedmodal.h"
+
+QColor AdminHost::chooseColor(const QColor& initial, QWidget* parent) {
+    // On the heap, watched: a parent deleted while the dialog runs (its
+    // window closed by a lost connection) takes the dialog along, which is
+    // a cancel.
+    GuardedModal<QColorDialog> dialog(initial, parent);
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted) return {};
+    return dialog->selectedColor();
+}
 
 void AdminHost::beep() { QApplication::beep(); }
 

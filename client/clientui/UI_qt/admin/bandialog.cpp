@@ -276,7 +276,7 @@ void BanDialogBase::applyPreset(int row, QComboBox* presetCombo, QComboBox* unit
     reasonEdit->setPlainText(presetCombo->currentData(Qt::UserRole).toString());
 }
 
-void BanDialogBase::savePreset(const QString& name, QWidget* parent, QComboBox* presetCombo, QComboBox* unitCombo,
+bool BanDialogBase::savePreset(const QString& name, QWidget* parent, QComboBox* presetCombo, QComboBox* unitCombo,
                                QSpinBox* spinBox, QTextEdit* reasonEdit)
 {
     QString proposed = name;
@@ -284,11 +284,11 @@ void BanDialogBase::savePreset(const QString& name, QWidget* parent, QComboBox* 
     QPointer<QWidget> guard(parent);
     QPointer<SavePresetDialog> dialog = new SavePresetDialog(proposed, parent);
     const int result = DialogPrompts::current().exec(dialog);
-    if (dialog.isNull() || guard.isNull()) return;
+    if (dialog.isNull() || guard.isNull()) return false;
     const QString chosen = dialog->name();
     const bool withDuration = dialog->saveDuration();
     delete dialog;
-    if (result != QDialog::Accepted || chosen.isEmpty()) return;
+    if (result != QDialog::Accepted || chosen.isEmpty()) return false;
     const int index = withDuration ? unitCombo->currentIndex() : -1;
     const int time = withDuration ? spinBox->value() : 0;
     const bool exists = m_presetModel->hasPreset(chosen);
@@ -297,7 +297,8 @@ void BanDialogBase::savePreset(const QString& name, QWidget* parent, QComboBox* 
             parent, trBan("Save Preset"),
             trBan("This will overwrite your preset %1. Do you wish to continue?").arg(chosen),
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (guard.isNull() || answer != QMessageBox::Ok) return;
+        // A lost connection may close the dialog while the question runs.
+        if (guard.isNull() || answer != QMessageBox::Ok) return false;
     }
     if (!withDuration) initDuration(0, unitCombo, spinBox, false);
     if (exists)
@@ -306,6 +307,7 @@ void BanDialogBase::savePreset(const QString& name, QWidget* parent, QComboBox* 
         m_presetModel->addPreset(chosen, reasonEdit->toPlainText(), 1, index, time);
     m_presetModel->savePresets();
     fillPresetCombo(presetCombo, true, chosen);
+    return !withDuration;
 }
 
 SavePresetDialog::SavePresetDialog(const QString& proposedName, QWidget* parent)
@@ -621,8 +623,16 @@ void BanAddDialog::onPresetActivated(int row)
 
 void BanAddDialog::onSavePreset(const QString& name)
 {
-    savePreset(name, this, m_ui->presetComboBox, m_ui->banDurationComboBox, m_ui->banDurationSpinBox,
-               m_ui->banReasonTextEdit);
+    QPointer<BanAddDialog> self(this);
+    const bool reset = savePreset(name, this, m_ui->presetComboBox, m_ui->banDurationComboBox,
+                                  m_ui->banDurationSpinBox, m_ui->banReasonTextEdit);
+    if (self.isNull()) return;
+    // The reset of the duration fields runs as the dialog's own change, so
+    // it would leave the length untouched: an edited rule would then go out
+    // with its old length while the fields show the reset one, and the
+    // shown one would be stored as the last duration. The reset changes
+    // what OK sends, as choosing a preset does.
+    if (reset) m_durationTouched = true;
 }
 
 void BanAddDialog::onSavePreset() { onSavePreset(QString()); }

@@ -66,7 +66,10 @@ public:
     // Presets.
     void fillPresetCombo(QComboBox* presetCombo, bool addNone, const QString& currentName);
     void applyPreset(int row, QComboBox* presetCombo, QComboBox* unitCombo, QSpinBox* spinBox, QTextEdit* reasonEdit);
-    void savePreset(const QString& name, QWidget* parent, QComboBox* presetCombo, QComboBox* unitCombo,
+    // True when the preset was saved without its duration, which resets
+    // the duration fields (as the dialog's own change, under
+    // m_settingDuration). False too when the parent went meanwhile.
+    bool savePreset(const QString& name, QWidget* parent, QComboBox* presetCombo, QComboBox* unitCombo,
                     QSpinBox* spinBox, QTextEdit* reasonEdit);
     StatusModel* presetModel() const { return m_presetModel; }
 

@@ -585,7 +585,12 @@ void BanList::onBanAddFinished(const ECBData& data, uint64 editedID)
         if (error == 0) return;
         adminlog::warning(QStringLiteral("Error deleting a ban entry: %1").arg(error));
     }
-    if (!m_canList) showMessageBox(this, tr("Your ban was successfully added."), 1);
+    if (!m_canList) {
+        // A lost connection closes the window while the box runs.
+        QPointer<BanList> self(this);
+        showMessageBox(this, tr("Your ban was successfully added."), 1);
+        if (self.isNull()) return;
+    }
     onReload();
 }
 

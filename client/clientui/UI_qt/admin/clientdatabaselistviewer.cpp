@@ -587,9 +587,15 @@ void ClientDatabaseListViewer::onDeleteClientResult(const ECBData& data, uint64 
 
 void ClientDatabaseListViewer::keyPressEvent(QKeyEvent* event)
 {
+    // The key is passed on after the deletion's question, as the window has
+    // always done; but a lost connection closes (and deletes) this window
+    // while that question runs, and passing the key on then would run on a
+    // freed window. Only a window that still exists passes it on.
+    QPointer<ClientDatabaseListViewer> self(this);
     if (event->key() == Qt::Key_Escape)
         close();
     else if (event->key() == Qt::Key_Delete)
         onDeleteClient();
+    if (self.isNull()) return;
     QWidget::keyPressEvent(event);
 }

@@ -139,14 +139,15 @@ void Sound3DManager::setSentObserver(SentObserver observer) {
 
 void Sound3DManager::updateCurrentServer() {
   // Both are reachable by how the program was put together: logged as
-  // assertions, not CRITICAL, which would end the process in the library.
+  // assertions at ERROR, not CRITICAL, which would end the process in the
+  // library; under the 3D widget's path, where they belong.
   if (widgetseams::shell().mainWindow() == nullptr) {
-    uilog::assertion(QStringLiteral("main"));
+    uilog::assertionAt(QStringLiteral("main"), "client/clientui/UI_qt/tools/sound3Dwidget", __LINE__);
     return;
   }
   const uint64 h = currentTab() ? currentTab()() : 0;
   if (h == 0) {
-    uilog::assertion(QStringLiteral("srvView"));
+    uilog::assertionAt(QStringLiteral("srvView"), "client/clientui/UI_qt/tools/sound3Dwidget", __LINE__);
     return;
   }
   updateServer(h);

@@ -1,6 +1,7 @@
 #include "awaydialog.h"
 #include "ui_awaydialog.h"
 
+#include <QPointer>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -47,8 +48,11 @@ void AwayDialog::onSavePreset(const QString& givenName) {
     QString name = givenName;
     if (name.isEmpty() && m_ui->presetComboBox->currentIndex() != 0) name = m_ui->presetComboBox->currentText();
     bool ok = false;
+    // The dialog may go while a prompt runs (the quit closing it): then
+    // nothing is left to save into.
+    QPointer<AwayDialog> self(this);
     name = DialogPrompts::current().getText(this, tr("Save Preset"), tr("Preset name:"), QLineEdit::Normal, name, &ok);
-    if (!ok && name.isEmpty()) return;
+    if (self.isNull() || (!ok && name.isEmpty())) return;
 
     int existing = -1;
     for (int i = 0; i < m_presets.size(); ++i)
@@ -57,7 +61,7 @@ void AwayDialog::onSavePreset(const QString& givenName) {
         const auto answer = DialogPrompts::current().question(
             this, tr("Save Preset"), tr("This will overwrite your preset %1. Do you wish to continue?").arg(name),
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer != QMessageBox::Ok) return;
+        if (self.isNull() || answer != QMessageBox::Ok) return;
         AwayPresetStore::Preset& preset = m_presets[existing];
         preset.message = awayMessage();
         preset.index = -1;

@@ -506,28 +506,39 @@ void Bookmarks::updateServerIcon(const QUuid& uuid, const QString& path) {
         record->serverIconPath = path;
         setServerIcon(record);
     }
+    // The bookmarks of the same server share its icon. A bookmark that has
+    // never learnt its server's identity shares it with nobody: every such
+    // bookmark has the same empty identity, whatever server it names.
     const QString serverUid = record->serverUid;
     for (QAction* action : m_pMenu->actions()) {
         if (!action->data().canConvert<Bookmark*>()) continue;
         const Bookmark* b = action->data().value<Bookmark*>();
-        if (b && b->serverUid == serverUid) action->setIcon(bookmarkIcon(path));
+        if (b && (b == record || (!serverUid.isEmpty() && b->serverUid == serverUid)))
+            action->setIcon(bookmarkIcon(path));
     }
 }
 
 void Bookmarks::setServerIcon(const Bookmark* record) {
     if (!record) return;
     const QString serverUid = record->serverUid, path = record->serverIconPath;
-    updateRows([&](const QHash<QString, QString>& row) { return row.value(QStringLiteral("ServerUID")) == serverUid; },
-               [&](QHash<QString, QString>& row) {
-                   if (path.isEmpty())
-                       row.remove(QStringLiteral("ServerIconPath"));
-                   else
-                       row.insert(QStringLiteral("ServerIconPath"), path);
-               });
+    const auto change = [&](QHash<QString, QString>& row) {
+        if (path.isEmpty())
+            row.remove(QStringLiteral("ServerIconPath"));
+        else
+            row.insert(QStringLiteral("ServerIconPath"), path);
+    };
+    // Without the server's identity only this bookmark's own row (see above).
+    if (serverUid.isEmpty())
+        BookmarksStorage::updateRow(record->uuid.toString(), change);
+    else
+        updateRows([&](const QHash<QString, QString>& row) { return row.value(QStringLiteral("ServerUID")) == serverUid; },
+                   change);
     emit serverIconChanged(serverUid, path);
 }
 
 void Bookmarks::updateDefaultChannelPath(const QString& serverUid, const QString& channelPath, quint64 channelId) {
+    // An empty identity names no server (every bookmark not yet connected has it).
+    if (serverUid.isEmpty()) return;
     bool any = false;
     for (Bookmark* b : std::as_const(m_bookmarks)) {
         if (b->serverUid == serverUid && b->channelId == channelId) {
@@ -545,6 +556,7 @@ void Bookmarks::updateDefaultChannelPath(const QString& serverUid, const QString
 }
 
 void Bookmarks::updateDefaultChannelId(const QString& serverUid, const QString& channelPath, quint64 channelId) {
+    if (serverUid.isEmpty()) return;
     bool any = false;
     for (Bookmark* b : std::as_const(m_bookmarks)) {
         if (b->serverUid == serverUid && b->defaultChannel == channelPath) {

@@ -800,7 +800,11 @@ bool BookmarksManager::confirmAddBookmark(const QString& name, const QString& ad
         box->setEscapeButton(static_cast<QAbstractButton*>(nullptr));
         m_pPendingConfirmation = box;
         QPointer<QMessageBox> guard(box);
+        QPointer<BookmarksManager> self(this);
         DialogPrompts::current().exec(box);
+        // The window may be deleted while the box runs (the program
+        // quitting), taking the box along: nothing is left to answer.
+        if (self.isNull()) return false;
         m_pPendingConfirmation = nullptr;
         QAbstractButton* clicked = guard ? guard->clickedButton() : nullptr;
         delete guard.data();

@@ -3,6 +3,7 @@
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "widgets/dialogprompts.h"
@@ -50,8 +51,13 @@ QString ChangeMasterPasswordDialog::newPassword() const {
 
 bool ChangeMasterPasswordDialog::getNewPassword(const QString& currentPassword, QString& newPassword,
                                                 QWidget* parent) {
-    ChangeMasterPasswordDialog dialog(currentPassword, parent);
-    if (DialogPrompts::current().exec(&dialog) != QDialog::Accepted) return false;
-    newPassword = dialog.newPassword();
-    return true;
+    // On the heap, watched: a parent deleted while the dialog runs takes
+    // it along, which is a cancel.
+    QPointer<ChangeMasterPasswordDialog> dialog = new ChangeMasterPasswordDialog(currentPassword, parent);
+    const int result = DialogPrompts::current().exec(dialog);
+    if (dialog.isNull()) return false;
+    const bool accepted = result == QDialog::Accepted;
+    if (accepted) newPassword = dialog->newPassword();
+    delete dialog.data();
+    return accepted;
 }

@@ -1,6 +1,7 @@
 #include "customizetoolbar.h"
 #include "ui_customizetoolbar.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -327,10 +328,12 @@ void CustomizeToolbar::onItemDropped() {
 }
 
 void CustomizeToolbar::onResetToDefault() {
+    QPointer<CustomizeToolbar> self(this);
     const auto answer = DialogPrompts::current().question(this, tr("Please Confirm"),
                                                           tr("Do you really want to reset the toolbar?"),
                                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    // The window may go while the question runs (the quit closing it).
+    if (self.isNull() || answer != QMessageBox::Yes) return;
     m_availableModel->clear();
     m_selectedModel->clear();
     saveSelection(true);

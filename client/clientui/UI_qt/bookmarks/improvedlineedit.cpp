@@ -1,5 +1,6 @@
 #include "improvedlineedit.h"
 
+#include <QPointer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -51,7 +52,10 @@ void ImprovedLineEdit::keyPressEvent(QKeyEvent* event) {
 int ImprovedLineEdit::confirmText(const QString& title, const QString& label, QLineEdit::EchoMode echo) {
     if (text().isEmpty()) return 0;
     bool ok = false;
+    QPointer<ImprovedLineEdit> self(this);
     const QString again = DialogPrompts::current().getText(this, title, label, echo, QString(), &ok);
+    // The field may go with its window while the input runs: no match then.
+    if (self.isNull()) return 1;
     if (ok && !again.isEmpty()) return again == text() ? 0 : 2;
     return 1;
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QColorDialog>
 
+#include "foundation/guardedmodal.h"
+
 namespace {
 ChatInputHost& absentHost() {
     static ChatInputHost absent;
@@ -18,6 +20,14 @@ ChatInputHost& ChatInputHost::current() { return *installed(); }
 
 void ChatInputHost::install(ChatInputHost* host) { installed() = host != nullptr ? host : &absentHost(); }
 
-QColor ChatInputHost::askColor(const QColor& initial, QWidget* parent) { return QColorDialog::getColor(initial, parent); }
+QColor ChatInputHost::askColor(const QColor& initial, QWidget* parent) {
+    // On the heap, watched: a parent deleted while the dialog runs (its
+    // window closed by a lost connection) takes the dialog along, which is
+    // a cancel.
+    GuardedModal<QColorDialog> dialog(initial, parent);
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted) return {};
+    return dialog->selectedColor();
+}
 
 void ChatInputHost::beep() { QApplication::beep(); }

@@ -1,5 +1,6 @@
 #include "chatlineedit.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -442,8 +443,11 @@ void ChatLineEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = buildContextMenu();
     m_contextMenuOpen = true;
     connect(menu, &QMenu::aboutToHide, this, &ChatLineEdit::onMenuAboutToHide);
+    // The menu is the line's child: a line deleted while the menu runs
+    // (its tab closed, the program quitting) takes the menu along.
+    QPointer<QMenu> guard(menu);
     menu->exec(event->globalPos());
-    delete menu;
+    delete guard.data();
 }
 
 void ChatLineEdit::onMenuAboutToHide() { m_contextMenuOpen = false; }

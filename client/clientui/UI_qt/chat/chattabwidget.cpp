@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTimerEvent>
 
+#include "foundation/guardedmodal.h"
 #include "bridge/ecbdata.h"
 #include "chatpageseam.h"
 #include "chattab.h"
@@ -33,6 +34,11 @@ ChatWidgetHost& standInHost() {
 bool isPrivate(const ChatTabSpecifier& s) { return s.mode == TextMessageTarget_CLIENT; }
 bool isChannel(const ChatTabSpecifier& s) { return s.mode == TextMessageTarget_CHANNEL; }
 bool isServer(const ChatTabSpecifier& s) { return s.mode == TextMessageTarget_SERVER; }
+
+// The widget's failed checks name it by this path.
+void assertionFailed(const QString& expression, const uilog::SourceLocation& where = uilog::SourceLocation::current()) {
+    uilog::assertionAt(expression, "client/clientui/UI_qt/chattabwidget", static_cast<unsigned>(where.line()));
+}
 bool validMode(int mode) { return mode >= 1 && mode < kModeCount; }
 }  // namespace
 
@@ -213,9 +219,8 @@ ChatTab* ChatTabWidget::addNewTab(const QString& name, const ChatTabSpecifier& s
         return nullptr;
     }
     if (!validMode(specifier.mode)) {
-        // The mode comes from the caller's data; no tab and no end of the
-        // program for it.
-        uilog::error(QStringLiteral("Invalid text message type when adding new tab: %1").arg(specifier.mode));
+        uilog::critical(QStringLiteral("Invalid text message type when adding new tab: %1").arg(specifier.mode),
+                        kLogChannel);
         return nullptr;
     }
     Registry& entry = ensureEntry(specifier.scHandlerID);
@@ -297,7 +302,7 @@ void ChatTabWidget::printMessageFor(uint64 viewConnection, ServerView* view, con
     const int before = currentIndex();
     if (!tab) {
         if (isServer(specifier)) {
-            if (specifier.targetID != 0) uilog::assertion(QStringLiteral("targetID == 0"));
+            if (specifier.targetID != 0) assertionFailed(QStringLiteral("targetID == 0"));
             uilog::write(LogLevel_WARNING,
                          QStringLiteral("printMessage() called to log a server message even though no server tab "
                                         "yet. Message was: ") +
@@ -320,7 +325,7 @@ void ChatTabWidget::printMessageFor(uint64 viewConnection, ServerView* view, con
     }
     if (currentIndex() != before && before >= 0) setCurrentIndex(before);
     if (!tab) {
-        uilog::assertion(QStringLiteral("chatTab"));
+        assertionFailed(QStringLiteral("chatTab"));
         return;
     }
     if (tab != currentWidget()) tab->setUnreadFlag();
@@ -456,19 +461,19 @@ void ChatTabWidget::closeTab(int index) {
     removeTab(index);
     // The tab is deleted below: everything the close needs is copied first.
     const ChatTabSpecifier specifier = tab->getSpecifier();
-    if (specifier.scHandlerID == 0) uilog::assertion(QStringLiteral("specifier.isSet()"));
+    if (specifier.scHandlerID == 0) assertionFailed(QStringLiteral("specifier.isSet()"));
     if (isServer(specifier)) {
         emit closeServerView(specifier.scHandlerID);
         return;
     }
     Registry* entry = entryOf(specifier.scHandlerID);
     if (!entry) {
-        uilog::assertion(QStringLiteral("serverIter != m_AllTabList.end()"));
+        assertionFailed(QStringLiteral("serverIter != m_AllTabList.end()"));
         return;
     }
     if (!validMode(specifier.mode) || !(*entry)[specifier.mode].contains(tabKey(specifier)) ||
         (*entry)[specifier.mode].value(tabKey(specifier)) != tab) {
-        uilog::assertion(QStringLiteral("tabIter != serverIter.value()[mode].end()"));
+        assertionFailed(QStringLiteral("tabIter != serverIter.value()[mode].end()"));
         return;
     }
     (*entry)[specifier.mode].remove(tabKey(specifier));
@@ -513,7 +518,7 @@ void ChatTabWidget::onCloseTabButton(QWidget* widget) {
     const int index = indexOf(widget);
     if (index < 0) return;
     if (ChatTab* tab = chatTabAt(index); tab && isServer(tab->getSpecifier()))
-        uilog::assertion(QStringLiteral(
+        assertionFailed(QStringLiteral(
             "qobject_cast<ChatTab*>(widget)->getSpecifier().m_mode != TextMessageTarget_SERVER"));
     closeTab(index);
 }
@@ -559,8 +564,11 @@ bool ChatTabWidget::fillContextMenu(int index, QMenu* menu) {
 }
 
 void ChatTabWidget::onRightMousePressed(int index, const QPoint& pos) {
-    QMenu menu(this);
-    if (!fillContextMenu(index, &menu)) return;
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
+    if (!fillContextMenu(index, menu.get())) return;
     menu.exec(pos);
 }
 
@@ -579,7 +587,7 @@ void ChatTabWidget::removeServerTabs(uint64 h) {
     forgetServerTabs(h);
     Registry* entry = entryOf(h);
     if (!entry) {
-        uilog::assertion(QStringLiteral("i != m_AllTabList.end()"));
+        assertionFailed(QStringLiteral("i != m_AllTabList.end()"));
         return;
     }
     for (TabMap& map : *entry) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "foundation/guardedmodal.h"
 #include "transferresumedialog.h"
 #include "widgets/dialogprompts.h"
 
@@ -34,22 +35,34 @@ void FileBrowserPrompts::information(QWidget* parent, const QString& title, cons
 }
 
 bool FileBrowserPrompts::askChangeFolder(QWidget* parent, const QString& folder) const {
-    QMessageBox box(QMessageBox::Information, QObject::tr("Information"),
-                    QObject::tr("The directory \"<strong>%1</strong>\" cannot be opened.<br>Do you want to change it?")
-                        .arg(folder.toHtmlEscaped()),
-                    QMessageBox::Cancel, parent);
-    QPushButton* change = box.addButton(QObject::tr("&Change"), QMessageBox::ActionRole);
-    DialogPrompts::current().exec(&box);
-    return box.clickedButton() == change;
+    // The browser may close while the box runs (its tab closed), taking
+    // the box along: no change then.
+    GuardedModal<QMessageBox> box(
+        QMessageBox::Information, QObject::tr("Information"),
+        QObject::tr("The directory \"<strong>%1</strong>\" cannot be opened.<br>Do you want to change it?")
+            .arg(folder.toHtmlEscaped()),
+        QMessageBox::Cancel, parent);
+    QPushButton* change = box->addButton(QObject::tr("&Change"), QMessageBox::ActionRole);
+    DialogPrompts::current().exec(box.get());
+    return !box.isGone() && box->clickedButton() == change;
 }
 
 QString FileBrowserPrompts::getExistingDirectory(QWidget* parent, const QString& caption, const QString& start) const {
-    return QFileDialog::getExistingDirectory(parent, caption, start,
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    // On the heap, watched: a parent deleted meanwhile is a cancel.
+    GuardedModal<QFileDialog> dialog(parent, caption, start);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().constFirst();
 }
 
 QStringList FileBrowserPrompts::getOpenFileNames(QWidget* parent, const QString& caption, const QString& start) const {
-    return QFileDialog::getOpenFileNames(parent, caption, start);
+    GuardedModal<QFileDialog> dialog(parent, caption, start);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted) return {};
+    return dialog->selectedFiles();
 }
 
 bool FileBrowserPrompts::openUrl(const QUrl& url) const { return QDesktopServices::openUrl(url); }

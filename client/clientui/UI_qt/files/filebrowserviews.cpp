@@ -83,16 +83,6 @@ QString dropTargetPath(const QAbstractItemView* view, FileBrowser* browser, cons
     return browser->currentPath();
 }
 
-// The index of a view stands for a row of the window's own model.
-bool hasSourceItem(FileBrowser* browser, const QModelIndex& index) {
-    if (!index.isValid()) {
-        uilog::assertion(QStringLiteral("ind.isValid()"));
-        return false;
-    }
-    FileBrowserProxyModel* proxy = browser->proxyModel();
-    return proxy != nullptr && index.model() == proxy && proxy->mapToSource(index).isValid();
-}
-
 bool sameServer(const FileBrowser* a, const FileBrowser* b) {
     return a->serverView() != nullptr && b->serverView() != nullptr &&
            a->serverView()->getServerUniqueIdentifier() == b->serverView()->getServerUniqueIdentifier();
@@ -100,7 +90,8 @@ bool sameServer(const FileBrowser* a, const FileBrowser* b) {
 
 // Whether dragged links may be dropped where the drag is now. A drag from
 // another program counts as one from another widget of ours.
-bool acceptsDrag(const QAbstractItemView* view, FileBrowser* browser, const QDragMoveEvent* event) {
+bool acceptsDrag(const QAbstractItemView* view, const FileBrowserDragDropper& dropper, FileBrowser* browser,
+                 const QDragMoveEvent* event) {
     const QModelIndex index = view->indexAt(event->position().toPoint());
     QObject* source = event->source();
     const bool fromThisView = source == view;
@@ -123,7 +114,7 @@ bool acceptsDrag(const QAbstractItemView* view, FileBrowser* browser, const QDra
         const QModelIndex current = sourceView->currentIndex();
         if (current.isValid() && current.model() == index.model() && current.row() == index.row()) return false;
     }
-    return hasSourceItem(browser, index);
+    return dropper.hasSourceItem(index, proxy);
 }
 
 void raiseWindow(FileBrowser* browser) {
@@ -139,6 +130,22 @@ bool FileBrowserDragDropper::isDropAllowed(const QMimeData* data, const QPoint&)
     return true;
 }
 
+bool FileBrowserDragDropper::hasSourceItem(const QModelIndex& ind, const QSortFilterProxyModel* proxy) const {
+    if (!ind.isValid()) {
+        uilog::assertion(QStringLiteral("ind.isValid()"));
+        return false;
+    }
+    if (proxy == nullptr || m_fileBrowser.isNull() || ind.model() != proxy) return false;
+    const QSortFilterProxyModel* own = m_fileBrowser->proxyModel();
+    const QModelIndex source = proxy->mapToSource(ind);
+    return own != nullptr && source.isValid() && source.model() == own->sourceModel();
+}
+
+void FileBrowserDragDropper::setFileBrowser(QWidget* parent) {
+    m_fileBrowser = qobject_cast<FileBrowser*>(parent);
+    if (m_fileBrowser.isNull()) uilog::assertion(QStringLiteral("m_fileBrowser"));
+}
+
 PeekFilesHelper* FileBrowserDragDropper::peekFilesHelper(FileBrowser* browser) {
     if (m_peekFilesHelper == nullptr) m_peekFilesHelper = new PeekFilesHelper(browser);
     return m_peekFilesHelper;
@@ -151,9 +158,10 @@ QString viewDropTargetPath(const QAbstractItemView* view, const QPoint& pos) {
     return browser != nullptr ? dropTargetPath(view, browser, pos) : QStringLiteral("/");
 }
 
-bool viewAcceptsDrag(const QAbstractItemView* view, const QDragMoveEvent* event) {
-    FileBrowser* browser = browserOf(const_cast<QAbstractItemView*>(view));
-    return browser != nullptr && acceptsDrag(view, browser, event);
+bool viewAcceptsDrag(const QAbstractItemView* view, const FileBrowserDragDropper& dropper,
+                     const QDragMoveEvent* event) {
+    FileBrowser* browser = dropper.fileBrowser();
+    return browser != nullptr && acceptsDrag(view, dropper, browser, event);
 }
 
 bool hasData(const QDropEvent* event) {
@@ -238,21 +246,12 @@ bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event) {
 
 }  // namespace filebrowserdrop
 
-namespace {
-// The window's form makes the views and path buttons as children of the
-// window; any other parent leaves the widget without a window, and it then
-// takes no drops.
-void checkWindowParent(QWidget* parent) {
-    if (qobject_cast<FileBrowser*>(parent) == nullptr) uilog::assertion(QStringLiteral("m_fileBrowser"));
-}
-}  // namespace
-
 FileBrowserListView::FileBrowserListView(QWidget* parent) : FileBrowserDropView<QListView>(parent) {
-    checkWindowParent(parent);
+    setFileBrowser(parent);
 }
 
 FileBrowserTableView::FileBrowserTableView(QWidget* parent) : FileBrowserDropView<QTableView>(parent) {
-    checkWindowParent(parent);
+    setFileBrowser(parent);
 }
 
 void FileBrowserTableView::startDrag(Qt::DropActions supportedActions) {
@@ -276,7 +275,7 @@ void FileBrowserTableView::startDrag(Qt::DropActions supportedActions) {
 }
 
 DropToolButton::DropToolButton(QWidget* parent) : QToolButton(parent) {
-    checkWindowParent(parent);
+    setFileBrowser(parent);
     setAcceptDrops(true);
 }
 

@@ -14,6 +14,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QSortFilterProxyModel>
 
 class FileBrowser;
 class PeekFilesHelper;
@@ -40,6 +42,22 @@ public:
     // Made for the window on first use.
     PeekFilesHelper* peekFilesHelper(FileBrowser* browser);
     PeekFilesHelper* currentPeekFilesHelper() const { return m_peekFilesHelper; }
+
+    // Whether the index of a view maps to a valid row of the window's model
+    // through the view's proxy; an invalid index is a broken invariant,
+    // logged.
+    bool hasSourceItem(const QModelIndex& ind, const QSortFilterProxyModel* proxy) const;
+    FileBrowser* fileBrowser() const { return m_fileBrowser; }
+
+protected:
+    // The window: the widget's parent, as the window's form makes it. Any
+    // other parent is a broken invariant, logged; the widget then takes no
+    // drops.
+    void setFileBrowser(QWidget* parent);
+
+    // Held by a guard: the widget goes with its window, but a drag can end
+    // in the same event that closes it.
+    QPointer<FileBrowser> m_fileBrowser;
 
 private:
     PeekFilesHelper* m_peekFilesHelper = nullptr;
@@ -72,7 +90,8 @@ void viewDrop(QAbstractItemView* view, const FileBrowserDragDropper& dropper, QD
 // A view's answers: the folder entry under `pos`, else the shown folder;
 // and the rules for dragged links over the view.
 QString viewDropTargetPath(const QAbstractItemView* view, const QPoint& pos);
-bool viewAcceptsDrag(const QAbstractItemView* view, const QDragMoveEvent* event);
+bool viewAcceptsDrag(const QAbstractItemView* view, const FileBrowserDragDropper& dropper,
+                     const QDragMoveEvent* event);
 void pressSetsUrls(QAbstractItemView* view, QMouseEvent* event);
 // True when the release is taken here (the item view must not see it).
 bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event);
@@ -87,7 +106,7 @@ public:
         return filebrowserdrop::viewDropTargetPath(this, pos);
     }
     bool acceptsDrag(const QDragMoveEvent* event) const override {
-        return filebrowserdrop::viewAcceptsDrag(this, event);
+        return filebrowserdrop::viewAcceptsDrag(this, *this, event);
     }
 
 protected:

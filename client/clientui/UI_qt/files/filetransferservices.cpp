@@ -19,10 +19,10 @@ QPointer<QWidget>& transferView() {
 
 // ---------------------------------------------------------------- browser
 
-TransferManagerService::TransferManagerService() {
-    if (UIFileTransferManager* manager = UIFileTransferManager::instance())
-        connect(manager, &UIFileTransferManager::directoryCreated, this, &TransferManagerSeam::directoryCreated);
-}
+// The transfer manager is made when the main window attaches (it connects
+// to the window as it is made), after this service is installed; the relay
+// of its created folders is connected then.
+TransferManagerService::TransferManagerService() = default;
 
 bool TransferManagerService::isTransferActive(uint64 scHandlerID, uint64 channelID, const QString& path,
                                               const QString& folder, bool upload) const {
@@ -212,17 +212,13 @@ void MainWindowTransfers::removeChangeListener(int id) {
 }
 
 void MainWindowTransfers::attachMainWindow(QObject* window) {
+    // The window has announced itself: both managers are made here and
+    // connect to it themselves.
     UIFileTransferManager* manager = UIFileTransferManager::instance();
     if (manager == nullptr || window == nullptr) return;
-    QObject::connect(manager, SIGNAL(printMessage(QString, uint64, int)), window,
-                     SIGNAL(printServerMessage(QString, uint64, int)), Qt::UniqueConnection);
-    QObject::connect(manager, SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)), window,
-                     SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)),
-                     Qt::UniqueConnection);
-    QObject::connect(manager, SIGNAL(allTransfersFinished()), window, SLOT(onAllTransfersFinished()),
-                     Qt::UniqueConnection);
-    QObject::connect(TransferThreadManager::instance(), SIGNAL(showFileTransferView()), window,
-                     SLOT(onShowFileTransferView()), Qt::UniqueConnection);
+    QObject::connect(manager, &UIFileTransferManager::directoryCreated, &TransferManagerSeam::current(),
+                     &TransferManagerSeam::directoryCreated, Qt::UniqueConnection);
+    TransferThreadManager::instance();
     QPointer<QObject> target(window);
     TransferThreadManager::setTrayMessage([target](const QString& title, const QString& text) {
         // The main window's tray shows the message; gone, there is none.

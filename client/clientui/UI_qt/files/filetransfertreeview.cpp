@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include "filetransferdelegate.h"
 #include "filetransferproxymodel.h"
 #include "foundation/filehelpers.h"
+#include "foundation/guardedmodal.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
@@ -363,12 +365,15 @@ QList<QAction*> FileTransferTreeView::contextActions() {
 void FileTransferTreeView::contextMenuEvent(QContextMenuEvent* event) {
     const QList<QAction*> actions = contextActions();
     if (actions.isEmpty()) return;
-    QMenu menu(this);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
     for (QAction* a : actions) {
         if (a == nullptr)
-            menu.addSeparator();
+            menu->addSeparator();
         else
-            menu.addAction(a);
+            menu->addAction(a);
     }
     menu.exec(event->globalPos());
 }
@@ -484,11 +489,19 @@ void FileTransferTreeView::removeTransferRow(int row) {
             tr("Found %n filetransfer(s) in progess which will be aborted if you press Ok.", nullptr,
                batch->startedItemCount()) +
             QLatin1Char('\n') + tr("Do you want to proceed?");
-        const bool go = askRemove() ? askRemove()(this, tr("Active filetransfer"), text)
-                                    : QMessageBox::warning(this, tr("Active filetransfer"), text,
-                                                           QMessageBox::Ok | QMessageBox::Cancel,
-                                                           QMessageBox::NoButton) == QMessageBox::Ok;
-        if (!go) return;
+        QPointer<FileTransferTreeView> self(this);
+        bool go = false;
+        if (askRemove()) {
+            go = askRemove()(this, tr("Active filetransfer"), text);
+        } else {
+            // On the heap: the view may go while the box runs.
+            GuardedModal<QMessageBox> box(QMessageBox::Warning, tr("Active filetransfer"), text,
+                                          QMessageBox::Ok | QMessageBox::Cancel, this);
+            go = box.exec().has_value() && box->standardButton(box->clickedButton()) == QMessageBox::Ok;
+        }
+        // The window may have gone while the question ran (the program
+        // quitting): nothing is left to act on.
+        if (self.isNull() || !go) return;
         // The question ran the event loop.
         batch = findTransferThread(uuid);
         if (batch == nullptr) return;

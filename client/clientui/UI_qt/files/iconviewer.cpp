@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "bridge/vmxbindings.h"
 #include "foundation/clienthelpers.h"
 #include "foundation/filehelpers.h"
+#include "foundation/guardedmodal.h"
 #include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/uilog.h"
@@ -69,7 +71,13 @@ QObject* mainWindow() {
 
 QStringList IconViewerPrompts::getOpenFileNames(QWidget* parent, const QString& caption, const QString& start,
                                                 const QString& filter) const {
-    return QFileDialog::getOpenFileNames(parent, caption, start, filter);
+    // On the heap, watched: the viewer may be deleted while the dialog runs
+    // (its connection lost, the program quitting), which is a cancel.
+    GuardedModal<QFileDialog> dialog(parent, caption, start, filter);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted) return {};
+    return dialog->selectedFiles();
 }
 
 void IconViewerPrompts::warning(QWidget* parent, const QString& title, const QString& text) const {
@@ -358,9 +366,10 @@ void IconViewer::on_iconUploadButton_clicked() {
     QString folder =
         SettingsDatabase::instance()->getValue(QStringLiteral("Misc"), QStringLiteral("LastIconDir"), QString()).toString();
     if (!checkDirectory(folder, true, false)) log(LogLevel_WARNING, QStringLiteral("Failed to find last icon path"));
+    QPointer<IconViewer> self(this);
     const QStringList files = IconViewerPrompts::current().getOpenFileNames(
         this, tr("Select one or more images to upload"), folder, imageFileFilter());
-    if (files.isEmpty()) return;
+    if (self.isNull() || files.isEmpty()) return;
     SettingsDatabase::instance()->setValue(QStringLiteral("Misc"), QStringLiteral("LastIconDir"),
                                            QFileInfo(files.first()).absolutePath());
     m_uploadQueue = files;

@@ -5,7 +5,12 @@
 // a sign of life.
 //
 // All of it runs on the UI thread: the requests, answers and entries are
-// the server view's, and a timer stands for the waiting. Each peek's
+// the server view's, and a timer stands for the waiting. A thread of its
+// own whose event loop only waits would gain nothing and break things: the
+// server view and its answer lists may be used on the UI thread only, the
+// slots of a thread object run on the thread that made it anyway, and the
+// entries and flags would then be written by one thread while run() reads
+// them on another, a data race. Each peek's
 // listings use the view's second answer list, whose entries the view hands
 // to every listener, and a peek takes only the entries of the channel and
 // folder it asked for, so two peeks never collect each other's entries.

@@ -18,4 +18,10 @@ inline void checkApplicationAndMainWindow(const uilog::SourceLocation& where = u
     if (widgetseams::shell().mainWindow() == nullptr) uilog::assertionAt(QStringLiteral("mw"), where.file_name(), line);
 }
 
+// The same checks under a path a class's failed checks are known by.
+inline void checkApplicationAndMainWindowAt(const char* source, unsigned line) {
+    if (QCoreApplication::instance() == nullptr) uilog::assertionAt(QStringLiteral("vmxApp"), source, line);
+    if (widgetseams::shell().mainWindow() == nullptr) uilog::assertionAt(QStringLiteral("mw"), source, line);
+}
+
 }  // namespace transferinvariants

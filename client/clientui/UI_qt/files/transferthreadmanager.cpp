@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QWidget>
 
 #include <limits>
 
@@ -43,6 +44,9 @@ bool counts(const TransferThread* batch, int direction) {
     return batch->getType() == (direction == UIFileTransfer::UPLOAD);
 }
 
+// The path the manager's failed checks name.
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/transferthreadmanager";
+
 TransferThreadManager::TrayMessage& trayMessage() {
     static TransferThreadManager::TrayMessage f;
     return f;
@@ -58,13 +62,12 @@ void TransferThreadManager::showTrayMessage(const QString& title, const QString&
 
 TransferThreadManager::TransferThreadManager() : QObject(nullptr) {
     qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
-    // Only the application object is checked here. The program makes the
-    // manager while the main window is being built (attaching the window to
-    // the transfers makes it), before the application knows its main
-    // window: a check of the main window here failed at every start and
-    // filled the log with an assertion that tells nothing. The batches and
-    // addTransferThread, which need the main window, check it.
-    if (QCoreApplication::instance() == nullptr) uilog::assertion(QStringLiteral("vmxApp"));
+    // The program makes the manager when its main window attaches to the
+    // transfers, after the window has announced itself, so both exist here.
+    transferinvariants::checkApplicationAndMainWindowAt(kAssertionSource, __LINE__);
+    QWidget* mw = widgetseams::shell().mainWindow();
+    if (mw != nullptr && mw->metaObject()->indexOfSlot("onShowFileTransferView()") >= 0)
+        connect(this, SIGNAL(showFileTransferView()), mw, SLOT(onShowFileTransferView()));
     int downloads = clampSlots(setting(QStringLiteral("SimultaneousDownloads"), 2).toInt());
     int uploads = clampSlots(setting(QStringLiteral("SimultaneousUploads"), 2).toInt());
     if (downloads + uploads >= kMaxSlots) uploads = kMaxSlots - downloads;
@@ -109,7 +112,7 @@ TransferThreadManager::~TransferThreadManager() {
 // ---------------------------------------------------------------- slots and limits
 
 void TransferThreadManager::setSimultaneousDownloads(int value) {
-    if (value > kMaxSlots) uilog::assertion(QStringLiteral("value <= 10"));
+    if (value > kMaxSlots) uilog::assertionAt(QStringLiteral("value <= 10"), kAssertionSource, __LINE__);
     // Out of range values are taken at the nearest end.
     value = qBound(0, value, kMaxSlots);
     if (value != 0 && value + m_simultaneousUploads >= kMaxSlots) {
@@ -125,7 +128,7 @@ void TransferThreadManager::setSimultaneousDownloads(int value) {
 }
 
 void TransferThreadManager::setSimultaneousUploads(int value) {
-    if (value > kMaxSlots) uilog::assertion(QStringLiteral("value <= 10"));
+    if (value > kMaxSlots) uilog::assertionAt(QStringLiteral("value <= 10"), kAssertionSource, __LINE__);
     value = qBound(0, value, kMaxSlots);
     if (value != 0 && value + m_simultaneousDownloads >= kMaxSlots) {
         m_simultaneousDownloads = kMaxSlots - value;
@@ -188,9 +191,9 @@ TransferThread* TransferThreadManager::makeBatch(uint64 scHandlerID, uint64 chan
 TransferThread* TransferThreadManager::addTransferThread(uint64 scHandlerID, uint64 channelID,
                                                          QList<TransferItem*> entries, const QString& uuid) {
     if (entries.isEmpty()) return nullptr;
-    transferinvariants::checkApplicationAndMainWindow();
+    transferinvariants::checkApplicationAndMainWindowAt(kAssertionSource, __LINE__);
     ServerView* view = UIFileTransferManager::serverView(scHandlerID);
-    if (view == nullptr) uilog::assertion(QStringLiteral("serverView"));
+    if (view == nullptr) uilog::assertionAt(QStringLiteral("serverView"), kAssertionSource, __LINE__);
     if (view != nullptr) {
         disconnect(view, &ServerView::aboutToDisconnect, this, &TransferThreadManager::onServerViewAboutToDisconnect);
         connect(view, &ServerView::aboutToDisconnect, this, &TransferThreadManager::onServerViewAboutToDisconnect);
@@ -205,7 +208,7 @@ TransferThread* TransferThreadManager::addTransferThread(uint64 scHandlerID, uin
     TransferThread* last = nullptr;
     TransferThread* named = uuid.isEmpty() ? nullptr : getTransferThread(uuid);
     if (!uuid.isEmpty() && named == nullptr) {
-        uilog::assertion(QStringLiteral("tth"));
+        uilog::assertionAt(QStringLiteral("tth"), kAssertionSource, __LINE__);
         // The records are ours: nobody else will free them.
         qDeleteAll(entries);
     } else if (named != nullptr && !named->isQueue()) {
@@ -406,7 +409,8 @@ int TransferThreadManager::getTaskbarState() const {
 }
 
 int TransferThreadManager::updateTaskbarProgress(int direction) {
-    if (direction == UIFileTransfer::BOTH) uilog::assertion(QStringLiteral("type != UIFileTransfer::BOTH"));
+    if (direction == UIFileTransfer::BOTH)
+        uilog::assertionAt(QStringLiteral("type != UIFileTransfer::BOTH"), kAssertionSource, __LINE__);
     int upSum = 0, upCount = 0, downSum = 0, downCount = 0;
     for (TransferThread* t : getTransferThreads()) {
         if (t->isDone()) continue;

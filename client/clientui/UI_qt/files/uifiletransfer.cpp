@@ -23,6 +23,9 @@
 #include "filebrowser.h"
 #include "foundation/uilog.h"
 #include "serverview/serverview.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/serverviewmanager.h"
+#include "widgets/widgetseams.h"
 #include "transferresumedialog.h"
 #include "transferthread.h"
 #include "transferthreadmanager.h"
@@ -114,12 +117,35 @@ UIFileTransferManager* UIFileTransferManager::instance() {
     if (s_instance == nullptr && !s_destroyed) {
         s_instance = new UIFileTransferManager();
         qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
+        s_instance->connectToMainWindow();
     }
-    // The program installs its services before the application object
-    // exists, when no timer can start: the poll starts at the first use
-    // that has an event loop.
+    // Made without an event loop (a test's), the poll starts at the first
+    // use that has one.
     if (s_instance != nullptr) s_instance->startPollingWhenPossible();
     return s_instance;
+}
+
+void UIFileTransferManager::connectToMainWindow() {
+    // The program first asks for the manager when its main window attaches
+    // to the transfers, after the window has announced itself, so both
+    // exist then. At ERROR, not CRITICAL: a program put together without
+    // the window (a test's) gets an unconnected manager and goes on.
+    constexpr char kSource[] = "client/clientui/UI_qt/tools/uifiletransfer";
+    if (QCoreApplication::instance() == nullptr) {
+        uilog::assertionAt(QStringLiteral("vmxApp"), kSource, __LINE__);
+        return;
+    }
+    auto* mw = qobject_cast<MainWindow*>(widgetseams::shell().mainWindow());
+    if (mw == nullptr) {
+        uilog::assertionAt(QStringLiteral("mw"), kSource, __LINE__);
+        return;
+    }
+    QObject::connect(this, SIGNAL(printMessage(QString, uint64, int)), mw,
+                     SIGNAL(printServerMessage(QString, uint64, int)));
+    QObject::connect(this, SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)), mw,
+                     SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)));
+    QObject::connect(this, SIGNAL(allTransfersFinished()), mw, SLOT(onAllTransfersFinished()));
+    m_serverViewManager = mw->serverViewManager();
 }
 
 void UIFileTransferManager::destroyInstance() {
@@ -726,11 +752,17 @@ int UIFileTransferManager::handleExistingFile(const QString& fileName, const QDa
                                                 batch->isQueue(), owner.data());
         if (owner) owner->raise();
         dialog->setWindowModality(Qt::ApplicationModal);
-        const int result = dialog->run();
-        const bool byQuit = dialog->closedByQuit();
-        const bool quitRefused = dialog->quitRefusedSinceClosed();
-        const bool applyToAll = dialog->isApplyToAll();
-        delete dialog;
+        // The owner may be deleted while the question runs (its window
+        // closed), taking the question along: that counts as the question
+        // closed without an answer.
+        QPointer<TransferResumeDialog> asked(dialog);
+        const int ran = dialog->run();
+        const bool answered = !asked.isNull();
+        const int result = answered ? ran : 0;
+        const bool byQuit = answered && dialog->closedByQuit();
+        const bool quitRefused = answered && dialog->quitRefusedSinceClosed();
+        const bool applyToAll = answered && dialog->isApplyToAll();
+        if (answered) delete dialog;
         if (alive.isNull() || self.isNull()) return NO_CHOICE;
         if (result == 0 && byQuit) {
             // Closed by the quit, not answered: neither an Overwrite nor an

@@ -25,6 +25,7 @@
 
 struct ECBData;
 class ServerView;
+class ServerViewManager;
 class TransferThread;
 class QWidget;
 
@@ -188,6 +189,8 @@ protected:
 private:
     UIFileTransferManager();
     ~UIFileTransferManager() override;
+    // Creation's last steps: the main window's relays and its tab manager.
+    void connectToMainWindow();
 
     void ecbRequestFile(const ECBData& answer, uint64 scHandlerID, uint64 channelID, const QString& uuid,
                         const QString& fileName);
@@ -224,6 +227,9 @@ private:
     QBasicTimer m_fileExistsTimer;
     QList<FileExists> m_fileExistsQueue;
     QList<UIFileTransfer*> m_transfers;
+    // The main window's server tab manager, remembered at creation; the
+    // window owns it.
+    QPointer<ServerViewManager> m_serverViewManager;
     bool m_quitting = false;
     void retireFinished(anyID transferID);
     // Announces the record's end and deletes it (unless a receiver already

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include "foundation/guardedmodal.h"
+
 namespace {
 QMessageBox::Icon boxIcon(PromptSeam::Icon icon) {
     switch (icon) {
@@ -18,49 +20,75 @@ QMessageBox::Icon boxIcon(PromptSeam::Icon icon) {
 }
 }  // namespace
 
+// Every dialog here is made on the heap and watched (GuardedModal): the
+// parent may be deleted while it runs, which counts as no answer (-1,
+// NoButton, "", an invalid colour).
 int PromptSeam::showMessage(QWidget* parent, const Message& message) const {
-    QMessageBox box(parent);
-    box.setWindowTitle(message.title);
-    box.setText(message.text);
-    if (!message.informativeText.isEmpty()) box.setInformativeText(message.informativeText);
-    if (!message.windowIcon.isNull()) box.setWindowIcon(message.windowIcon);
-    box.setIcon(boxIcon(message.icon));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
+    GuardedModal<QMessageBox> box(parent);
+    box->setWindowTitle(message.title);
+    box->setText(message.text);
+    if (!message.informativeText.isEmpty()) box->setInformativeText(message.informativeText);
+    if (!message.windowIcon.isNull()) box->setWindowIcon(message.windowIcon);
+    box->setIcon(boxIcon(message.icon));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
     QList<QAbstractButton*> extra;
-    for (const QString& text : message.extraButtons) extra.append(box.addButton(text, QMessageBox::ActionRole));
-    box.exec();
-    return static_cast<int>(extra.indexOf(box.clickedButton()));
+    for (const QString& text : message.extraButtons) extra.append(box->addButton(text, QMessageBox::ActionRole));
+    if (!box.exec()) return -1;
+    return static_cast<int>(extra.indexOf(box->clickedButton()));
 }
 
 QString PromptSeam::chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) const {
-    return QFileDialog::getExistingDirectory(parent, title, startFolder,
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    GuardedModal<QFileDialog> dialog(parent, title, startFolder);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().constFirst();
 }
 
 int PromptSeam::askButtons(QWidget* parent, const Message& message, int buttons, int defaultButton,
                            bool windowModal) const {
-    QMessageBox box(parent);
-    box.setWindowTitle(message.title);
-    box.setText(message.text);
-    if (!message.informativeText.isEmpty()) box.setInformativeText(message.informativeText);
-    if (!message.windowIcon.isNull()) box.setWindowIcon(message.windowIcon);
-    box.setIcon(boxIcon(message.icon));
-    box.setStandardButtons(QMessageBox::StandardButtons(buttons));
-    if (defaultButton != NoButton) box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
-    if (windowModal) box.setWindowModality(Qt::WindowModal);
-    const int pressed = box.exec();
+    GuardedModal<QMessageBox> box(parent);
+    box->setWindowTitle(message.title);
+    box->setText(message.text);
+    if (!message.informativeText.isEmpty()) box->setInformativeText(message.informativeText);
+    if (!message.windowIcon.isNull()) box->setWindowIcon(message.windowIcon);
+    box->setIcon(boxIcon(message.icon));
+    box->setStandardButtons(QMessageBox::StandardButtons(buttons));
+    if (defaultButton != NoButton) box->setDefaultButton(QMessageBox::StandardButton(defaultButton));
+    if (windowModal) box->setWindowModality(Qt::WindowModal);
+    if (!box.exec()) return NoButton;
+    const int pressed = box->standardButton(box->clickedButton());
     return (pressed & buttons) == pressed ? pressed : int(NoButton);
 }
 
+namespace {
+// One existing file to open, or a file name to save to; "" when cancelled
+// or when the parent went while the dialog ran.
+QString runFileDialog(QWidget* parent, const QString& title, const QString& startFolder, const QString& filter,
+                      bool save) {
+    GuardedModal<QFileDialog> dialog(parent, title, startFolder, filter);
+    if (save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().constFirst();
+}
+}  // namespace
+
 QString PromptSeam::openFileName(QWidget* parent, const QString& title, const QString& startFolder,
                                  const QString& filter) const {
-    return QFileDialog::getOpenFileName(parent, title, startFolder, filter);
+    return runFileDialog(parent, title, startFolder, filter, false);
 }
 
 QString PromptSeam::saveFileName(QWidget* parent, const QString& title, const QString& startFolder,
                                  const QString& filter) const {
-    return QFileDialog::getSaveFileName(parent, title, startFolder, filter);
+    return runFileDialog(parent, title, startFolder, filter, true);
 }
 
 void PromptSeam::showToolTip(const QPoint& globalPos, const QString& text, QWidget* widget) const {
@@ -71,7 +99,11 @@ void PromptSeam::showToolTip(const QPoint& globalPos, const QString& text, QWidg
 }
 
 QColor PromptSeam::chooseColor(QWidget* parent, const QColor& initial, const QString& title) const {
-    return QColorDialog::getColor(initial, parent, title);
+    GuardedModal<QColorDialog> dialog(initial, parent);
+    if (!title.isEmpty()) dialog->setWindowTitle(title);
+    const std::optional<int> result = dialog.exec();
+    if (!result || *result != QDialog::Accepted) return {};
+    return dialog->selectedColor();
 }
 
 namespace {

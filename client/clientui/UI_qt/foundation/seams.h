@@ -62,8 +62,9 @@ public:
     virtual void setVolumeModifier(FriendFoeListItem* /*entry*/, float /*decibels*/) const {}
 };
 
-// Modal questions and notices. The default shows the real dialogs; tests
-// answer from a table.
+// Modal questions and notices. The default shows the real dialogs, on the
+// heap: a parent deleted while one runs gives no answer (-1, NoButton, "",
+// an invalid colour). Tests answer from a table.
 class PromptSeam {
 public:
     // The box's icon, with QMessageBox's values.

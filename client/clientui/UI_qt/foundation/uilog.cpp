@@ -74,6 +74,10 @@ void assertionAt(const QString& expression, const char* file, unsigned line) {
     write(LogLevel_ERROR, assertionText(expression, file, line), QString());
 }
 
+void criticalAssertionAt(const QString& expression, const char* file, unsigned line) {
+    critical(assertionText(expression, file, line), QString());
+}
+
 bool isAssertionLineOf(const QString& text, const QString& expression, const QString& path) {
     const QString head = QStringLiteral("Assertion \"") + expression + QStringLiteral("\" failed at ");
     if (!text.startsWith(head)) return false;

@@ -47,6 +47,9 @@ void debug(const QString& text);
 void assertion(const QString& expression, const SourceLocation& where = SourceLocation::current());
 // The same line for an expression that stands for another place.
 void assertionAt(const QString& expression, const char* file, unsigned line);
+// The same line at CRITICAL, which ends the process: only for an invariant
+// of the program's own code that no server, file, setting or user reaches.
+void criticalAssertionAt(const QString& expression, const char* file, unsigned line);
 // The text of such a line, and the path as it names a source file.
 QString assertionText(const QString& expression, const char* file, unsigned line);
 QString sourcePath(const char* file);

@@ -33,13 +33,9 @@ bool KeyBindingsManager::hotkeysDisabled() { return g_hotkeysDisabled; }
 
 KeyBindingsManager::KeyBindingsManager(QObject* parent) : KeyBindingsManager(nullptr, parent) {
     if (hotkeysDisabled()) return;
-    QString reason;
-    m_inputManager = InputManager::create(&reason);
-    if (!m_inputManager) {
-        uilog::write(2, QStringLiteral("InputManager failed to load, hotkeys will be disabled") +
-                            (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason),
-                     QStringLiteral("KeyBindings"));
-    }
+    m_inputManager = InputManager::create();
+    if (!m_inputManager)
+        uilog::write(2, QStringLiteral("InputManager failed to load, hotkeys will be disabled"), QStringLiteral("KeyBindings"));
 }
 
 KeyBindingsManager::KeyBindingsManager(InputBase* backend, QObject* parent)

@@ -69,7 +69,10 @@ QString storeRecording(const QString& pluginId, const QString& pluginDescription
     const QString word = QString::fromUtf8(keyword);
     auto* event = new Event(1);
     event->setValue(QStringLiteral("Mode"), keyDown ? QStringLiteral("Down") : QStringLiteral("Up"));
-    if (keys.size() != keyNames.size()) uilog::assertion(QStringLiteral("keys.size() == keyNames.size()"));
+    // At ERROR: the lists come from the input devices through the recorder.
+    if (keys.size() != keyNames.size())
+        uilog::assertionAt(QStringLiteral("keys.size() == keyNames.size()"), "client/clientui/UI_qt/setup/hotkeydialog",
+                           __LINE__);
     for (int i = 0; i < keys.size(); ++i) {
         event->setValue(QStringLiteral("KeyIdentifier%1").arg(i + 1), keys.at(i));
         event->setValue(QStringLiteral("Key%1").arg(i + 1), keyNames.value(i));

@@ -1,5 +1,6 @@
 #include "friendfoetreeview.h"
 
+#include <QPointer>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -38,7 +39,11 @@ FriendFoeTreeItem* FriendFoeTreeView::currentNode() const {
 void FriendFoeTreeView::onRemoveItem(bool skipConfirmation) {
     FriendFoeTreeItem* node = currentNode();
     if (!node) return;
-    FriendFoeListItem* contact = node->contact();
+    // The question is window-modal: meanwhile the contact may be removed
+    // elsewhere (from a server's tree), or this view may go with its window.
+    QPointer<FriendFoeListItem> contact = node->contact();
+    QPointer<FriendFoeTreeView> self(this);
+    if (contact.isNull()) return;
     if (!skipConfirmation) {
         PromptSeam::Message m;
         m.title = tr("Confirmation");
@@ -51,7 +56,7 @@ void FriendFoeTreeView::onRemoveItem(bool skipConfirmation) {
         m.icon = PromptSeam::Question;
         const int answer = foundationseams::prompts().askButtons(this, m, PromptSeam::Ok | PromptSeam::Cancel,
                                                                   PromptSeam::Ok, true);
-        if (answer != PromptSeam::Ok) return;
+        if (self.isNull() || contact.isNull() || answer != PromptSeam::Ok) return;
     }
     FriendFoeList::instance()->removeFriendFoe(contact);
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "easyconfirmdialog.h"
+#include "foundation/guardedmodal.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ bool EasyPermissionsPrompts::removeExtraPermissions(PermissionsManager* manager,
 }
 
 void EasyPermissionsPrompts::forbidden(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box.setWindowModality(Qt::WindowModal);
+    // The window closes on a lost connection, possibly while the box runs:
+    // on the heap, the box goes with it and nothing is left to unwind.
+    GuardedModal<QMessageBox> box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box->setWindowModality(Qt::WindowModal);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "easypermissionswidget.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,13 +134,13 @@ EasyPermissionsWidget::EasyPermissionsWidget(QWidget* parent) : PermTemplatePage
     // A click first clears the box's undetermined state, then the buttons
     // are worked out.
     for (QCheckBox* box : findChildren<QCheckBox*>()) {
-        connect(box, &QCheckBox::clicked, this, [this, box] { onCheckBoxStateChanged(box); });
+        connect(box, &QCheckBox::clicked, this, &EasyPermissionsWidget::onCheckBoxStateChanged);
         connect(box, &QCheckBox::clicked, this, &EasyPermissionsWidget::onModified);
     }
     for (QGroupBox* box : findChildren<QGroupBox*>())
         if (box->isCheckable()) connect(box, &QGroupBox::clicked, this, &EasyPermissionsWidget::onModified);
     for (QComboBox* box : findChildren<QComboBox*>()) {
-        connect(box, &QComboBox::activated, this, [this, box] { onComboBoxStateChanged(box); });
+        connect(box, &QComboBox::activated, this, &EasyPermissionsWidget::onComboBoxStateChanged);
         connect(box, &QComboBox::activated, this, &EasyPermissionsWidget::onModified);
     }
 
@@ -193,11 +194,18 @@ void EasyPermissionsWidget::setup(bool isServerGroup, PermissionsManager* permis
     if (isServerGroup) {
         templateComboBox->addItems({QStringLiteral("Server Admin"), QStringLiteral("Normal"), QStringLiteral("Guest")});
         canAddUserToGroupComboBox->addItems({QStringLiteral("Normal"), QStringLiteral("Server Admin")});
-        m_templates = {new TemplateServerAdmin, new TemplateNormal, new TemplateGuest};
+        auto* guest = new TemplateGuest;
+        auto* normal = new TemplateNormal;
+        auto* admin = new TemplateServerAdmin;
+        m_templates = {admin, normal, guest};
     } else {
         templateComboBox->addItems({QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
                                     QStringLiteral("Voice"), QStringLiteral("Channel Guest")});
-        m_templates = {new TemplateChannelAdmin, new TemplateOperator, new TemplateVoice, new TemplateChannelGuest};
+        auto* guest = new TemplateChannelGuest;
+        auto* voice = new TemplateVoice;
+        auto* op = new TemplateOperator;
+        auto* admin = new TemplateChannelAdmin;
+        m_templates = {admin, op, voice, guest};
         for (QGroupBox* box : {adminServerGroupBox, manageGroupsGroupBox}) {
             box->setEnabled(false);
             box->hide();
@@ -582,7 +590,8 @@ void EasyPermissionsWidget::on_templateComboBox_currentIndexChanged(int index) {
     showTemplate(index >= 0 && index < m_templates.size() ? m_templates.at(index) : nullptr);
 }
 
-void EasyPermissionsWidget::onCheckBoxStateChanged(QCheckBox* box) {
+void EasyPermissionsWidget::onCheckBoxStateChanged() {
+    auto* box = qobject_cast<QCheckBox*>(sender());
     if (box == nullptr) {
         permlog::assertion(QStringLiteral("checkBox"));
         return;
@@ -591,7 +600,8 @@ void EasyPermissionsWidget::onCheckBoxStateChanged(QCheckBox* box) {
     box->setStyleSheet(QString());
 }
 
-void EasyPermissionsWidget::onComboBoxStateChanged(QComboBox* box) {
+void EasyPermissionsWidget::onComboBoxStateChanged() {
+    auto* box = qobject_cast<QComboBox*>(sender());
     if (box == nullptr) {
         permlog::assertion(QStringLiteral("comboBox"));
         return;
@@ -800,11 +810,15 @@ void EasyPermissionsWidget::applyPermissions() {
 
     if (m_isServerGroup && hasGrant && ownClientIsMember(currentGroupID()) &&
         (templateComboBox->currentIndex() == 0 || m_detectedTemplateIndex == 0)) {
+        QPointer<EasyPermissionsWidget> self(this);
         EasyPermissionsPrompts::current().forbidden(
             this, tr("Forbidden"),
             tr("<p>You are about to remove grant permissions from a Server Admin group<br>and are a member of this "
                "group.</p><p>As this might prevent you from being able to add this permission again,<br>this "
                "operation is prohibited.</p>"));
+        // The window closes on a lost connection, possibly while the box
+        // runs: nothing is left to reset then.
+        if (self.isNull()) return;
         m_permDefsToApply.clear();
         setInfo(tr("Aborted"), kRed);
         setBusy(false);
@@ -844,7 +858,12 @@ void EasyPermissionsWidget::applyPermissions() {
     QList<uint> extra;
     for (uint id : std::as_const(deletions))
         if (!known.contains(id)) extra.append(id);
-    if (!extra.isEmpty() && !EasyPermissionsPrompts::current().removeExtraPermissions(m_permissionsManager, extra, this)) {
+    QPointer<EasyPermissionsWidget> alive(this);
+    const bool removeExtra =
+        extra.isEmpty() || EasyPermissionsPrompts::current().removeExtraPermissions(m_permissionsManager, extra, this);
+    // The question may outlive the window (a lost connection closes it).
+    if (alive.isNull()) return;
+    if (!removeExtra) {
         const QSet<uint> extraSet(extra.begin(), extra.end());
         deletions.erase(std::remove_if(deletions.begin(), deletions.end(),
                                        [&extraSet](uint id) { return extraSet.contains(id); }),

@@ -58,11 +58,12 @@ public slots:
     void onIconRemove();
     void onIconDoubleClicked(quint32 iconID);
     void onCancelled() {}
+    // A check box was clicked, a combo box option chosen (the sender).
+    void onCheckBoxStateChanged();
+    void onComboBoxStateChanged();
 
 private:
     void drawFoldedSectionsWithoutFrame();
-    void onCheckBoxStateChanged(QCheckBox* box);
-    void onComboBoxStateChanged(QComboBox* box);
 
     uint64 currentGroupID() const { return m_currentID != nullptr ? *m_currentID : 0; }
     Template* currentTemplate() const;

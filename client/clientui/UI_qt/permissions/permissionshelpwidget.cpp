@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include "foundation/guardedmodal.h"
 #include "foundation/filehelpers.h"
 #include "foundation/iconmanager.h"
 #include "permi18n.h"
@@ -141,9 +142,12 @@ void PermissionsHelpWidget::onSearchResultsContextMenu(const QPoint& pos)
 {
     QListWidget* list = m_ui->searchResultsListWidget;
     if (list->currentItem() == nullptr) return;
-    QMenu menu(this);
-    menu.addAction(tr("Select this permission"), this, &PermissionsHelpWidget::onSelectPermissionContextMenuAction);
-    menu.addAction(tr("Copy Permission Name"), this, &PermissionsHelpWidget::onCopyPermissionsName);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
+    menu->addAction(tr("Select this permission"), this, &PermissionsHelpWidget::onSelectPermissionContextMenuAction);
+    menu->addAction(tr("Copy Permission Name"), this, &PermissionsHelpWidget::onCopyPermissionsName);
     menu.exec(list->viewport()->mapToGlobal(pos));
 }
 

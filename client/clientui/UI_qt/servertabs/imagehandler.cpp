@@ -14,7 +14,8 @@ bool ImageHandler::animates(QTextDocument* doc, const QTextFormat& format, QStri
     if (!info.animated || info.fileName.startsWith(QLatin1String("icon_"))) return false;
     auto* td = qobject_cast<TextDocument*>(doc);
     if (td == nullptr) {
-        uilog::assertion(QStringLiteral("td"));
+        // The handler is registered on a TextDocument's own layout only.
+        uilog::criticalAssertionAt(QStringLiteral("td"), TextDocument::kAssertionSource, __LINE__);
         return false;
     }
     if (info.fileName.startsWith(QLatin1String("avatar_"))) return td->animateAvatars();

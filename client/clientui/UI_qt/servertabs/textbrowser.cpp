@@ -1,5 +1,6 @@
 #include "textbrowser.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -307,10 +308,10 @@ QMenu* TextBrowser::buildContextMenu(const QPoint& pos) {
 void TextBrowser::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = buildContextMenu(event->pos());
     if (menu == nullptr) return;
-    // The menu's loop lets the chat tab go under it (its server tab closed
-    // by the program, the quit), and the menu with it.
-    const QPointer<TextBrowser> self(this);
-    const QPointer<QMenu> guard(menu);
+    // The menu is the browser's child: a browser deleted while the menu
+    // runs (its tab closed, the program quitting) takes the menu along.
+    QPointer<QMenu> guard(menu);
+    QPointer<TextBrowser> self(this);
     menu->exec(event->globalPos());
     delete guard.data();
     if (self.isNull()) return;

@@ -161,7 +161,8 @@ void TextDocument::releaseMovie(const QString& key, int frame) {
 void TextDocument::onMovieFrameChanged(int frame) {
     auto* m = qobject_cast<QMovie*>(sender());
     if (m == nullptr) {
-        uilog::assertion(QStringLiteral("movie"));
+        // Only the document's own movies are connected to this slot.
+        uilog::criticalAssertionAt(QStringLiteral("movie"), kAssertionSource, __LINE__);
         return;
     }
     QString key;
@@ -173,7 +174,7 @@ void TextDocument::onMovieFrameChanged(int frame) {
     }
     if (key.isEmpty()) {
         // A frame that was queued before its movie was released.
-        uilog::assertion(QStringLiteral("m_movies.contains(fileName)"));
+        uilog::assertionAt(QStringLiteral("m_movies.contains(fileName)"), kAssertionSource, __LINE__);
         return;
     }
     if (!RichTextServices::current().animationsPaused()) {

@@ -24,6 +24,9 @@ class TextDocument : public QTextDocument {
     Q_OBJECT
 
 public:
+    // The path the document's and its image handler's failed checks name.
+    static constexpr char kAssertionSource[] = "client/clientui/UI_qt/textbrowser";
+
     struct ImageInfo {
         bool animated = false;  // the file's image format is "gif"
         QString fileName;       // last path component

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
+#include <QPointer>
 #include <QLayout>
 #include <QMenu>
 #include <QPixmap>
@@ -559,7 +560,12 @@ void VirtualServerEditDialog::reject()
         question.title = tr("Unsaved Changes");
         question.text = tr("At least one setting has been modified.\nDo you want to apply your changes?");
         question.buttons = {tr("Apply"), tr("Discard")};
-        if (prompts().ask(this, question).button == 0) onApply();
+        // A lost connection closes the dialog while the question runs:
+        // nothing is left to apply or reject then.
+        QPointer<VirtualServerEditDialog> self(this);
+        const int answer = prompts().ask(this, question).button;
+        if (self.isNull()) return;
+        if (answer == 0) onApply();
     }
     QDialog::reject();
 }

@@ -5,6 +5,7 @@
 
 #include "serverview.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "errorcallbacklist.h"
@@ -81,10 +82,11 @@ void ServerView::onPeekFileListReady()
     const bool force = peek->force;
     const uint64 channelID = peek->channelID;
     m_pFolderPeeker = nullptr;
-    const QPointer<ServerView> self(this);
-    const bool yes = confirmDeleteChannel(fileCount, hasClients, hasSubChannels);
-    // The question may have outlived the connection, or the tab.
-    if (self.isNull() || !yes || channelID == 0) return;
+    // The tab may be closed while the question runs, deleting this view.
+    QPointer<ServerView> self(this);
+    const bool confirmed = confirmDeleteChannel(fileCount, hasClients, hasSubChannels);
+    if (self.isNull() || !confirmed || channelID == 0) return;
+    // The question may have outlived the connection.
     if (m_connectStatus != STATUS_CONNECTION_ESTABLISHED) return;
     deleteChannel(channelID, force);
 }

@@ -5,6 +5,7 @@
 
 #include "serverview.h"
 
+#include <QPointer>
 #include <QItemSelectionModel>
 
 #include "errorcallbacklist.h"
@@ -316,7 +317,9 @@ void ServerView::onEditChannelDataFilledRequest(
                                 .arg(formatTimeSpan(static_cast<quint64>(deleteDelay - emptySecs)));
         }
         question.modality = Qt::WindowModal;
-        if (!svSeams().prompts->ask(m_pMainWindow, question).accepted()) return;
+        // The box belongs to the main window: the tab may be closed meanwhile.
+        QPointer<ServerView> self(this);
+        if (!svSeams().prompts->ask(m_pMainWindow, question).accepted() || self.isNull()) return;
         // Events ran while the question was open: the channel may be gone.
         if (m_pTreeModel->getChannelItem(channelID) == nullptr) return;
     }

@@ -4,6 +4,7 @@
 
 #include "serverview.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QDateTime>
 #include <QTime>
@@ -506,7 +507,9 @@ void ServerView::sendOfflineMessageIfOutOfView(const QString& uniqueID, const QS
     question.text = tr("<p>Your chat partner is out of view.</p><p>Do you want to send the chat text as an offline message?</p>");
     question.defaultButton = 1;
     question.boxIcon = SvPromptRequest::WarningIcon;
-    if (!ServerViewSeams::current().prompts->ask(nullptr, question).accepted()) return;
+    // The box has no parent: the tab may be closed while it runs.
+    QPointer<ServerView> self(this);
+    if (!ServerViewSeams::current().prompts->ask(nullptr, question).accepted() || self.isNull()) return;
     const QString returnCode = m_pErrorCallbackList->add(
         VMXBindings::bind(this, &ServerView::offlineMessageAnswer, current), true,
         current.mode != 4 ? chat().tabOwner(current) : static_cast<QObject*>(this));

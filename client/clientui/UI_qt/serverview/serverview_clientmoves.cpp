@@ -8,6 +8,7 @@
 
 #include "errorcallbacklist.h"
 
+#include <QPointer>
 #include <QPersistentModelIndex>
 
 #include <optional>
@@ -569,8 +570,12 @@ void ServerView::finishClientMove(anyID clientID, uint64 newChannelID, int visib
                               "and<br>select <strong>Request Talk Power</strong> in the popup menu.</p>");
             // One OK button and "Do not show again", which turns it off.
             request.offerDoNotShowAgain = true;
+            // The box belongs to the main window: the tab may be closed
+            // meanwhile, deleting this view.
+            QPointer<ServerView> self(this);
             if (svSeams().prompts->ask(m_pMainWindow, request).doNotShowAgain)
                 svsettings::setValue(QStringLiteral("Ask"), QStringLiteral("moderatedchannelinfo"), false);
+            if (self.isNull()) return;
             // Events ran while the box was open: find the item again.
             channel = newChannelID == 0 ? nullptr : m_pTreeModel->getChannelItem(newChannelID);
         }

@@ -5,6 +5,7 @@
 
 #include "serverview.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "foundation/bbcodetext.h"
@@ -200,7 +201,10 @@ void ServerView::initiateConnection()
         request.kind = SvPromptRequest::Warning;
         request.title = tr("Warning");
         request.text = tr("You need to setup your identity.");
+        // The box belongs to the main window: the tab may be closed meanwhile.
+        QPointer<ServerView> self(this);
         seams().prompts->ask(m_pMainWindow, request);
+        if (self.isNull()) return;
         seams().mainWindow->openIdentityManager();
         m_connectStatus = STATUS_DISCONNECTED;
         syncTreeSeam();

@@ -79,7 +79,8 @@ void ServerView::handleServerError(const QString& errorMessage, unsigned int err
         request.kind = SvPromptRequest::Error;
         request.title = extractHtmlTitle(extraMessage);
         request.text = text;
-        const QPointer<ServerView> self(this);
+        // The box belongs to the main window: the tab may be closed meanwhile.
+        QPointer<ServerView> self(this);
         seams().prompts->ask(m_pMainWindow, request);
         if (self.isNull()) return;
         QTimer::singleShot(kShortDelayMs, this, [this] { onDisconnectRequest(false); });

@@ -5,6 +5,7 @@
 #include "serverview.h"
 #include "contextactionindex.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
@@ -84,9 +85,8 @@ void ServerView::runContextMenu(QMenu* menu)
     connect(this, &ServerView::closeContextMenu, menu, &QMenu::close);
     m_pOpenContextMenu = menu;
     QPointer<QMenu> guard(menu);
-    // The menu's loop lets the tab be closed under it (the program closes a
-    // tab whose connection ended, the quit closes them all): the view, and
-    // its tree with the menu, are gone when it returns.
+    // The view may go while the menu runs (its tab closed, the program
+    // quitting); then nothing of it is left to reset.
     QPointer<ServerView> self(this);
     menu->exec(QCursor::pos());
     if (self.isNull()) {

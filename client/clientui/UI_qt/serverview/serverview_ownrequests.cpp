@@ -5,6 +5,7 @@
 
 #include "serverview.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
@@ -138,7 +139,10 @@ void ServerView::onRequestClientTalkPower(bool withoutReason)
             request.text = tr("Enter reason for talk power request");
             request.maxLength = 50;
             request.icon = QStringLiteral("16x16_request_talk_power.png");
+            // The tab may be closed while the input runs, deleting this view.
+            QPointer<ServerView> self(this);
             const SvPromptAnswer answer = seams().prompts->ask(this, request);
+            if (self.isNull()) return;
             m_talkRequestDialogOpen = false;
             if (!answer.accepted() || m_connectStatus == STATUS_DISCONNECTED) return;
             reason = answer.text;

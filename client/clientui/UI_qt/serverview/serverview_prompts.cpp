@@ -167,7 +167,9 @@ void ServerView::onServerProtocolVersion(int protocolVersion)
     request.kind = SvPromptRequest::Question;
     request.title = tr("Question");
     request.text = tr("<p>This client version is outdated.</p><p>Do you want to check for updates now?</p>");
-    if (seams().prompts->ask(m_pMainWindow, request).accepted())
+    // The box belongs to the main window: the tab may be closed meanwhile.
+    QPointer<ServerView> self(this);
+    if (seams().prompts->ask(m_pMainWindow, request).accepted() && !self.isNull())
         QTimer::singleShot(kShortDelayMs, this, [] { seams().mainWindow->checkForUpdates(); });
 }
 
@@ -184,6 +186,7 @@ void ServerView::showClientOutdatedWarning()
                       "client or visit %1 to download the latest version.</p><p>Do you want to check for updates "
                       "now?</p>")
                        .arg(QStringLiteral("<a href=\"%1\">%1</a>").arg(escapeHtml(url)));
-    if (seams().prompts->ask(m_pMainWindow, request).accepted())
+    QPointer<ServerView> self(this);
+    if (seams().prompts->ask(m_pMainWindow, request).accepted() && !self.isNull())
         QTimer::singleShot(kShortDelayMs, this, [] { seams().mainWindow->checkForUpdates(); });
 }

@@ -35,10 +35,9 @@ constexpr int kAwayStatusAway = 1;
 void ServerView::onConnectStatusChange(int newStatus, uint errorNumber)
 {
     if (newStatus < STATUS_DISCONNECTED || newStatus > STATUS_CONNECTION_ESTABLISHED) {
-        // A value the library should never report. Logged at ERROR, not
-        // CRITICAL: a CRITICAL line ends the whole program, and with it every
-        // other server tab, for one event this tab can simply ignore.
-        svlog::error(m_scHandlerID, QStringLiteral("Invalid new Status in onConnectStatusChange %1").arg(newStatus));
+        // The library reports only its own status values: no server or
+        // plug-in chooses them, so this is a fault of the program itself.
+        svlog::critical(m_scHandlerID, QStringLiteral("Invalid new Status in onConnectStatusChange %1").arg(newStatus));
         return;
     }
     m_connectStatus = newStatus;

@@ -14,6 +14,7 @@ void write(uint64 h, const QString& text, unsigned int level)
 void info(uint64 h, const QString& text) { write(h, text, LogLevel_INFO); }
 void warning(uint64 h, const QString& text) { write(h, text, LogLevel_WARNING); }
 void error(uint64 h, const QString& text) { write(h, text, LogLevel_ERROR); }
+void critical(uint64 h, const QString& text) { write(h, text, LogLevel_CRITICAL); }
 }  // namespace svlog
 
 namespace svsettings {

@@ -13,6 +13,8 @@ namespace svlog {
 void info(uint64 scHandlerID, const QString& text);
 void warning(uint64 scHandlerID, const QString& text);
 void error(uint64 scHandlerID, const QString& text);
+// Ends the process: only for a fault of the program that no input reaches.
+void critical(uint64 scHandlerID, const QString& text);
 inline void info(uint64 h, const char* text) { info(h, QString::fromUtf8(text)); }
 inline void warning(uint64 h, const char* text) { warning(h, QString::fromUtf8(text)); }
 inline void error(uint64 h, const char* text) { error(h, QString::fromUtf8(text)); }

@@ -1,5 +1,6 @@
 #include "shell/linkopener.h"
 
+#include "foundation/guardedmodal.h"
 #include "foundation/uilog.h"
 
 #include <QApplication>
@@ -9,12 +10,16 @@
 namespace {
 
 bool askInMessageBox(const QUrl& url) {
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        QApplication::activeWindow(), QApplication::translate("LinkOpener", "Open link"),
-        QApplication::translate("LinkOpener", "Do you want to open this link?\n%1")
-            .arg(url.toDisplayString()),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    // The active window may be one that closes by itself (a lost connection
+    // closes a server's windows) while the box runs: the box lives on the
+    // heap and goes with it, which is a No.
+    GuardedModal<QMessageBox> box(QMessageBox::Question, QApplication::translate("LinkOpener", "Open link"),
+                                  QApplication::translate("LinkOpener", "Do you want to open this link?\n%1")
+                                      .arg(url.toDisplayString()),
+                                  QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box->setDefaultButton(QMessageBox::No);
+    const std::optional<int> answer = box.exec();
+    return answer.has_value() && box->standardButton(box->clickedButton()) == QMessageBox::Yes;
 }
 
 bool openOnDesktop(const QUrl& url) { return QDesktopServices::openUrl(url); }

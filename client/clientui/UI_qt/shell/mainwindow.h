@@ -495,6 +495,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The broken invariant of an offer that found no bookmarks manager.
+    static void logNoBookmarksManager(int line);
     // ---- construction, placement and teardown (mainwindow.cpp) ----
     void placeWindow(bool* showMaximized);
     QWidget* buildChatArea();

@@ -6,15 +6,13 @@
 #include "mainwindow.h"
 #include "seams/serverviewmanager.h"
 
-namespace {
-
 // The manager could not be made (no bookmarks service behind the seam):
-// reachable by how the program was put together, so written at ERROR.
-void logNoManager(int line) {
-    uilog::assertionAt(QStringLiteral("m_pBookmarksManager"), __FILE__, static_cast<unsigned>(line));
+// reachable by how the program was put together, so written at ERROR, under
+// the window's path and the line each of the three offers is known by.
+void MainWindow::logNoBookmarksManager(int line) {
+    uilog::assertionAt(QStringLiteral("m_pBookmarksManager"), "client/clientui/UI_qt/mainwindow",
+                       static_cast<unsigned>(line));
 }
-
-}  // namespace
 
 bool MainWindow::completeFromBookmarks(ConnectInfo& info, const QString& serverUid) {
     return m_seams.bookmarks->completeFromBookmarks(info, serverUid);
@@ -25,7 +23,7 @@ bool MainWindow::confirmNewBookmark(const ConnectInfo& info) { return addBookmar
 void MainWindow::addBookmark(ServerViewBase* view) {
     onBookmarksManagerRequest();
     if (m_pBookmarksManager == nullptr) {
-        logNoManager(814);
+        logNoBookmarksManager(814);
         return;
     }
     if (view == nullptr && m_pServerViewManager != nullptr) view = m_pServerViewManager->getCurrentServerView();
@@ -40,7 +38,7 @@ void MainWindow::addBookmark(ServerViewBase* view) {
 bool MainWindow::addBookmarkFromConnectInfo(const ConnectInfo& link) {
     onBookmarksManagerRequest();
     if (m_pBookmarksManager == nullptr) {
-        logNoManager(838);
+        logNoBookmarksManager(838);
         return false;
     }
     ConnectInfo info = link;

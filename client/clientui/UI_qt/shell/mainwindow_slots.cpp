@@ -236,7 +236,10 @@ void MainWindow::connectToServer(ConnectInfo info, bool fill) { connectWithConne
 
 void MainWindow::addBookmarkFromServerList(const QString& address, quint16 port, const QString& name) {
     onBookmarksManagerRequest();
-    if (m_pBookmarksManager == nullptr) return;
+    if (m_pBookmarksManager == nullptr) {
+        logNoBookmarksManager(867);
+        return;
+    }
     ConnectInfo info;
     info.label = name;
     info.address = address;

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "foundation/guardedmodal.h"
 #include "foundation/iconmanager.h"
 
 namespace {
@@ -50,9 +51,12 @@ void StatusDisplay::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    QMenu menu(this);
-    menu.addAction(m_showAction);
-    menu.addAction(m_clearAction);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
+    menu->addAction(m_showAction);
+    menu->addAction(m_clearAction);
     menu.exec(event->globalPosition().toPoint());
     event->accept();
 }

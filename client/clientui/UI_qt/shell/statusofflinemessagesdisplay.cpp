@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "foundation/guardedmodal.h"
 #include "foundation/uilog.h"
 #include "shell/serverstatussource.h"
 #include "shell/statusdisplay.h"
@@ -64,8 +65,11 @@ void StatusOfflineMessagesDisplay::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    QMenu menu(this);
-    menu.addAction(m_showAction);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
+    menu->addAction(m_showAction);
     menu.exec(event->globalPosition().toPoint());
     event->accept();
 }

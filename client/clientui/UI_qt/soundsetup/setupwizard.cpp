@@ -2,6 +2,7 @@
 // welcome page and the last page with its three offers.
 #include "soundsetup/setupwizard.h"
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -132,12 +133,14 @@ SetupWizard::PlaybackDevice SetupWizard::defaultPlaybackDevice() {
 
 void SetupWizard::reject() {
     if (m_firstStart) {
+        QPointer<SetupWizard> self(this);
         const QMessageBox::StandardButton answer = DialogPrompts::current().question(
             this, tr("Confirmation"),
             tr("To maximize your experience with Vocamesh it is strongly recommended that you complete this "
                "process. Are you sure you want to abort the setup wizard?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer != QMessageBox::Yes) return;
+        // The wizard may go while the question runs (the quit closing it).
+        if (self.isNull() || answer != QMessageBox::Yes) return;
     }
     QWizard::reject();
 }

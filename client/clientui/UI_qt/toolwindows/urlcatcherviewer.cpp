@@ -8,6 +8,7 @@
 #include "widgets/focusshortcut.h"
 #include "widgets/windowcloseshortcut.h"
 
+#include <QPointer>
 #include <QHeaderView>
 
 UrlCatcherViewer::UrlCatcherViewer(const CaughtUrls& urls) : ImprovedWidget(nullptr) {
@@ -35,9 +36,11 @@ void UrlCatcherViewer::on_clearButton_clicked() {
     question.icon = PromptSeam::Question;
     question.title = tr("Confirmation");
     question.text = tr("Delete all URL entries?");
+    QPointer<UrlCatcherViewer> self(this);
     const int answer = foundationseams::prompts().askButtons(this, question, PromptSeam::Yes | PromptSeam::No,
                                                              PromptSeam::NoButton, true);
-    if (answer != PromptSeam::Yes) return;
+    // The window may go while the question runs (the quit closing it).
+    if (self.isNull() || answer != PromptSeam::Yes) return;
     tableView->clearRows();
     UrlCatcher::instance()->clear();
 }

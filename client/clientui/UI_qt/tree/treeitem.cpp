@@ -4,6 +4,11 @@
 #include <QStringList>
 
 #include "foundation/uilog.h"
+#include "treelog.h"
+
+namespace {
+constexpr char kSource[] = "client/clientui/UI_qt/treeitem";
+}  // namespace
 
 TreeItem::TreeItem(uint64 id, ItemType type, const QString& name, const QString& uniqueId, bool queryClient)
     : m_id(id), m_type(type), m_name(name), m_uniqueId(uniqueId), m_queryClient(queryClient) {}
@@ -45,7 +50,7 @@ void TreeItem::appendChild(TreeItem* item, int row) {
 
 void TreeItem::removeChildren(int row, int count) {
     if (row < 0 || count < 0 || row + count > m_children.size()) {
-        uilog::assertion(QStringLiteral("row + count <= getChildCount() && row >= 0 && count >= 0"));
+        treelog::assertion(kSource, QStringLiteral("row + count <= getChildCount() && row >= 0 && count >= 0"));
         return;  // deleting outside the list would free unowned memory
     }
     for (int i = 0; i < count; ++i) delete m_children.takeAt(row);
@@ -53,7 +58,7 @@ void TreeItem::removeChildren(int row, int count) {
 
 void TreeItem::detachFromParent() {
     if (!m_pParentItem) {
-        uilog::assertion(QStringLiteral("m_pParentItem != 0"));
+        treelog::assertion(kSource, QStringLiteral("m_pParentItem != 0"));
         return;
     }
     const int r = row();

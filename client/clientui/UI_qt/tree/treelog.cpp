@@ -14,7 +14,7 @@ void ui(uint64 scHandlerID, int level, const QString& text) {
 void critical(const QString& text) {
     vmxclient_logMessage(text.toUtf8().constData(), LogLevel_CRITICAL, "ClientUI", 0);
 }
-void assertion(const char* /*source*/, const QString& condition, const std::source_location& where) {
-    uilog::assertion(condition, where);
+void assertion(const char* source, const QString& condition, const std::source_location& where) {
+    uilog::assertionAt(condition, source, static_cast<unsigned>(where.line()));
 }
 }  // namespace treelog

@@ -2,6 +2,7 @@
 // right; the working copy, apply and discard, closing with unsaved changes.
 #include "whisper/whisperdialog.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "foundation/guardedmodal.h"
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
 #include "foundation/iconmanager.h"
@@ -253,9 +255,11 @@ void WhisperDialog::onDelWhisperList() {
             box.icon = PromptSeam::Information;
             box.title = list->name;
             box.text = tr("You are about to delete a list which is not empty\nDo you really want to delete?");
+            QPointer<WhisperDialog> self(this);
             const int answer = foundationseams::prompts().askButtons(this, box, PromptSeam::Ok | PromptSeam::Cancel,
                                                                      PromptSeam::Cancel, false);
-            if (answer != PromptSeam::Ok) return;
+            // The dialog may go while the question runs (the quit closing it).
+            if (self.isNull() || answer != PromptSeam::Ok) return;
             // The question ran an event loop: the dialog's state may have moved.
             list = m_whisperList.value(uuid);
         }
@@ -287,6 +291,7 @@ void WhisperDialog::onRenameWhisperList() {
     const QString uuidText = current.data(UuidRole).toString();
     const QString oldName = current.data(Qt::DisplayRole).toString();
     QString name;
+    QPointer<WhisperDialog> self(this);
     for (;;) {
         bool ok = false;
         // The label is rich text: the name goes in as text, or a name such
@@ -296,7 +301,8 @@ void WhisperDialog::onRenameWhisperList() {
             nullptr, tr("Rename Whisper List"),
             tr("Please enter a new list name for \"<strong>%1</strong>\"").arg(escapeHtml(closeDirectionOverrides(oldName))), QLineEdit::Normal,
             oldName, &ok);
-        if (!ok) return;
+        // The dialog may go while the input runs (the quit closing it).
+        if (self.isNull() || !ok) return;
         if (!name.isEmpty()) break;
         QApplication::beep();
     }
@@ -336,8 +342,11 @@ void WhisperDialog::onRemoveItem() {
 
 void WhisperDialog::onCustomContextMenuRequested(const QPoint& pos) {
     if (!listView->indexAt(pos).isValid()) return;
-    QMenu menu(this);
-    menu.addAction(tr("Remove"), this, &WhisperDialog::onRemoveItem);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
+    menu->addAction(tr("Remove"), this, &WhisperDialog::onRemoveItem);
     menu.exec(listView->viewport()->mapToGlobal(pos));
 }
 

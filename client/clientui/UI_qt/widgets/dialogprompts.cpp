@@ -5,8 +5,26 @@
 #include <QInputDialog>
 #include <QPointer>
 
+#include "foundation/guardedmodal.h"
+
 namespace {
 const DialogPrompts* g_installed = nullptr;
+
+// A box on the heap, watched: the parent may be deleted while the box runs
+// (its window closed by a lost connection, its tab closed, the program
+// quitting), taking the box along; that counts as no answer. Qt's static
+// boxes build theirs on the stack, which the unwinding then deletes twice.
+QMessageBox::StandardButton runBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                   const QString& text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton, Qt::WindowModality modality) {
+    GuardedModal<QMessageBox> box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    // A window-modal box needs its parent to know its window.
+    box->setWindowModality(parent != nullptr ? modality : Qt::ApplicationModal);
+    if (!box.exec()) return QMessageBox::NoButton;
+    const QMessageBox::StandardButton pressed = box->standardButton(box->clickedButton());
+    return buttons.testFlag(pressed) ? pressed : QMessageBox::NoButton;
+}
 
 // The prompts in use when none are installed: the real dialogs, with the
 // question style honoured.
@@ -15,17 +33,7 @@ public:
     QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
                                     const QuestionStyle& style) const override {
-        // The parent may be deleted while the box runs (its window closed
-        // by a lost connection), taking the box along: that counts as no
-        // answer. A window-modal box needs that parent to know its window.
-        QPointer<QMessageBox> box = new QMessageBox(style.icon, title, text, buttons, parent);
-        box->setDefaultButton(defaultButton);
-        box->setWindowModality(parent != nullptr ? style.modality : Qt::ApplicationModal);
-        const int result = box->exec();
-        if (box.isNull()) return QMessageBox::NoButton;
-        delete box.data();
-        return buttons.testFlag(QMessageBox::StandardButton(result)) ? QMessageBox::StandardButton(result)
-                                                                     : QMessageBox::NoButton;
+        return runBox(style.icon, parent, title, text, buttons, defaultButton, style.modality);
     }
 };
 }  // namespace
@@ -40,7 +48,7 @@ QString DialogPrompts::getText(QWidget* parent, const QString& title, const QStr
 QMessageBox::StandardButton DialogPrompts::question(QWidget* parent, const QString& title, const QString& text,
                                                     QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton) const {
-    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    return runBox(QMessageBox::Question, parent, title, text, buttons, defaultButton, Qt::ApplicationModal);
 }
 
 QMessageBox::StandardButton DialogPrompts::ask(QWidget* parent, const QString& title, const QString& text,
@@ -50,19 +58,27 @@ QMessageBox::StandardButton DialogPrompts::ask(QWidget* parent, const QString& t
 }
 
 void DialogPrompts::warning(QWidget* parent, const QString& title, const QString& text) const {
-    QMessageBox::warning(parent, title, text);
+    runBox(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::Ok, Qt::ApplicationModal);
 }
 
 void DialogPrompts::information(QWidget* parent, const QString& title, const QString& text) const {
-    QMessageBox::information(parent, title, text);
+    runBox(QMessageBox::Information, parent, title, text, QMessageBox::Ok, QMessageBox::Ok, Qt::ApplicationModal);
 }
 
 void DialogPrompts::critical(QWidget* parent, const QString& title, const QString& text) const {
-    QMessageBox::critical(parent, title, text);
+    runBox(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::Ok, Qt::ApplicationModal);
 }
 
 QFont DialogPrompts::getFont(bool* ok, const QFont& initial, QWidget* parent, const QString& title) const {
-    return QFontDialog::getFont(ok, initial, parent, title);
+    // On the heap for the same reason as the boxes; a deleted parent is a
+    // cancel.
+    GuardedModal<QFontDialog> dialog(parent);
+    dialog->setCurrentFont(initial);
+    if (!title.isEmpty()) dialog->setWindowTitle(title);
+    const std::optional<int> result = dialog.exec();
+    const bool chosen = result.has_value() && *result == QDialog::Accepted;
+    if (ok != nullptr) *ok = chosen;
+    return chosen ? dialog->selectedFont() : initial;
 }
 
 int DialogPrompts::exec(QDialog* dialog) const {

@@ -2,6 +2,10 @@
 // Every modal question the connection dialogs ask: text input, a question
 // box, a warning, and running one of our own dialogs modally. The default
 // shows the real thing; tests install a double that answers from a table.
+// The real dialogs live on the heap while they run: a parent deleted
+// meanwhile (its window closed by a lost connection, its tab closed, the
+// program quitting) takes the dialog along, and the prompt gives no answer
+// (NoButton, a cancel). The caller checks that it still exists itself.
 
 #include <QFont>
 #include <QLineEdit>

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/guardedmodal.h"
 #include "widgets/initialgeometry.h"
 
 ImprovedInputDialog::ImprovedInputDialog(QWidget* parent, const QString& title, const QString& label,
@@ -46,9 +47,12 @@ void ImprovedInputDialog::onTextEdited(const QString& text) {
 QString ImprovedInputDialog::getText(QWidget* parent, const QString& title, const QString& label, int maxLength,
                                      const QString& text, bool* ok, const QIcon& icon, bool allowEmpty,
                                      bool okOnly) {
-    ImprovedInputDialog dialog(parent, title, label, maxLength, text, icon, allowEmpty, okOnly);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // On the heap, watched: the parent may be deleted while it runs (a lost
+    // connection closes its window), which counts as a cancel.
+    GuardedModal<ImprovedInputDialog> dialog(parent, title, label, maxLength, text, icon, allowEmpty, okOnly);
+    const std::optional<int> result = dialog.exec();
+    const bool accepted = result.has_value() && *result == QDialog::Accepted;
     if (ok)
         *ok = accepted;
-    return accepted ? dialog.m_lineEdit->text().trimmed() : QString();
+    return accepted ? dialog->m_lineEdit->text().trimmed() : QString();
 }

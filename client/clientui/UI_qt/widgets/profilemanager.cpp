@@ -1,5 +1,6 @@
 #include "widgets/profilemanager.h"
 
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QInputDialog>
@@ -289,7 +290,10 @@ void ProfileManager::onCurrentItemChanged(QListWidgetItem* current, QListWidgetI
     m_currentItem = current;
     if (m_silent) return;
     if (m_formChanged && previous) {
+        QPointer<ProfileManager> self(this);
         const QMessageBox::StandardButton answer = askApplyChanges(previous);
+        // The page may go while the question runs (the quit closing it).
+        if (self.isNull()) return;
         if (answer == QMessageBox::Apply) {
             m_applying = true;
             emit applyForm();
@@ -322,7 +326,9 @@ void ProfileManager::onItemSelectionChanged() {
 void ProfileManager::onAddProfile() {
     if (m_kind.isEmpty()) return;
     if (m_formChanged && m_list->currentItem()) {
+        QPointer<ProfileManager> self(this);
         const QMessageBox::StandardButton answer = askApplyChanges(m_list->currentItem());
+        if (self.isNull()) return;
         m_previousItem = m_list->currentItem();
         if (answer == QMessageBox::Apply) {
             m_applying = true;
@@ -416,13 +422,14 @@ void ProfileManager::onDeleteProfile() {
     // The default profile stays: every tab falls back to it.
     if (storedDefault(m_kind) == current) return;
     if (m_formChanged) {
+        QPointer<ProfileManager> self(this);
         const QMessageBox::StandardButton answer = DialogPrompts::current().ask(
             this, tr("Unsaved Changes"),
             tr("You have unsaved changes to profile \"<strong>%1</strong>\".<BR>Do you really want to delete the "
                "profile?")
                 .arg(current.toHtmlEscaped()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No, editsQuestion());
-        if (answer != QMessageBox::Yes) return;
+        if (self.isNull() || answer != QMessageBox::Yes) return;
         m_formChanged = false;
     }
     m_names.removeAt(at);

@@ -80,7 +80,7 @@ public:
     // Opens the capture device and waits until it sends.
     void startCapture() {
         ASSERT_EQ(handler->openCaptureDevice("file", "cap;period=480"), 0u);
-        ASSERT_EQ(sound.setPreProcessorConfigValue(*handler, "vad", "false"), 0u);
+        ASSERT_EQ(handler->setPreProcessorConfigValue("vad", "false"), 0u);
         ASSERT_TRUE(waitForPacketsAfter(sentSoFar(), 1)) << "the capture chain sends nothing";
     }
     size_t sentSoFar() {
@@ -100,7 +100,7 @@ public:
     }
     std::string encoderValue(const std::string& ident) {
         std::string value;
-        EXPECT_EQ(sound.getEncodeConfigValue(*handler, ident, value), 0u) << ident;
+        EXPECT_EQ(handler->getEncodeConfigValue(ident, value), 0u) << ident;
         return value;
     }
 
@@ -223,7 +223,7 @@ TEST(CodecOfTheOwnChannel, SwitchesWhileTheCaptureThreadEncodes) {
     std::thread caller([&] {
         for (int i = 0; switching || i < 3; ++i) {
             std::string value;
-            const uint32_t err = conn.sound.getEncodeConfigValue(*conn.handler, "name", value);
+            const uint32_t err = conn.handler->getEncodeConfigValue("name", value);
             EXPECT_TRUE(err == 0u || err == 0x0904u) << err;
             if (i % 25 == 24) {
                 conn.handler->closeCaptureDevice();
@@ -251,7 +251,7 @@ TEST(CodecOfTheOwnChannel, SwitchesWhileTheCaptureThreadEncodes) {
     int32_t status = 0;
     ASSERT_EQ(conn.handler->getConnectionStatus(status), 0u);
     ASSERT_EQ(status, STATUS_CONNECTION_ESTABLISHED) << "a notification of the test was refused";
-    ASSERT_EQ(conn.sound.setPreProcessorConfigValue(*conn.handler, "vad", "false"), 0u);
+    ASSERT_EQ(conn.handler->setPreProcessorConfigValue("vad", "false"), 0u);
     const size_t after = conn.sentSoFar();
     ASSERT_TRUE(conn.waitForPacketsAfter(after, kPacketsToJudge + 1));
     std::vector<int> codecs = conn.codecsFrom(after);

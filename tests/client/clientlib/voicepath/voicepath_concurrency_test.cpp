@@ -226,8 +226,8 @@ TEST(VoicePathThreads, DefaultDeviceChangesWhileTheCaptureDeviceOpensAndCloses) 
     for (int i = 0; i < kRounds; ++i) {
         h->closeCaptureDevice();
         EXPECT_EQ(h->openCaptureDevice("file", ""), 0u) << "round " << i;
-        EXPECT_EQ(sound.setPreProcessorConfigValue(*h, "echo_canceling", i % 2 ? "false" : "true"), 0u);
-        const uint32_t activated = sound.activateCaptureDevice(*h);
+        EXPECT_EQ(h->setPreProcessorConfigValue("echo_canceling", i % 2 ? "false" : "true"), 0u);
+        const uint32_t activated = h->activateCaptureDevice();
         EXPECT_TRUE(activated == 0u || activated == 0x0003u) << activated;
     }
     opening = false;
@@ -240,7 +240,6 @@ TEST(VoicePathThreads, DefaultDeviceChangesWhileTheCaptureDeviceOpensAndCloses) 
 TEST(VoicePathThreads, VoiceValuesWhileTheCaptureDeviceOpensAndCloses) {
     WiredHandler wired;
     ASSERT_TRUE(wired.h);
-    SoundWiring& sound = wired.sound;
     const std::shared_ptr<ServerConnectionHandler>& h = wired.h;
 
     std::atomic<bool> opening{true};
@@ -248,19 +247,19 @@ TEST(VoicePathThreads, VoiceValuesWhileTheCaptureDeviceOpensAndCloses) {
     std::thread reader([&] {
         for (int i = 0; opening || i < 3; ++i) {
             std::string value;
-            const uint32_t pp = sound.getPreProcessorConfigValue(*h, "vad", value);
+            const uint32_t pp = h->getPreProcessorConfigValue("vad", value);
             EXPECT_TRUE(pp == 0u || pp == 0x0900u) << pp;
-            const uint32_t enc = sound.getEncodeConfigValue(*h, "quality", value);
+            const uint32_t enc = h->getEncodeConfigValue("quality", value);
             EXPECT_TRUE(enc == 0u || enc == 0x0904u) << enc;
             float level = 0.0f;
-            const uint32_t info = sound.getPreProcessorInfoValueFloat(*h, "decibel_last_period", level);
+            const uint32_t info = h->getPreProcessorInfoValueFloat("decibel_last_period", level);
             EXPECT_TRUE(info == 0u || info == 0x0900u) << info;
             if (pp == 0u) ++seenOpen;
         }
     });
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(h->openCaptureDevice("file", ""), 0u) << "round " << i;
-        EXPECT_EQ(sound.setPreProcessorConfigValue(*h, "vad", i % 2 ? "true" : "false"), 0u);
+        EXPECT_EQ(h->setPreProcessorConfigValue("vad", i % 2 ? "true" : "false"), 0u);
         h->closeCaptureDevice();
     }
     opening = false;

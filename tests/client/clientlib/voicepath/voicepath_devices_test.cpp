@@ -48,7 +48,7 @@ struct SoundedConnection {
     }
     float lastPeriodDecibel() {
         float value = 0;
-        sound.getPreProcessorInfoValueFloat(*handler, "decibel_last_period", value);
+        handler->getPreProcessorInfoValueFloat("decibel_last_period", value);
         return value;
     }
 
@@ -117,7 +117,7 @@ TEST(CaptureDevices, MoreThanTwoChannelsAreMixedDownFromTheWholeLayout) {
     SoundedConnection conn(rec);
     ASSERT_EQ(conn.handler->openCaptureDevice("file", "cap;period=960;file=" + wave.string()), 0u);
     // A steady tone would be learned as noise and suppressed.
-    ASSERT_EQ(conn.sound.setPreProcessorConfigValue(*conn.handler, "denoise", "false"), 0u);
+    ASSERT_EQ(conn.handler->setPreProcessorConfigValue("denoise", "false"), 0u);
     EXPECT_TRUE(waitUntil([&] { return conn.lastPeriodDecibel() > 0.0f; }))
         << "the centre channel never reached the voice path: " << conn.lastPeriodDecibel() << " dB";
     SoundWiring::closeDevicesOf(*conn.handler);
@@ -141,7 +141,7 @@ TEST(CaptureDevices, ActivatingWithEchoCancellingOffEndsAnEchoPairing) {
     ASSERT_TRUE(record);
     ASSERT_TRUE(record->m_EchoState) << "the pairing this test ends was not made";
     ASSERT_EQ(conn.handler->setClientSelfVariableAsInt(client_input_hardware, 0), 0u);
-    ASSERT_EQ(conn.sound.activateCaptureDevice(*conn.handler), 0u);
+    ASSERT_EQ(conn.handler->activateCaptureDevice(), 0u);
     EXPECT_FALSE(record->m_EchoState);
     int32_t hardware = 0;
     ASSERT_EQ(conn.handler->getClientSelfVariableAsInt(client_input_hardware, hardware), 0u);

@@ -461,7 +461,7 @@ private slots:
         const bool activated = plugin->activate();
         uilog::setObserverForTesting({});
         QVERIFY(!activated);
-        QVERIFY2(lines.contains(QStringLiteral("Assertion \"!m_activated\" failed at client/clientui/pluginsupport:1278")),
+        QVERIFY2(lines.contains(QStringLiteral("Assertion \"!m_activated\" failed at client/clientui/pluginsupport:1278; ")),
                  qPrintable(lines.join(QLatin1Char('\n'))));
     }
 

@@ -16,6 +16,7 @@
 
 #include <vmxclient/vmxclient.h>
 
+#include "foundation/guardedmodal.h"
 #include "bridge/ecbdata.h"
 #include "bridge/errorcallbacklist.h"
 #include "bridge/vmxbindings.h"
@@ -446,10 +447,10 @@ void OfflineMessagesDialog::onCustomContextMessagesMenuRequested(const QPoint& p
     setControlsEnabled(connected());
     if (!m_view->indexAt(pos).isValid()) return;
     const int count = selectedRowCount();
-    // On the heap, watched: the menu's loop lets the window go under it (a
-    // lost connection or a closed tab closes it), which takes its children
-    // along, a menu on the stack included.
-    const QPointer<QMenu> menu = new QMenu(this);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
     m_actionReply->setEnabled(count == 1);
     menu->addAction(m_actionReply);
     m_actionDelete->setText(tr("Delete messages(s)", nullptr, count));
@@ -460,8 +461,7 @@ void OfflineMessagesDialog::onCustomContextMessagesMenuRequested(const QPoint& p
     menu->addAction(tr("Mark as Read"), this, &OfflineMessagesDialog::onMarkMessageAsRead);
     menu->addAction(tr("Mark as Unread"), this, &OfflineMessagesDialog::onMarkMessageAsUnread);
     menu->setEnabled(connected());
-    menu->exec(m_view->viewport()->mapToGlobal(pos));
-    delete menu.data();
+    menu.exec(m_view->viewport()->mapToGlobal(pos));
 }
 
 void OfflineMessagesDialog::onStatusChanged(uint64 scHandlerID, int status) {

@@ -1,5 +1,6 @@
 #include "hotkeys/setup/hotkeydialog.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -342,9 +343,11 @@ QMenu* HotkeyDialog::makeContextMenu() {
 }
 
 void HotkeyDialog::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = makeContextMenu();
+    // The menu is the dialog's child: a dialog deleted while the menu runs
+    // (the program quitting) takes the menu along.
+    QPointer<QMenu> menu = makeContextMenu();
     menu->exec(event->globalPos());
-    delete menu;
+    delete menu.data();
 }
 
 void HotkeyDialog::highlightPath(const QModelIndex& index, bool bold) {

@@ -28,12 +28,17 @@ QString defaultCaptureProfile() {
         .toString()
         .remove(QLatin1Char('\n'));
 }
+// At ERROR: a button can be made, or its hotkey removed, while no main
+// window exists; it then works on the default hotkey profile.
+void assertionFailed(const char* what, const std::source_location& where = std::source_location::current()) {
+    uilog::assertionAt(QLatin1String(what), "client/clientui/UI_qt/tools/hotkeypushbutton", where.line());
+}
 }  // namespace
 
 HotkeyPushButton::HotkeyPushButton(QWidget* parent) : QPushButton(parent) {
     m_pMainWindow = hotkeyenv::mainWindow();
     if (!m_pMainWindow) {
-        uilog::assertion(QStringLiteral("m_pMainWindow"));
+        assertionFailed("m_pMainWindow");
     } else {
         QString ignored;
         m_hasHotkeysSetup = hotkeyenv::hotkeysPageProfile(&ignored);
@@ -176,7 +181,7 @@ bool HotkeyPushButton::removeToggleHotkey(const QString& hotkeyProfile, const QS
 
     QWidget* window = hotkeyenv::mainWindow();
     if (!window) {
-        uilog::assertion(QStringLiteral("m_pMainWindow"));
+        assertionFailed("m_pMainWindow");
         return true;
     }
     if (auto* mainWindow = qobject_cast<MainWindow*>(window)) {

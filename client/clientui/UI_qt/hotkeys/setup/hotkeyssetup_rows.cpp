@@ -181,7 +181,7 @@ void HotkeysSetup::setActionCell(Action* action, int row, bool isNew, const QStr
     } else {
         switch (type) {
         case 0:
-            uilog::warning(QStringLiteral("Invalid action None"));
+            uilog::write(2, QStringLiteral("Invalid action None"), QString());  // WARNING
             break;
         case 9:
             result = tr("Invalid or broken action");

@@ -8,8 +8,11 @@
 #include "hotkeys/setup/hotkeytreeroles.h"
 
 namespace {
+// The view hands its editors only rows it holds (it drops an editor whose
+// row went), so an invalid index here is the program's own fault.
 void assertIndex(const QModelIndex& index, const std::source_location& where = std::source_location::current()) {
-    if (!index.isValid()) uilog::assertion(QStringLiteral("index.isValid()"), where);
+    if (!index.isValid())
+        uilog::criticalAssertionAt(QStringLiteral("index.isValid()"), hotkeytree::kSourceFile, where.line());
 }
 }  // namespace
 

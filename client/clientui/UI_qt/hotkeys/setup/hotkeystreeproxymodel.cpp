@@ -55,7 +55,8 @@ bool HotkeysTreeProxyModel::anyDescendantMatches(const QModelIndex& index) const
 bool HotkeysTreeProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const QModelIndex ind = sourceModel()->index(sourceRow, 0, sourceParent);
     if (!ind.isValid()) {
-        uilog::assertion(QStringLiteral("ind.isValid()"));
+        // The proxy asks only for rows the source model reported.
+        uilog::criticalAssertionAt(QStringLiteral("ind.isValid()"), hotkeytree::kSourceFile, __LINE__);
         return false;
     }
     if (!m_showAdvanced && ind.data(hotkeytree::AdvancedRole).toBool()) return false;

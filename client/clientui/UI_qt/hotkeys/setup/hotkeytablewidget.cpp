@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "foundation/guardedmodal.h"
 #include "hotkeys/setup/hotkeyfeedback.h"
 #include "hotkeys/setup/hotkeytablewidgetdelegate.h"
 
@@ -92,9 +93,12 @@ void HotkeyTableWidget::keyPressEvent(QKeyEvent* event) {
 
 void HotkeyTableWidget::contextMenuEvent(QContextMenuEvent* event) {
     if (rowAt(event->pos().y()) < 0) return;
-    QMenu menu(this);
-    menu.addAction(m_editAction);
-    menu.addAction(m_deleteAction);
+    // On the heap, watched: the window may be deleted while the menu runs
+    // (a lost connection, a closed tab or the quit closing it), taking the
+    // menu along.
+    GuardedModal<QMenu> menu(this);
+    menu->addAction(m_editAction);
+    menu->addAction(m_deleteAction);
     menu.exec(event->globalPos());
 }
 

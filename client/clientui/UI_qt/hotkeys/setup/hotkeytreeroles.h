@@ -26,6 +26,6 @@ enum Role {
 };
 
 // Where the tree's failed checks say they come from.
-inline const QString kSourceFile = QStringLiteral("client/clientui/UI_qt/setup/hotkeydialog");
+inline constexpr char kSourceFile[] = "client/clientui/UI_qt/setup/hotkeydialog";
 
 }  // namespace hotkeytree

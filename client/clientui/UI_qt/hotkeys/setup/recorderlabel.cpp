@@ -1,5 +1,6 @@
 #include "hotkeys/setup/recorderlabel.h"
 
+#include <QPointer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,8 +20,10 @@
 
 namespace {
 
+// At ERROR: the keys come from the input devices, and the main window or the
+// key bindings manager can be gone when a recorder closes.
 void assertionFailed(const char* what, const std::source_location& where = std::source_location::current()) {
-    uilog::assertion(QLatin1String(what), where);
+    uilog::assertionAt(QLatin1String(what), "client/clientui/UI_qt/setup/hotkeydialog", where.line());
 }
 
 RecorderLabel::EscapeTimerStarter& escapeStarter() {
@@ -140,9 +143,12 @@ void RecorderLabel::onDoneCapturingCombo() {
                                         "Warning, your key combination <strong>\"%1\"</strong> overlaps with an<br>"
                                         "existing Key-Binding or is already bound!<br><br>Do you want to proceed?")
                 .arg(escapeHtml(overlap));
+        QPointer<RecorderLabel> self(this);
         const QMessageBox::StandardButton answer = DialogPrompts::current().ask(
             nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton, {QMessageBox::Warning});
-        if (answer != QMessageBox::Ok) return;
+        // The recorder may go while the question runs (its window closed):
+        // nothing is left to report the keys from.
+        if (self.isNull() || answer != QMessageBox::Ok) return;
     }
     emit doneRecording(m_keys, m_keyNames, m_comboText, m_devicePath);
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "foundation/guardedmodal.h"
 #include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "shell/messageboxlinkguard.h"
@@ -62,7 +63,11 @@ SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
 {
     SvPromptAnswer answer;
     if (request.kind == SvPromptRequest::TextInput) {
-        QInputDialog dialog(parent);
+        // On the heap, watched: the parent (a view whose connection went)
+        // may be deleted while the dialog runs, taking it along; then the
+        // input counts as cancelled.
+        GuardedModal<QInputDialog> guarded(parent);
+        QInputDialog& dialog = *guarded.get();
         dialog.setWindowTitle(request.title);
         dialog.setLabelText(request.text);
         dialog.setTextEchoMode(request.echoMode);
@@ -86,8 +91,10 @@ SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
             if (QPushButton* cancel = okButton(QDialogButtonBox::Cancel); cancel != nullptr && request.okOnly)
                 cancel->hide();
         }
-        const bool ok = dialog.exec() == QDialog::Accepted;
-        answer.text = dialog.textValue();
+        const std::optional<int> result = guarded.exec();
+        if (!result) return answer;
+        const bool ok = *result == QDialog::Accepted;
+        answer.text = guarded->textValue();
         if (request.maxLength > 0) answer.text = answer.text.left(request.maxLength);
         answer.button = ok ? 0 : -1;
         return answer;

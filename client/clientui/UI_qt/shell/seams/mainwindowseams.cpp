@@ -5,9 +5,9 @@
 #include "pluginsupport_lock.h"
 #include "serverviewmanager.h"
 #include "foundation/filehelpers.h"
+#include "foundation/seams.h"
 #include "foundation/settings/settingsdatabase.h"
 
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -116,7 +116,9 @@ void MainWindowSeams::fillStandIns() {
     }
     if (!saveFileDialog) {
         saveFileDialog = [](QWidget* parent, const QString& title, const QString& file, const QString& filter) {
-            return QFileDialog::getSaveFileName(parent, title, file, filter);
+            // The foundation's dialog lives on the heap: a parent deleted
+            // while it runs is a cancel, not a second deletion.
+            return foundationseams::prompts().saveFileName(parent, title, file, filter);
         };
     }
     if (!warningBox) {

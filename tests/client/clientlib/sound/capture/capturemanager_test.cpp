@@ -319,6 +319,26 @@ TEST_F(ManagerTest, DefaultDeviceChanges) {
     EXPECT_FALSE(capturing(a)) << "a stage for three channels cannot be built";
 }
 
+TEST_F(ManagerTest, AMismatchedOldDefaultIsLoggedUnderTheManagersPathAndTheItemStillMoves) {
+    // The sound backend names the old default device; a name that is not the
+    // one the item captures from is a broken check, not the end of the program.
+    ASSERT_EQ(reg(a, "old", 4, true), 0u);
+    captest::LogCapture log;
+    std::string oldId = "another";
+    CaptureConnection* out = nullptr;
+    mgr.changeDefaultDevice("file", "new", oldId, out, 48000, 1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.levels[0], LogLevel_ERROR);
+    EXPECT_EQ(log.lines[0].rfind("Assertion \"oldDeviceName == item->m_DeviceModeAndName.m_DeviceName\" failed at "
+                                 "client/clientlib/sound/capturemanager:",
+                                 0),
+              0u)
+        << log.lines[0];
+    std::string id;
+    EXPECT_EQ(mgr.getCurrentDeviceName(&a, id), 0u);
+    EXPECT_EQ(id, "new");
+}
+
 TEST_F(ManagerTest, CodecChanges) {
     captest::LogCapture log;
     ASSERT_EQ(reg(a, "mic", 4), 0u);

@@ -194,6 +194,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ResampleCase{96000, 1, 16, {1}, 3000},
                       ResampleCase{44100, 2, 32, {441, 1, 2, 3}, 8000}));
 
+struct FirstPullCase {
+    uint32_t rate, bits;
+    int32_t frames;
+    std::vector<int32_t> requests;  // what the mixer is asked for, pull by pull
+};
+
+class ResampledFirstPulls : public ::testing::TestWithParam<FirstPullCase> {};
+
+// Each pull asks the mixer for the input the resampler's position steps over
+// for the wanted frames: 441 frames at 44100 Hz step over 441 x 160 / 147 =
+// exactly 480 mixer frames, so every such pull asks 480 and nothing waits.
+TEST_P(ResampledFirstPulls, AskTheMixerForTheInputThePositionStepsOver) {
+    const FirstPullCase& c = GetParam();
+    FakePlaybackManager mixer;
+    Stream s(c.rate, 2, c.bits);
+    ASSERT_TRUE(s.supported);
+    for (size_t i = 0; i < c.requests.size(); ++i) {
+        std::vector<uint8_t> out(size_t(c.frames) * 2 * c.bits / 8);
+        ASSERT_EQ(s.pull(mixer, out.data(), c.frames), 0u) << "pull " << i;
+    }
+    EXPECT_EQ(mixer.requests, c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResampledFirstPulls,
+                         ::testing::Values(FirstPullCase{44100, 16, 441, {480, 480, 480}},
+                                           FirstPullCase{44100, 24, 441, {480, 480}},
+                                           FirstPullCase{22050, 16, 220, {478}},
+                                           FirstPullCase{96000, 16, 960, {480, 480}}));
+
 TEST(ResampledPull, MixRoutePassesAreLimitedByTheOutputBuffer) {
     FakePlaybackManager mixer;
     Stream s(96000, 1, 24);

@@ -70,6 +70,7 @@ private slots:
 
     void presetComboAndApply();
     void savePresetWithoutDuration();
+    void editedRuleAfterPresetWithoutDurationSendsShownLength();
     void overwriteAwayPresetKeepsKind();
     void hostileTexts();
 };
@@ -593,6 +594,31 @@ void TestBanDialog::savePresetWithoutDuration()
     // dialog's overwrite question does.
     QCOMPARE(fixture.questions.defaultButtons.last(), QMessageBox::NoButton);
     QCOMPARE(StatusModel::readPreset(QStringLiteral("quiet")).message, QStringLiteral("noise"));
+}
+
+// Saving a preset without its duration resets the duration fields to the
+// remembered length: what OK then sends for an edited rule, and what it
+// remembers, is the length shown, not the rule's own.
+void TestBanDialog::editedRuleAfterPresetWithoutDurationSendsShownLength()
+{
+    BanFixture fixture;
+    fixture.setMaxBanTime(-1);
+    BanDialogBase::saveLastDuration(2, BanDialogBase::Hours);
+    BanAddDialog dialog(BanFixture::kHandler, 12, QString(), QStringLiteral("abc.*"), QString(), QStringLiteral("r"),
+                        600, QStringLiteral("abc.*"), nullptr);
+    Ui::BanAddDialog* ui = dialog.form();
+    QCOMPARE(ui->banDurationComboBox->currentIndex(), int(BanDialogBase::Minutes));
+    QCOMPARE(ui->banDurationSpinBox->value(), 10);
+    fixture.questions.execAnswers << savePresetAs(QStringLiteral("plain"), false);
+    ui->saveButton->click();
+    QCOMPARE(StatusModel::readPreset(QStringLiteral("plain")).index, -1);
+    QCOMPARE(ui->banDurationComboBox->currentIndex(), int(BanDialogBase::Hours));
+    QCOMPARE(ui->banDurationSpinBox->value(), 2);
+    QSignalSpy added(&dialog, &BanAddDialog::banAdded);
+    okButton(ui->buttonBox)->click();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).at(4).toULongLong(), 7200ULL);
+    QCOMPARE(fixture.db()->getValue(QStringLiteral("Misc"), QStringLiteral("LastBanTime")).toInt(), 2);
 }
 
 void TestBanDialog::overwriteAwayPresetKeepsKind()

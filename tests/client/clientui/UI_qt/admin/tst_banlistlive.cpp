@@ -1,7 +1,8 @@
 // The ban list window on a real server view logged in to the loopback
 // server through the real library: listing, adding, editing (add, then
 // delete the old rule), removing, the answers it keeps quiet or tells, the
-// rights it follows and hostile list records.
+// rights it follows, hostile list records, and the connection lost under
+// the add dialog's open overwrite question.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,12 +14,16 @@
 
 #include "admin/bandialog.h"
 #include "admin/banlist.h"
+#include "../foundation/modalwatch.h"
+#include "foundation/uilog.h"
+#include "options/statusmodel.h"
 #include "widgets/esclineedit.h"
 #include "banfixture.h"
 #include "bookmarks/areyousuredialog.h"
 #include "liveviewfixture.h"
 #include "servercommand.h"
 #include "treemodel.h"
+#include "ui_banadddialog.h"
 #include "ui_banlist.h"
 
 namespace {
@@ -105,6 +110,7 @@ private slots:
     void refusedDeleteKeepsRow();
     void refusedEditDeleteKeepsCopyAndTells();
     void withoutListRight();
+    void connectionLostWhileAddedNoticeIsOpen();
     void showTwiceRaisesTheSameWindow();
     void escapeClearsTheFilterAndCtrlWCloses();
     void hostileRecords();
@@ -113,6 +119,8 @@ private slots:
     void nameRuleKeepsClientOut();
     // Last: the banned client stays away.
     void banFromTheTree();
+    // Ends the connection.
+    void connectionLostWhilePresetOverwriteQuestionIsOpen();
 };
 
 void TestBanListLive::initTestCase()
@@ -274,6 +282,31 @@ void TestBanListLive::withoutListRight()
     QVERIFY(m_window->form()->banTableView->emptyText().isEmpty());
 }
 
+// Without the list right an added ban is told in a box; the connection
+// lost while it is open closes the window inside the box's loop. The
+// window must not reload itself after the box.
+void TestBanListLive::connectionLostWhileAddedNoticeIsOpen()
+{
+    QHash<QString, int> values = allBanRights();
+    values.remove(QStringLiteral("b_client_ban_list"));
+    setRights(values);
+    m_window = BanList::showBanList(view());
+    QVERIFY(m_window);
+    QStringList loud;
+    uilog::setObserverForTesting([&loud](int level, const QString& text, const QString&) {
+        if (level <= LogLevel_ERROR) loud << text;
+    });
+    foundationseams::setPrompts(nullptr);
+    const QPointer<BanList> window = m_window;
+    ModalWatch watch(ModalWatch::childOf(window), [this](QWidget*) { emit view()->connectionLost(m_live->handler()); });
+    window->onBanAdded(0, QString(), QStringLiteral("Y"), QString(), 0, QString());
+    QVERIFY(QTest::qWaitFor([&] { return watch.fired() && window.isNull(); }, 20000));
+    foundationseams::setPrompts(&m_messages);
+    uilog::setObserverForTesting({});
+    QCOMPARE(watch.shownClass(), "QMessageBox");
+    QVERIFY2(loud.isEmpty(), qPrintable(loud.join(QLatin1Char('\n'))));
+}
+
 void TestBanListLive::showTwiceRaisesTheSameWindow()
 {
     BanList* window = open();
@@ -432,6 +465,59 @@ void TestBanListLive::banFromTheTree()
     QCOMPARE(rule->uid, uid);
     QCOMPARE(BanListTableModel::summaryText(*rule), QStringLiteral("uid=%1 (Stranger)").arg(uid));
     QCOMPARE(rule->duration, 600ULL);
+}
+
+// The seen crash: Add Ban, "Save preset" over an existing preset, and the
+// connection lost while the real overwrite question is open; the ban list
+// closes with its add dialog inside the question's loop. The program lives
+// on, both windows are gone, the preset is untouched, and the refusal is
+// quiet.
+void TestBanListLive::connectionLostWhilePresetOverwriteQuestionIsOpen()
+{
+    // The preset dialog answered with the name of the stored preset; the
+    // overwrite question is the real box.
+    class NameOnly : public DialogPrompts {
+    public:
+        int exec(QDialog* dialog) const override
+        {
+            static_cast<SavePresetDialog*>(dialog)->nameEdit()->setText(QStringLiteral("taken"));
+            return QDialog::Accepted;
+        }
+    } nameOnly;
+    {
+        StatusModel store(false, nullptr, 255);
+        store.loadPresets();
+        store.addPreset(QStringLiteral("taken"), QStringLiteral("kept reason"), 1, -1, 0);
+        QVERIFY(store.savePresets());
+    }
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    window->onAddBan();
+    QPointer<BanAddDialog> dialog = window->findChild<BanAddDialog*>();
+    QVERIFY(dialog);
+    dialog->form()->banReasonTextEdit->setPlainText(QStringLiteral("new reason"));
+    QSignalSpy lost(view(), &ServerView::connectionLost);
+    QStringList loud;
+    uilog::setObserverForTesting([&loud](int level, const QString& text, const QString&) {
+        if (level <= LogLevel_ERROR) loud << text;
+    });
+    DialogPrompts::setCurrent(&nameOnly);
+    const auto overwriteQuestion = [](QWidget* shown) {
+        return qobject_cast<QMessageBox*>(shown) != nullptr && shown->windowTitle() == QStringLiteral("Save Preset");
+    };
+    ModalWatch watch(overwriteQuestion, [this](QWidget*) {
+        QVERIFY(m_live->server->removeClient(0, 5, "for a test"));
+    });
+    dialog->form()->saveButton->click();
+    DialogPrompts::setCurrent(&m_questions);
+    uilog::setObserverForTesting({});
+    QVERIFY(watch.fired());
+    QCOMPARE(watch.shownClass(), "QMessageBox");
+    QVERIFY(lost.count() >= 1);
+    QVERIFY(dialog.isNull());
+    QVERIFY(m_window.isNull());
+    QCOMPARE(StatusModel::readPreset(QStringLiteral("taken")).message, QStringLiteral("kept reason"));
+    QVERIFY2(loud.isEmpty(), qPrintable(loud.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestBanListLive)

@@ -2,8 +2,9 @@
 // loopback server through the real library: pages of ten up to the end,
 // the search (length rule, pattern, by dropped identifier, no match, back
 // to the list), deleting offline and online entries, the context menu by
-// rights, sorting and its settings, the model and its drag records, and
-// hostile rows from the server.
+// rights, sorting and its settings, the model and its drag records,
+// hostile rows from the server, and the connection lost under the open
+// delete question.
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -21,7 +22,9 @@
 
 #include "admin/adminhost.h"
 #include "admin/clientdatabaselistviewer.h"
+#include "../foundation/modalwatch.h"
 #include "banfixture.h"
+#include "foundation/uilog.h"
 #include "serverview/seams/svtoolwindows.h"
 #include "liveviewfixture.h"
 #include "ui_clientdatabaselistviewer.h"
@@ -176,6 +179,8 @@ private slots:
     void hostileRows();
     void unreadablePageKeepsWindowUsable();
     void connectionLossCloses();
+    // Ends the connection: the last case.
+    void connectionLostWhileDeleteQuestionIsOpen();
 };
 
 void TestClientDatabaseListViewer::initTestCase()
@@ -792,6 +797,41 @@ void TestClientDatabaseListViewer::connectionLossCloses()
     emit view()->connectionLost(m_live->handler());
     QTRY_VERIFY(guard.isNull());
     QVERIFY(ClientDatabaseListViewer::instance(m_live->handler()) == nullptr);
+}
+
+// The seen crash: the Delete key opens the real "Confirmation" box, the
+// server kicks the client, and at the lost connection the window closes
+// itself inside the box's loop. The program lives on, the window is gone,
+// nothing is deleted, and the refusal is quiet.
+void TestClientDatabaseListViewer::connectionLostWhileDeleteQuestionIsOpen()
+{
+    ClientDatabaseListViewer* window = open();
+    QVERIFY(window != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
+    const int row = rowOfNickname(QStringLiteral("Offline 3"));
+    QVERIFY(row >= 0);
+    selectRows({row});
+    const int deletesBefore = count("clientdbdelete");
+    QPointer<ClientDatabaseListViewer> guard(window);
+    QSignalSpy lost(view(), &ServerView::connectionLost);
+    QStringList loud;
+    uilog::setObserverForTesting([&loud](int level, const QString& text, const QString&) {
+        if (level <= LogLevel_ERROR) loud << text;
+    });
+    DialogPrompts::setCurrent(nullptr);
+    ModalWatch watch(ModalWatch::childOf(window), [this](QWidget*) {
+        QVERIFY(m_live->server->removeClient(0, 5, "for a test"));
+    });
+    QTest::keyClick(window, Qt::Key_Delete);
+    DialogPrompts::setCurrent(m_questions.get());
+    uilog::setObserverForTesting({});
+    QVERIFY(watch.fired());
+    QCOMPARE(watch.shownClass(), "QMessageBox");
+    QVERIFY(lost.count() >= 1);
+    QVERIFY(guard.isNull());
+    QVERIFY(ClientDatabaseListViewer::instance(m_live->handler()) == nullptr);
+    QCOMPARE(count("clientdbdelete"), deletesBefore);
+    QVERIFY2(loud.isEmpty(), qPrintable(loud.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestClientDatabaseListViewer)

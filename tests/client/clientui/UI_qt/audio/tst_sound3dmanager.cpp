@@ -613,8 +613,8 @@ void TstSound3DManager::noCurrentTabPlacesNothing() {
   for (const QString &e : {QStringLiteral("srvView"), QStringLiteral("main")})
     QCOMPARE(log.count(QStringLiteral("Assertion \"") + e +
                            QStringLiteral("\" failed at "
-                                          "client/clientui/UI_qt/audio/"
-                                          "sound3dmanager:"),
+                                          "client/clientui/UI_qt/tools/"
+                                          "sound3Dwidget:"),
                        LogLevel_ERROR, QString()),
              e == expression ? 1 : 0);
 }

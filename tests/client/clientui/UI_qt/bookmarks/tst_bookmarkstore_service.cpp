@@ -671,7 +671,10 @@ void BookmarkStoreServiceTest::serverIconAndDefaultChannel() {
     QImage(4, 4, QImage::Format_RGB32).save(icon);
     store({{uuidText(1), row("One", "001", 1, "ServerUID=s\nDefaultChannel=Lobby\nChannelID=5")},
            {uuidText(2), row("Two", "002", 2, "ServerUID=s\nServerIconPath=/old\nDefaultChannel=Lobby")},
-           {uuidText(3), row("Else", "003", 3, "ServerUID=t\nServerIconPath=/keep")}});
+           {uuidText(3), row("Else", "003", 3, "ServerUID=t\nServerIconPath=/keep")},
+           // Two bookmarks that have not learnt their servers' identities.
+           {uuidText(4), row("New1", "004", 4, "DefaultChannel=Lobby\nChannelID=5")},
+           {uuidText(5), row("New2", "005", 5, "ServerIconPath=/theirs\nDefaultChannel=Lobby\nChannelID=5")}});
     QSignalSpy icons(service(), &Bookmarks::serverIconChanged);
     service()->updateServerIcon(QUuid::fromString(uuidText(1)), icon);
     QCOMPARE(icons.size(), 1);
@@ -684,6 +687,16 @@ void BookmarkStoreServiceTest::serverIconAndDefaultChannel() {
     QCOMPARE(BookmarksStorage::readRow(uuidText(3)).value("ServerIconPath"), QString("/keep"));
     service()->updateServerIcon(QUuid::fromString(uuidText(1)), QString());  // unchanged: nothing stored
     QCOMPARE(icons.size(), 2);
+
+    // An empty identity is no server the others share: only the bookmark's
+    // own row takes the icon, and no channel update reaches either.
+    service()->updateServerIcon(QUuid::fromString(uuidText(4)), icon);
+    QCOMPARE(BookmarksStorage::readRow(uuidText(4)).value("ServerIconPath"), icon);
+    QCOMPARE(BookmarksStorage::readRow(uuidText(5)).value("ServerIconPath"), QString("/theirs"));
+    service()->updateDefaultChannelPath(QString(), "Lobby/Renamed", 5);
+    service()->updateDefaultChannelId(QString(), "Lobby", 9);
+    QCOMPARE(BookmarksStorage::readRow(uuidText(5)).value("DefaultChannel"), QString("Lobby"));
+    QCOMPARE(BookmarksStorage::readRow(uuidText(5)).value("ChannelID"), QString("5"));
 
     // The channel was renamed: rows with that server and id follow.
     service()->updateDefaultChannelPath("s", "Lobby/Renamed", 5);

@@ -155,14 +155,25 @@ private slots:
         t.widget->removeServerTabs(4);
         QVERIFY(env.logged(QStringLiteral("i != m_AllTabList.end()"), LogLevel_ERROR));
     }
-    void emptyNameAndBadMode() {
+    // A bad mode in addNewTab is a CRITICAL line that ends the process: every
+    // caller passes one of the three modes, and a server's mode is checked in
+    // printMessage before any tab is made.
+    void emptyName() {
         WidgetUnderTest t;
         QCOMPARE(t.widget->addNewTab(QString(), spec(1, TextMessageTarget_SERVER), nullptr, false), nullptr);
         QVERIFY(env.logged(QStringLiteral("Prevented to set an empty chattab name in addNewTab"), LogLevel_INFO));
-        QCOMPARE(t.widget->addNewTab(QStringLiteral("x"), spec(1, 0), nullptr, false), nullptr);
-        QCOMPARE(t.widget->addNewTab(QStringLiteral("x"), spec(1, 9), nullptr, false), nullptr);
-        QVERIFY(env.logged(QStringLiteral("Invalid text message type when adding new tab: 9"), LogLevel_ERROR));
         QCOMPARE(t.widget->count(), 0);
+    }
+    // The widget's failed checks name it by its own path.
+    void assertionsNameTheWidget() {
+        WidgetUnderTest t;
+        env.logs.clear();
+        t.widget->removeServerTabs(4);
+        bool found = false;
+        for (const LogLine& l : env.logs)
+            found = found || uilog::isAssertionLineOf(l.text, QStringLiteral("i != m_AllTabList.end()"),
+                                                      QStringLiteral("client/clientui/UI_qt/chattabwidget"));
+        QVERIFY(found);
     }
 
     // ---- set-aside tabs

@@ -319,21 +319,22 @@ void TestTextDocumentImages::avatarManagerHookFollowsSwitch() {
 }
 
 QTEST_MAIN(TestTextDocumentImages)
-// A frame from no movie, or from a movie the document does not hold, is
-// logged as the broken invariant's expression, once, in the assertion form.
+// A frame from a movie the document does not hold is logged as the broken
+// invariant's expression, once, in the assertion form with the document's
+// path. (A frame from no movie at all cannot come: only movies are connected
+// to the slot, and that line ends the process.)
 void TestTextDocumentImages::brokenInvariantsNameTheirExpression() {
     QStringList lines;
     uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
     const auto restore = qScopeGuard([] { uilog::setObserverForTesting({}); });
     TextDocument document(nullptr);
-    QVERIFY(QMetaObject::invokeMethod(&document, "onMovieFrameChanged", Qt::DirectConnection, Q_ARG(int, 0)));
     QMovie stranger;
     QObject::connect(&stranger, &QMovie::frameChanged, &document, &TextDocument::onMovieFrameChanged);
     emit stranger.frameChanged(1);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(uilog::isAssertionLineOf(lines.at(0), QStringLiteral("movie")), qPrintable(lines.at(0)));
-    QVERIFY2(uilog::isAssertionLineOf(lines.at(1), QStringLiteral("m_movies.contains(fileName)")),
-             qPrintable(lines.at(1)));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(uilog::isAssertionLineOf(lines.at(0), QStringLiteral("m_movies.contains(fileName)"),
+                                      QStringLiteral("client/clientui/UI_qt/textbrowser")),
+             qPrintable(lines.at(0)));
 }
 
 #include "tst_textdocument_images.moc"

@@ -348,11 +348,11 @@ int assertionsOf(const QStringList& lines, const QString& expression, const QStr
 }  // namespace
 
 // The batches and their manager reach server tabs, the tray and the taskbar
-// through the main window: a batch made, or a list handed to the manager,
-// without it is an assertion line of that file ("mw"), and a tray message
-// after the window has gone is one of the main window's transfer services
-// ("mainWindow"). The manager itself is made while the main window is
-// being built and checks only the application object.
+// through the main window: a batch made, a list handed to the manager, or
+// the manager made, without it is an assertion line ("mw"; the manager's
+// under its own path), and a tray message after the window has gone is one
+// of the main window's transfer services ("mainWindow"). The program makes
+// the manager once the window has announced itself.
 void TestFileTransfers::missingMainWindowIsAnAssertion_data() {
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("withMainWindow");
@@ -360,7 +360,7 @@ void TestFileTransfers::missingMainWindowIsAnAssertion_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("assertions");
     const QString batch = QStringLiteral("client/clientui/UI_qt/files/transferthread");
-    const QString manager = QStringLiteral("client/clientui/UI_qt/files/transferthreadmanager");
+    const QString manager = QStringLiteral("client/clientui/UI_qt/transferthreadmanager");
     const QString services = QStringLiteral("client/clientui/UI_qt/files/filetransferservices");
     for (bool with : {true, false}) {
         const char* tag = with ? "with main window" : "without main window";
@@ -368,7 +368,7 @@ void TestFileTransfers::missingMainWindowIsAnAssertion_data() {
         QTest::addRow("batch, %s", tag) << QStringLiteral("batch") << with << QStringLiteral("mw") << batch << n;
         QTest::addRow("list handed over, %s", tag)
             << QStringLiteral("add") << with << QStringLiteral("mw") << manager << n;
-        QTest::addRow("manager made, %s", tag) << QStringLiteral("manager") << with << QStringLiteral("mw") << QString() << 0;
+        QTest::addRow("manager made, %s", tag) << QStringLiteral("manager") << with << QStringLiteral("mw") << manager << n;
         QTest::addRow("tray message, %s", tag)
             << QStringLiteral("tray") << with << QStringLiteral("mainWindow") << services << n;
     }
@@ -388,6 +388,8 @@ void TestFileTransfers::missingMainWindowIsAnAssertion() {
         widgetseams::setShell(nullptr);
         TransferThreadManager::setTrayMessage({});
     });
+    // Only the "manager" step makes it under the test's window.
+    if (step != QLatin1String("manager")) TransferThreadManager::instance();
     LogCapture log;
     if (step == QLatin1String("batch")) {
         TransferThread batch({}, 5, 6);

@@ -1,16 +1,33 @@
-// The program puts its services into the seams before the application
-// object exists (main.cpp), and the transfer manager is made then. Its
-// once-a-second poll, which moves every record and batch on, must still
-// run once the application's event loop does.
+// The program makes the transfer manager when its main window attaches to
+// the transfers. Made before the application object exists (a program put
+// together wrongly), the manager names the broken invariant under its own
+// path and stays unconnected, and its once-a-second poll, which moves every
+// record and batch on, still runs once the application's event loop does.
 #include <QApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "files/uifiletransfer.h"
+#include "foundation/uilog.h"
+
+namespace {
+QStringList& earlyLines() {
+    static QStringList lines;
+    return lines;
+}
+}  // namespace
 
 class TestTransferManagerStart : public QObject {
     Q_OBJECT
 private slots:
+    void madeWithoutTheApplicationIsTheManagersAssertion() {
+        int found = 0;
+        for (const QString& line : earlyLines())
+            if (uilog::isAssertionLineOf(line, QStringLiteral("vmxApp"),
+                                         QStringLiteral("client/clientui/UI_qt/tools/uifiletransfer")))
+                ++found;
+        QCOMPARE(found, 1);
+    }
     void pollRunsOnceTheApplicationExists() {
         UIFileTransferManager* manager = UIFileTransferManager::instance();
         QVERIFY(manager != nullptr);
@@ -29,8 +46,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // Made first, as the program's start does.
+    // Made first, before the application object.
+    uilog::setObserverForTesting([](int, const QString& text, const QString&) { earlyLines() << text; });
     UIFileTransferManager* early = UIFileTransferManager::instance();
+    uilog::setObserverForTesting({});
     if (early == nullptr || early->isPolling()) return 1;
     QApplication app(argc, argv);
     TestTransferManagerStart test;

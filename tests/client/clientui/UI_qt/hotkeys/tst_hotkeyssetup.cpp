@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -14,9 +15,13 @@
 #include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/oldhotkeyscheck.h"
 #include "hotkeysetupfixture.h"
+#include "logcapture.h"
 #include "hotkeys/setup/hotkeydialog.h"
 #include "hotkeys/setup/hotkeyenvironment.h"
 #include "hotkeys/setup/hotkeyssetup.h"
+#include "hotkeys/setup/hotkeypushbutton.h"
+#include "hotkeys/setup/recorderlabel.h"
+#include "hotkeys/pluginhotkeys.h"
 #include "hotkeys/setup/hotkeystreeproxymodel.h"
 #include "input/x11keytable.h"
 #include "widgets/profilemanager.h"
@@ -82,6 +87,9 @@ private slots:
 
     void rows_data();
     void rows();
+    void actionOfTypeNoneIsLoggedWithoutChannelWord();
+    void brokenChecksNameTheirPaths_data();
+    void brokenChecksNameTheirPaths();
     void removeOrdinaryRowAsksNothing();
     void removeAutoPair_data();
     void removeAutoPair();
@@ -146,6 +154,68 @@ void HotkeysSetupTest::answerDialogWith(const QStringList& ids, const QStringLis
         auto* dialog = qobject_cast<HotkeyDialog*>(d);
         return dialog ? recordChooseAccept(dialog, ids, names, path) : 0;
     };
+}
+
+// A stored action of type 0 (an old or hand-edited hotkeys file) leaves the
+// Action cell empty; its warning names no channel.
+void HotkeysSetupTest::actionOfTypeNoneIsLoggedWithoutChannelWord() {
+    auto p = hotkey("Down", {"Keyboard119"}, {"F8"}, 0, "Toggle", false, QString());
+    storeProfile("Default", {p});
+    LogCapture log;
+    auto page = makePage();
+    QCOMPARE(page->hotkeyTableWidget->rowCount(), 1);
+    QCOMPARE(page->hotkeyTableWidget->item(0, 1)->text(), QString());
+    int found = 0;
+    for (const LogLine& line : log.lines()) {
+        if (line.text != QLatin1String("Invalid action None")) continue;
+        ++found;
+        QCOMPARE(line.level, 2);
+        QCOMPARE(line.channel, QString());
+    }
+    QVERIFY(found >= 1);
+}
+
+// What the input devices hand the recorders, and a button made while no
+// main window exists, are logged under the paths the hotkey windows are
+// known by, and the work goes on.
+void HotkeysSetupTest::brokenChecksNameTheirPaths_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("path");
+    const QString dialog = QStringLiteral("client/clientui/UI_qt/setup/hotkeydialog");
+    QTest::newRow("plug-in recording of unequal lists")
+        << "plugin" << "keys.size() == keyNames.size()" << dialog;
+    QTest::newRow("recorder given no keys")
+        << "recorder" << "keys.size() == keyNames.size() && !keys.isEmpty()" << dialog;
+    QTest::newRow("push button without main window")
+        << "button" << "m_pMainWindow" << "client/clientui/UI_qt/tools/hotkeypushbutton";
+}
+
+void HotkeysSetupTest::brokenChecksNameTheirPaths() {
+    QFETCH(QString, where);
+    QFETCH(QString, expression);
+    QFETCH(QString, path);
+    LogCapture log;
+    if (where == QLatin1String("plugin")) {
+        PluginHotkeys::storeRecording(QStringLiteral("test_plugin"), QString(), "word", true,
+                                      {QStringLiteral("Keyboard162"), QStringLiteral("Keyboard116")},
+                                      {QStringLiteral("CTRL")}, QString());
+    } else if (where == QLatin1String("recorder")) {
+        RecorderLabel recorder(nullptr, nullptr, {}, QStringLiteral("Down"));
+        recorder.onNewKeysForComboCaptured({}, {}, {}, QString());
+    } else {
+        hotkeyenv::setMainWindowLocator([] { return static_cast<QWidget*>(nullptr); });
+        const auto restore = qScopeGuard([this] { hotkeyenv::setMainWindowLocator([this] { return &m_mainWindow; }); });
+        HotkeyPushButton button(nullptr);
+    }
+    int found = 0;
+    for (const LogLine& line : log.lines()) {
+        if (!uilog::isAssertionLineOf(line.text, expression)) continue;
+        ++found;
+        QVERIFY2(uilog::isAssertionLineOf(line.text, expression, path), qPrintable(line.text));
+        QCOMPARE(line.level, 1);
+    }
+    QCOMPARE(found, 1);
 }
 
 void HotkeysSetupTest::rows_data() {

@@ -484,7 +484,7 @@ void X11InputTest::noDisplay() {
     const LogLine line = log.lines().first();
     QCOMPARE(line.level, 2);
     QCOMPARE(line.channel, QString("KeyBindings"));
-    QVERIFY(line.text.contains(reason));
+    QCOMPARE(line.text, QString("InputManager failed to load, hotkeys will be disabled"));
 }
 
 QTEST_GUILESS_MAIN(X11InputTest)

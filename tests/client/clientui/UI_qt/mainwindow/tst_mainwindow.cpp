@@ -6,6 +6,7 @@
 
 #include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "foundation/uilog.h"
 #include "pluginsupport_hostfunctions.h"
 #include "shell/quitsequence.h"
 #include "shell/seams/connectionhooks.h"
@@ -247,6 +248,8 @@ private slots:
     void statusBarFollowsStoredState_data();
     void statusBarFollowsStoredState();
     void bookmarksManagerComesBackNormal();
+    void offersWithoutBookmarksManager_data();
+    void offersWithoutBookmarksManager();
     void emoticonsFromTheActivePack_data();
     void emoticonsFromTheActivePack();
 
@@ -1211,6 +1214,37 @@ void MainWindowTest::bookmarksManagerComesBackNormal() {
     QVERIFY(manager->isVisible());
     QVERIFY(!manager->isMinimized());
     delete manager.data();
+}
+
+// Without a bookmarks manager each of the three offers logs the broken
+// invariant under the window's path and its own line, and offers nothing.
+void MainWindowTest::offersWithoutBookmarksManager_data() {
+    QTest::addColumn<QString>("offer");
+    QTest::addColumn<int>("line");
+    QTest::newRow("server tab") << "tab" << 814;
+    QTest::newRow("server link") << "link" << 838;
+    QTest::newRow("server list") << "list" << 867;
+}
+void MainWindowTest::offersWithoutBookmarksManager() {
+    QFETCH(QString, offer);
+    QFETCH(int, line);
+    m_bookmarks->makeManagers = false;
+    MainWindow* w = makeWindow();
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    const auto restore = qScopeGuard([] { uilog::setObserverForTesting({}); });
+    if (offer == QLatin1String("tab")) {
+        w->addBookmark(static_cast<ServerViewBase*>(nullptr));
+    } else if (offer == QLatin1String("link")) {
+        ConnectInfo info;
+        info.address = QStringLiteral("voice.example.org");
+        QVERIFY(!w->addBookmarkFromConnectInfo(info));
+    } else {
+        w->addBookmarkFromServerList(QStringLiteral("voice.example.org"), 9987, QStringLiteral("Example"));
+    }
+    QVERIFY2(lines.contains(QStringLiteral("Assertion \"m_pBookmarksManager\" failed at client/clientui/UI_qt/mainwindow:") +
+                            QString::number(line)),
+             qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 // The emoticons come from the active icon pack; a pack without its own

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QSet>
 #include <QStandardItemModel>
@@ -146,6 +147,7 @@ private slots:
     void unsentTextKeepsItsFormatting();
     void emoticonPopupAboveLeftOfThePointer();
     void transferWindowClosesWhenAllAreDone();
+    void transferManagerRelaysThroughTheWindow();
     void identitiesWindowIsTheOneItOpened();
     void clearChannelPasswordsClearsTheTreeMarks();
     // Before the server editor: its request of the server's variables
@@ -320,6 +322,18 @@ void TstProgramWindow::transferWindowClosesWhenAllAreDone() {
     QCoreApplication::processEvents();
     QVERIFY(transfers->isVisible());
     transfers->close();
+}
+
+// The transfer manager is made when the window attaches to the transfers and
+// connects to the window then: its server lines reach the window's relay.
+void TstProgramWindow::transferManagerRelaysThroughTheWindow() {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    QVERIFY(manager != nullptr);
+    QSignalSpy printed(m_window.data(), SIGNAL(printServerMessage(QString, uint64, int)));
+    QVERIFY(QMetaObject::invokeMethod(manager, "printMessage", Qt::DirectConnection,
+                                      Q_ARG(QString, QStringLiteral("relayed")), Q_ARG(uint64, 0), Q_ARG(int, 0)));
+    QCOMPARE(printed.count(), 1);
+    QCOMPARE(printed.first().first().toString(), QStringLiteral("relayed"));
 }
 
 // "Identities" opens the identities window, which the main window holds: a

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../foundation/modalwatch.h"
+
 #include <functional>
 
 #include "serverwindowsfixture.h"
@@ -115,6 +117,7 @@ private slots:
     void wideDefaultGroupIdsStayUntouched();
     void unlistedDefaultGroupsStayUntouched();
     void cancelAsksWhileTitleBarCloseAndLossDiscard();
+    void tabClosedWhileCancelQuestionIsOpen();
     void permissionsEnableTheirFields();
     void fieldsWaitForThePermissions();
     void hostMessagePreview_data();
@@ -667,6 +670,31 @@ void TestVirtualServerEditDialog::cancelAsksWhileTitleBarCloseAndLossDiscard()
     QVERIFY(QTest::qWaitFor([&] { return watched.isNull(); }, 20000));
     QVERIFY(f.seams.prompts->askedKeys().isEmpty());
     QCOMPARE(f.commands("serveredit").size(), 1);
+}
+
+// The tab closed while the real "Unsaved Changes" question of Cancel is
+// open: the view takes the dialog along inside the question's loop, and
+// the cancel must not go on with it.
+void TestVirtualServerEditDialog::tabClosedWhileCancelQuestionIsOpen()
+{
+    Fixture f;
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    d->form().hostMessageLineEdit->setText(QStringLiteral("unsaved"));
+    QVERIFY(d->onCheckChanges());
+    const QPointer<VirtualServerEditDialog> watched = d;
+    const std::shared_ptr<SvPrompts> table = ServerViewSeams::current().prompts;
+    ServerViewSeams::current().prompts = std::make_shared<SvPrompts>();
+    ModalWatch watch(ModalWatch::childOf(d), [&f](QWidget*) {
+        delete f.view;
+        f.view = nullptr;
+    });
+    d->cancelButton()->click();
+    ServerViewSeams::current().prompts = table;
+    QVERIFY(watch.fired());
+    QVERIFY(watched.isNull());
+    QCOMPARE(f.commands("serveredit").size(), 0);
 }
 
 void TestVirtualServerEditDialog::permissionsEnableTheirFields()

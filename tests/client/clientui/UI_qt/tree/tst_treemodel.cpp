@@ -4,6 +4,7 @@
 // sequences compared with an independent reference tree. Every model runs
 // under QAbstractItemModelTester.
 
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -119,11 +120,48 @@ private slots:
         else
             root.removeChildren(row, count);
         QCOMPARE(log.lines.size(), 1);
-        QVERIFY2(uilog::isAssertionLineOf(log.lines.first(), expression, QStringLiteral("client/clientui/UI_qt/tree/treeitem")),
+        QVERIFY2(uilog::isAssertionLineOf(log.lines.first(), expression, QStringLiteral("client/clientui/UI_qt/treeitem")),
                  qPrintable(log.lines.first()));
         QCOMPARE(root.getChildCount(), 1);
         QCOMPARE(root.child(0), child);
         root.removeChildren(0, 1);  // the root does not own its children
+    }
+
+    // The tree's failed checks name the item, the model and the delegate by
+    // their own paths, whatever folder holds the files.
+    void treeAssertionSources_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("item") << "item" << "m_pParentItem != 0" << "client/clientui/UI_qt/treeitem";
+        QTest::newRow("model: a channel deleted with its clients")
+            << "model" << "item->getChildCount() == 0" << "client/clientui/UI_qt/treemodel";
+        QTest::newRow("delegate: editor data for no row")
+            << "delegate" << "index.isValid()" << "client/clientui/UI_qt/treedelegate";
+    }
+    void treeAssertionSources() {
+        QFETCH(QString, where);
+        QFETCH(QString, expression);
+        QFETCH(QString, path);
+        ModelFixture f;
+        f.channel(1, 0, QStringLiteral("Lobby"));
+        f.client(10, 1, QStringLiteral("bob"));
+        LogCatcher log;
+        if (where == QLatin1String("item")) {
+            TreeItem detached(2, Channel, QStringLiteral("a"), {}, false);
+            detached.detachFromParent();
+        } else if (where == QLatin1String("model")) {
+            f.model->delChannel(1);
+        } else {
+            TreeDelegate delegate(&f.view);
+            QLineEdit editor;
+            delegate.setEditorData(&editor, QModelIndex());
+        }
+        QStringList found;
+        for (const QString& l : log.lines)
+            if (uilog::isAssertionLineOf(l, expression)) found << l;
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(uilog::isAssertionLineOf(found.first(), expression, path), qPrintable(found.first()));
     }
 
     void itemQueries() {
