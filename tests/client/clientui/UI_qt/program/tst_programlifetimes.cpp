@@ -67,7 +67,8 @@ const char* const kRights[] = {
     "i_group_member_remove_power", "i_group_modify_power", "b_virtualserver_info_view",
     "b_virtualserver_connectioninfo_view", "b_client_remoteaddress_view", "b_client_info_view",
     "b_channel_create_permanent", "b_channel_create_semi_permanent", "b_channel_create_temporary",
-    "b_channel_create_with_topic", "b_channel_create_modify_with_force_password", "b_channel_create_with_description", "b_channel_create_with_password",
+    "b_channel_create_with_topic", "b_channel_create_modify_with_force_password",
+    "b_channel_create_with_description", "b_channel_create_with_password",
     "b_channel_modify_name", "b_channel_modify_topic", "b_channel_modify_description", "b_channel_modify_password",
     "b_channel_delete_permanent", "b_channel_delete_semi_permanent", "b_channel_delete_temporary",
     "b_channel_delete_flag_force", "i_channel_delete_power", "i_channel_modify_power",
@@ -144,6 +145,9 @@ struct Row {
     std::function<bool(QWidget*)> before;
     // Used once more when it stayed open after the event.
     std::function<void(QWidget*)> use;
+    // `ask` sends a request without a question: the event comes while the
+    // answer is on its way.
+    bool noQuestion = false;
 };
 
 QWidget* newWindowOf(const QString& className, const QSet<QWidget*>& before) {
@@ -152,6 +156,10 @@ QWidget* newWindowOf(const QString& className, const QSet<QWidget*>& before) {
             QLatin1String(window->metaObject()->className()) == className)
             return window;
     return nullptr;
+}
+
+bool nothingModal() {
+    return QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr;
 }
 
 QString visibleWindows() {
@@ -260,8 +268,8 @@ QMap<QString, Row> rows() {
                         }};
     out["TreeMenu"] = {"", [](const Tab& tab) {
                            tab.select(tab.client(kFriend));
-                           const QPoint at = tab.view->treeView()->visualRect(tab.view->treeView()->currentIndex()).center();
-                           tab.view->onTreeContextMenuRequest(at);
+                           TreeView* tree = tab.view->treeView();
+                           tab.view->onTreeContextMenuRequest(tree->visualRect(tree->currentIndex()).center());
                        }};
     out["PrivilegeKeys"] = {"TokenView", [](const Tab& tab) { TokenView::showTokenView(tab.view, tab.view->window()); },
                             {}};
@@ -270,6 +278,7 @@ QMap<QString, Row> rows() {
         QVERIFY(selectFirstRow(window));
         QMetaObject::invokeMethod(window, "onDelToken", Qt::DirectConnection);
     };
+    out["PrivilegeKeysDelete"].noQuestion = true;
     out["Complaints"] = {"ComplainView", [](const Tab& tab) { ComplainView::showComplainView(tab.view); }, {}};
     out["ComplaintsDelete"] = out["Complaints"];
     out["ComplaintsDelete"].ask = [](const Tab&, QWidget* window) {
@@ -311,7 +320,7 @@ QMap<QString, Row> rows() {
     };
     out["IconViewer"] = {"IconViewer", [](const Tab& tab) { tab.view->onViewIcons(); }, {}};
     out["Inbox"] = {"OfflineMessagesDialog",
-                    [](const Tab& tab) { OfflineMessagesDialogManager::instance()->showOfflineMessages(tab.view); }, {}};
+                    [](const Tab& tab) { OfflineMessagesDialogManager::instance()->showOfflineMessages(tab.view); }};
     out["InboxDelete"] = out["Inbox"];
     out["InboxDelete"].ask = [](const Tab&, QWidget* window) {
         // The message is unread: its delete asks first.
@@ -343,7 +352,9 @@ QMap<QString, Row> rows() {
         // A changed name: the editor asks whether to apply before it closes.
         auto* name = window->findChild<QLineEdit*>(QStringLiteral("vserverNameLineEdit"));
         QVERIFY2(name != nullptr, "no name field");
-        name->setText(name->text() + QStringLiteral(" changed"));
+        name->setFocus();
+        name->end(false);
+        QTest::keyClicks(name, QStringLiteral(" changed"));
         QMetaObject::invokeMethod(window, "reject", Qt::DirectConnection);
     };
     out["ServerGroups"] = {"ServerGroupClientChange",
@@ -567,11 +578,16 @@ void TstProgramLifetimes::runRow(const QString& name, Event event) {
         if (row.ask) row.ask(tab, window);
         if (QTest::currentTestFailed()) return;
     }
+    // A row with a question shows that it came up (the event went to it).
+    // (Some come up once the server answered.)
+    if ((row.ask && !row.noQuestion) || row.window.isEmpty())
+        QTRY_VERIFY2_WITH_TIMEOUT(watcher.fired(),
+                                  qPrintable(QStringLiteral("no question came up; open: ") + visibleWindows()), 20000);
+    if (watcher.fired()) qInfo("the event came while %s was open", qPrintable(watcher.question));
     if (!watcher.fired()) fire(event);
     QTRY_VERIFY2_WITH_TIMEOUT(eventDone(event), qPrintable(watcher.question), kWaitMs);
     if (event == Event::Quit) {
-        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr, qPrintable(visibleWindows()),
-                                  kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(nothingModal(), qPrintable(visibleWindows()), kWaitMs);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -581,7 +597,7 @@ void TstProgramLifetimes::runRow(const QString& name, Event event) {
         if (row.use) row.use(window);
         QCoreApplication::processEvents();
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr, qPrintable(visibleWindows()), kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(nothingModal(), qPrintable(visibleWindows()), kWaitMs);
     const QStringList lines = g_lines->take();
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
     if (event != Event::Quit) QVERIFY(m_window && !m_window->hasClosed());
@@ -617,17 +633,21 @@ void TstProgramLifetimes::quit() {
 // Between rows: the row's windows closed, its tab and server gone.
 void TstProgramLifetimes::cleanup() {
     if (m_window.isNull() || m_window->hasClosed()) return;
-    // What the closing windows ask is answered No.
+    // What the closing windows ask is answered so that they close.
     QTimer answerer;
     answerer.setInterval(20);
     QObject::connect(&answerer, &QTimer::timeout, [] {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (modal == nullptr) return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->button(QMessageBox::No) != nullptr)
-            box->button(QMessageBox::No)->click();
-        else
-            modal->reject();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            for (QMessageBox::StandardButton button : {QMessageBox::Discard, QMessageBox::Yes, QMessageBox::Ok})
+                if (QAbstractButton* found = box->button(button)) {
+                    found->click();
+                    return;
+                }
+        }
+        modal->reject();
     });
     answerer.start();
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -647,7 +667,7 @@ void TstProgramLifetimes::cleanup() {
     }
     if (m_server) m_server->stop();
     m_server.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(nothingModal(), kWaitMs);
 }
 
 int main(int argc, char** argv) {
