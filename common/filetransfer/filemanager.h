@@ -124,6 +124,7 @@ public:
 
 private:
     void managerThread();
+    void openFirstGrantPeriod(FileTransfer& transfer);
     std::string fullLocalPath(const std::string& folder, const std::string& fileName) const;
     std::pair<uint64_t, uint64_t> sumOneConnection(uint64_t handlerID);
     static void logAssert(bool ok, const char* expression, int line);

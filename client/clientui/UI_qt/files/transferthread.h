@@ -155,6 +155,11 @@ private:
     void onCreateDirectoryAnswer(const ECBData& answer, const QString& path);
     void libraryError(const QString& prefix, unsigned int error);
     void sleepMs(int ms);
+    // A round that cannot start a file waits for a slot: until any batch's
+    // file ends after `seen` (slotGeneration) or the round pause passes.
+    static quint64 slotGeneration();
+    static void slotFreed();
+    void waitForSlot(quint64 seen);
     bool knows(UIFileTransfer* transfer) const;
 
     mutable QRecursiveMutex m_itemsMutex;  // the lists, progress, counters, texts
