@@ -3,7 +3,8 @@
 // opens the same number of connections at a time to the server's file port
 // and sends each the same key and bytes. Prints the absolute rates and
 // "ratio smalluploads_batch_vs_bare_files_per_second <value>" (batch files
-// per second / bare files per second; 1 would be the bare loop's pace).
+// per second / bare files per second; 1 would be the bare loop's pace),
+// and, for comparison, the rate of the library's own loop of the same uploads.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,11 +49,19 @@ constexpr size_t kFileSize = 10;
 constexpr int kUploadSlots = 2;
 constexpr int kWaitMs = 900000;
 
-// What the main window does with the library's status of a transfer.
+std::atomic<bool> g_libraryLoop{false};
+std::atomic<int> g_libraryDone{0};
+
+// What the main window does with the library's status of a transfer; the
+// library loop's ends are only counted.
 class StatusRelay {
 public:
     explicit StatusRelay(std::shared_ptr<TransfersSeam> transfers) : m_transfers(std::move(transfers)) {
         bridgetest::setTransferStatusDetailHook([this](anyID id, unsigned int status, const QString& msg, uint64, uint64 sc) {
+            if (g_libraryLoop) {
+                if (status != 0x810) g_libraryDone.fetch_add(1);
+                return;
+            }
             QMetaObject::invokeMethod(qApp, [this, id, status, msg, sc] { handle(id, status, msg, sc); },
                                       Qt::QueuedConnection);
         });
@@ -81,6 +90,27 @@ private:
     std::shared_ptr<TransfersSeam> m_transfers;
 };
 
+// Runs the event loop until `done` holds or `ms` pass. The UI thread waits
+// in its event loop as the program's does: QTest::qWaitFor sleeps 10 ms
+// between its looks, and every event of the UI thread (each start and each
+// end of a file) would wait for that sleep.
+template <class Pred>
+bool runUntil(Pred done, int ms) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.start(5);
+    limit.start(ms);
+    loop.exec();
+    return done();
+}
+
 // The batch of all files; its seconds, -1 when it did not finish.
 double batchRound(LiveView& lv, const QStringList& files) {
     QList<TransferItem*> items;
@@ -96,7 +126,7 @@ double batchRound(LiveView& lv, const QStringList& files) {
     t.start();
     TransferThread* batch = TransferThreadManager::instance()->addTransferThread(lv.handler(), kParent, items, QString());
     if (batch == nullptr) return -1;
-    const bool done = QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
+    const bool done = runUntil([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
     const double s = t.nsecsElapsed() / 1e9;
     if (!done || !batch->hasStatus(TransferThread::Finished)) {
         std::fprintf(stderr, "the batch ended %s: %s (status 0x%x, %d queued, %d started)\n",
@@ -105,8 +135,39 @@ double batchRound(LiveView& lv, const QStringList& files) {
         return -1;
     }
     TransferThreadManager::instance()->removeTransferThread(batch->getUuid());
-    (void)QTest::qWaitFor([] { return TransferThreadManager::instance()->getTransferThreads().isEmpty(); }, kWaitMs);
+    (void)runUntil([] { return TransferThreadManager::instance()->getTransferThreads().isEmpty(); }, kWaitMs);
     return s;
+}
+
+// The library's own loop, for comparison: `inFlight` uploads through
+// vmxclient_sendFile at a time, the next started as soon as one ends;
+// seconds, -1 when one could not be started or the time limit passed.
+double libraryRound(LiveView& lv, const QStringList& files, int inFlight) {
+    g_libraryDone = 0;
+    g_libraryLoop = true;
+    QElapsedTimer t;
+    t.start();
+    const int want = int(files.size());
+    int started = 0;
+    bool ok = true;
+    while (ok && g_libraryDone.load() < want) {
+        while (started < want && started - g_libraryDone.load() < inFlight) {
+            const QFileInfo local(files.at(started));
+            const QByteArray remote = (QStringLiteral("/") + local.fileName()).toUtf8();
+            const QByteArray folder = local.path().toUtf8();
+            anyID id = 0;
+            if (vmxclient_sendFile(lv.handler(), kParent, "", remote.constData(), 0, 0, folder.constData(), &id, "") != 0) {
+                ok = false;
+                break;
+            }
+            ++started;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (t.elapsed() > kWaitMs) ok = false;
+    }
+    const double s = t.nsecsElapsed() / 1e9;
+    g_libraryLoop = false;
+    return ok ? s : -1;
 }
 
 // One upload without any engine: connect, the key, the bytes, the end of
@@ -198,10 +259,16 @@ int main(int argc, char** argv) {
     int rc = 0;
     const double bare = bareRound(store->endpoint(), files, kUploadSlots);
     const double batch = batchRound(*lv, paths);
+    // The batch's files leave the server first, so that no upload of the
+    // loop meets an existing file.
+    for (const QString& p : paths) store->remove(kParent, ("/" + QFileInfo(p).fileName()).toStdString());
+    const double library = libraryRound(*lv, paths, kUploadSlots);
     const double bareRate = bare > 0 ? files / bare : 0.0;
     const double batchRate = batch > 0 ? files / batch : 0.0;
     std::printf("%d uploads of %zu bytes, %d at a time: batch %.3f s (%.1f files/s), bare loop %.3f s (%.1f files/s)\n",
                 files, kFileSize, kUploadSlots, batch, batchRate, bare, bareRate);
+    std::printf("the library's own loop, %d at a time: %.3f s (%.1f files/s)\n", kUploadSlots, library,
+                library > 0 ? files / library : 0.0);
     if (bare > 0 && batch > 0) {
         std::printf("ratio smalluploads_batch_vs_bare_files_per_second %.3f\n", batchRate / bareRate);
     } else {
