@@ -275,6 +275,8 @@ private slots:
     void haltOrCancelBeforeTheRunBeganStays();
     void abortBeforeTheRunBeganStartsNothing();
     void uploadAndRefusedUploadAnswered();
+    void refusedUploadsWithoutTheirBrowserEndTheBatch_data();
+    void refusedUploadsWithoutTheirBrowserEndTheBatch();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
     void passwordRetryKeepsOverwrite();
@@ -331,6 +333,8 @@ private:
     // Answers of the existing-file question, in order.
     QList<int> m_answers;
     int m_passwordResult = 1;
+    // Runs while the existing-file question is open.
+    std::function<void()> m_duringQuestion;
     int m_passwordAsked = 0;
     QStringList m_questions;
 };
@@ -356,6 +360,7 @@ void TestFileTransferLive::initTestCase() {
     m_relay = std::make_unique<StatusRelay>(m_windowTransfers, [this] { return m_lv ? m_lv->view : nullptr; });
     TransferResumeDialog::setRunner([this](TransferResumeDialog* d) {
         m_questions << d->message();
+        if (m_duringQuestion) std::exchange(m_duringQuestion, {})();
         return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
     });
     UIFileTransferManager::setPasswordPrompt([this](uint64, uint64, const QString&, QString* password) {
@@ -886,6 +891,64 @@ void TestFileTransferLive::uploadAndRefusedUploadAnswered() {
     QVERIFY(!again->hasFailed());
     const auto inits = m_lv->commands("ftinitupload");
     QCOMPARE(inits.last().get("overwrite").value_or(""), std::string("1"));
+}
+
+// Uploads refused because the server holds the files, while the channel's
+// browser is gone: before the refusals reach the tab (no question can be
+// asked for either), or while the first one's question is open (the second
+// one's pass finds no browser). Each file is skipped and the batch ends;
+// none waits in it for good, holding its slot, and the server's files stay.
+void TestFileTransferLive::refusedUploadsWithoutTheirBrowserEndTheBatch_data() {
+    QTest::addColumn<bool>("closedDuringQuestion");
+    QTest::newRow("browser closed before the refusals") << false;
+    QTest::newRow("browser closed during the first question") << true;
+}
+
+void TestFileTransferLive::refusedUploadsWithoutTheirBrowserEndTheBatch() {
+    QFETCH(bool, closedDuringQuestion);
+    const QStringList names{QStringLiteral("held1.bin"), QStringLiteral("held2.bin")};
+    QList<TransferItem*> items;
+    for (int i = 0; i < names.size(); ++i) {
+        const std::string remote = "/" + names.at(i).toStdString();
+        m_store->put(kParent, remote, pattern(1000, 40 + i), 1700000000);
+        const QString local = m_uploads->path() + QLatin1Char('/') + names.at(i);
+        QVERIFY(writeFile(local, QByteArray::fromStdString(pattern(3000, 50 + i))));
+        auto* item = new TransferItem;
+        item->source = local;
+        item->targetFolder = QStringLiteral("/");
+        item->size = QFileInfo(local).size();
+        item->upload = true;
+        items << item;
+    }
+    QVERIFY(open(kParent) != nullptr);
+    auto closeBrowser = [this] {
+        if (QObject* b = m_lv->view->browserOf(kParent)) delete b;
+    };
+    if (closedDuringQuestion) {
+        m_duringQuestion = closeBrowser;
+        m_answers << int(TransferResumeDialog::SKIP);
+    } else {
+        m_relay->beforeFileExists = closeBrowser;
+    }
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    // Ready to remove comes with the first skipped file already; done is
+    // when neither file is waiting any more.
+    const bool done = QTest::qWaitFor(
+        [batch] {
+            return batch->isReadyToRemove() && batch->isFinished() && batch->startedItemCount() == 0 &&
+                   batch->queuedItemCount() == 0;
+        },
+        kLiveWaitMs);
+    m_relay->beforeFileExists = {};
+    m_duringQuestion = {};
+    QVERIFY2(done, qPrintable(QStringLiteral("%1 started, %2 queued").arg(batch->startedItemCount()).arg(batch->queuedItemCount())));
+    QVERIFY(batch->hasStatus(TransferThread::Skipped));
+    QCOMPARE(TransferThreadManager::instance()->getRunningTransferCount(UIFileTransfer::BOTH), 0);
+    QCOMPARE(m_questions.size(), closedDuringQuestion ? 1 : 0);
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(m_store->content(kParent, "/" + names.at(i).toStdString()) == pattern(1000, 40 + i));
 }
 
 void TestFileTransferLive::folderUploadCreatesFoldersFirst() {
