@@ -364,14 +364,20 @@ uint32_t FileManager::startTransfer(uint16_t id, const std::string& key, const s
 // A new transfer used to get its first grant period from the next bandwidth
 // pass, up to a grant period (200 ms) after its start: until then its loop
 // moved nothing, and many small files went at a few per second, however fast
-// the link. It gets its first period at once: an equal share of one period's
-// budget among the transfers of its direction, and of its connection's
-// budget among that connection's. The running periods of the others are
-// left as they are, so a start adds at most that one share to the traffic of
-// the period. The next pass counts it as saturated, as it would a new
-// transfer: what it used of a part period says nothing of its demand.
+// the link. It gets its first period at once, for the rest of the running
+// period: an equal share of that time's budget among the transfers of its
+// direction, and of its connection's budget among that connection's (a
+// whole period's when the pass is due). The running periods of the others
+// are left as they are, so a start adds at most that one share to the
+// traffic of the period, and a lone transfer keeps to its limit. The next
+// pass counts it as saturated, as it would a new transfer: what it used of
+// a part period says nothing of its demand.
 void FileManager::openFirstGrantPeriod(FileTransfer& transfer) {
     std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
+    const uint64_t now = CustomTime::now();
+    const uint64_t lastPass = m_lastBandwidthPass.load();
+    const uint64_t sincePass = now >= lastPass ? now - lastPass : ftc::kGrantPeriodMs;
+    const uint64_t periodLeft = sincePass >= ftc::kGrantPeriodMs ? ftc::kGrantPeriodMs : ftc::kGrantPeriodMs - sincePass;
     uint32_t e = 0;
     const bool sender = transfer.isSender(e);
     const uint64_t handlerID = transfer.getHandlerID(e);
@@ -382,11 +388,11 @@ void FileManager::openFirstGrantPeriod(FileTransfer& transfer) {
         if (entry.second->getHandlerID(e) == handlerID) ++connection;
     }
     const uint64_t instanceLimit = sender ? m_bandwidthLimitInstanceUp.load() : m_bandwidthLimitInstanceDown.load();
-    uint64_t share = budgetOf(instanceLimit, ftc::kGrantPeriodMs) / std::max<uint64_t>(direction, 1);
+    uint64_t share = budgetOf(instanceLimit, periodLeft) / std::max<uint64_t>(direction, 1);
     const std::map<uint64_t, uint64_t>& limits = sender ? m_bandwidthLimitVirtualServerUp : m_bandwidthLimitVirtualServerDown;
     auto limit = limits.find(handlerID);
     if (limit != limits.end())
-        share = std::min(share, budgetOf(limit->second, ftc::kGrantPeriodMs) / std::max<uint64_t>(connection, 1));
+        share = std::min(share, budgetOf(limit->second, periodLeft) / std::max<uint64_t>(connection, 1));
     transfer.openFirstGrantPeriod(share);
 }
 

@@ -90,12 +90,9 @@ void TransferThread::slotFreed() {
 // it looked again, however soon a file ended: with two upload slots many
 // small files went at about ten per second. It waits for the end of a file
 // instead, woken at once; the pause stays as the bound of the wait, for what
-// frees a slot without a file ending (a changed slot count, a halt).
+// frees a slot without a file ending (a changed slot count, a halt). The
+// tests' pause (setSleep) is not used here: this wait ends on its event.
 void TransferThread::waitForSlot(quint64 seen) {
-    if (sleeper()) {
-        sleeper()(kRoundPauseMs);
-        return;
-    }
     SlotEvents& e = slotEvents();
     QMutexLocker lock(&e.mutex);
     if (e.generation == seen) e.freed.wait(&e.mutex, QDeadlineTimer(kRoundPauseMs));

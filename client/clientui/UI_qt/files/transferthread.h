@@ -50,8 +50,10 @@ public:
     };
     // Start requests of the manager's start rule.
     enum StartMode { FirstStart = 1, RestartAfterAdd = 2, RunEnded = 4 };
-    // The pause between two rounds that cannot start a file; tests put in
-    // their own so that rounds do not wait on the wall clock.
+    // The pause at the start of a run and of the rounds of a halted or
+    // waiting batch; tests put in their own so that rounds do not wait on
+    // the wall clock. A round that waits for a free slot ends when a file
+    // ends, without it.
     using Sleep = std::function<void(int ms)>;
     static void setSleep(Sleep sleep);
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -1132,16 +1133,63 @@ void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
 // than it has slots runs to its end (it waited for ticks that never came,
 // and at one file per slot and tick many small files crawled). Only the
 // tick tells that all transfers have finished, once.
+namespace {
+
+// The run's pause at its start passes; every later pause of the batch's
+// rounds lasts until the end of the test.
+class EndlessRoundPause {
+public:
+    EndlessRoundPause() { TransferThread::setSleep([gate = m_gate](int) { gate->pause(); }); }
+    ~EndlessRoundPause() {
+        m_gate->releaseAll();
+        if (batch) (void)QTest::qWaitFor([&] { return batch.isNull() || batch->isFinished(); }, kLiveWaitMs);
+        TransferThread::setSleep({});
+    }
+    QPointer<TransferThread> batch;
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstPassed = false;
+        bool all = false;
+        void pause() {
+            std::unique_lock lock(mutex);
+            if (!firstPassed) {
+                firstPassed = true;
+                return;
+            }
+            changed.wait(lock, [this] { return all; });
+        }
+        void releaseAll() {
+            std::lock_guard lock(mutex);
+            all = true;
+            changed.notify_all();
+        }
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+};
+
+}  // namespace
+
 void TestFileTransferLive::smallFilesNeedNoTick_data() {
     QTest::addColumn<bool>("upload");
-    QTest::newRow("uploads") << true;
-    QTest::newRow("downloads") << false;
+    // A round whose slots are taken waits for a file to end, not for its
+    // pause: with the pause endless the batch still gets through.
+    QTest::addColumn<bool>("endlessPause");
+    QTest::newRow("uploads") << true << false;
+    QTest::newRow("downloads") << false << false;
+    QTest::newRow("uploads, endless round pause") << true << true;
+    QTest::newRow("downloads, endless round pause") << false << true;
 }
 
 void TestFileTransferLive::smallFilesNeedNoTick() {
     QFETCH(bool, upload);
+    QFETCH(bool, endlessPause);
+    std::optional<EndlessRoundPause> pause;
+    if (endlessPause) pause.emplace();
     constexpr int kFiles = 7;  // more than twice the two slots
-    const std::string prefix = upload ? "/smallup" : "/smalldown";
+    const std::string prefix = std::string(upload ? "/smallup" : "/smalldown") + (endlessPause ? "e" : "");
     QList<TransferItem*> items;
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = prefix + std::to_string(i) + ".bin";
@@ -1167,6 +1215,7 @@ void TestFileTransferLive::smallFilesNeedNoTick() {
     TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
     QVERIFY(batch);
     m_seen << batch;
+    if (pause) pause->batch = batch;
     QVERIFY(waitDone(batch));
     QVERIFY(batch->hasStatus(TransferThread::Finished));
     QVERIFY(!batch->hasFailed());
