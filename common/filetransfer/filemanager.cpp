@@ -377,7 +377,8 @@ void FileManager::openFirstGrantPeriod(FileTransfer& transfer) {
     const uint64_t now = CustomTime::now();
     const uint64_t lastPass = m_lastBandwidthPass.load();
     const uint64_t sincePass = now >= lastPass ? now - lastPass : ftc::kGrantPeriodMs;
-    const uint64_t periodLeft = sincePass >= ftc::kGrantPeriodMs ? ftc::kGrantPeriodMs : ftc::kGrantPeriodMs - sincePass;
+    const uint64_t periodLeft =
+        sincePass >= ftc::kGrantPeriodMs ? ftc::kGrantPeriodMs : ftc::kGrantPeriodMs - sincePass;
     uint32_t e = 0;
     const bool sender = transfer.isSender(e);
     const uint64_t handlerID = transfer.getHandlerID(e);
@@ -389,7 +390,8 @@ void FileManager::openFirstGrantPeriod(FileTransfer& transfer) {
     }
     const uint64_t instanceLimit = sender ? m_bandwidthLimitInstanceUp.load() : m_bandwidthLimitInstanceDown.load();
     uint64_t share = budgetOf(instanceLimit, periodLeft) / std::max<uint64_t>(direction, 1);
-    const std::map<uint64_t, uint64_t>& limits = sender ? m_bandwidthLimitVirtualServerUp : m_bandwidthLimitVirtualServerDown;
+    const std::map<uint64_t, uint64_t>& limits =
+        sender ? m_bandwidthLimitVirtualServerUp : m_bandwidthLimitVirtualServerDown;
     auto limit = limits.find(handlerID);
     if (limit != limits.end())
         share = std::min(share, budgetOf(limit->second, periodLeft) / std::max<uint64_t>(connection, 1));
