@@ -36,3 +36,14 @@ if(TARGET vmx_filetransferui AND TARGET vmx_serverview_testsupport AND TARGET vm
     target_include_directories(bench_transferslive PRIVATE ${_vmx_files_live_t}/serverview ${_vmx_files_live_t}/bridge ${_vmx_files_live_t}/files)
   endif()
 endif()
+# Many 10-byte uploads in one batch to the loopback server against a bare
+# loop of the same connections and bytes to its file port (printed rates
+# and ratio).
+if(TARGET vmx_filetransferui AND TARGET vmx_serverview_testsupport AND TARGET vmx_loopbackserver)
+  vmx_add_benchmark(NAME bench_smalluploads
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/bench_smalluploads.cpp ${_vmx_files_live_t}/bridge/bridgetestserver.cpp
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver Qt6::Widgets Qt6::Test)
+  if(TARGET bench_smalluploads)
+    target_include_directories(bench_smalluploads PRIVATE ${_vmx_files_live_t}/serverview ${_vmx_files_live_t}/bridge ${_vmx_files_live_t}/files)
+  endif()
+endif()

@@ -17,9 +17,25 @@ bool holds(bool condition, const char* text, int line) {
 BandwidthCalculator::BandwidthCalculator(uint32_t history, uint64_t startTime, uint64_t first, uint64_t second)
     : m_maxHistoryLog(history + 1),
       m_history(history + 1, BandwidthSample{startTime, first, second}),
-      m_start{startTime, first, second} {}
+      m_start{startTime, first, second},
+      m_lastTick(startTime) {}
 
-void BandwidthCalculator::update(uint64_t now, uint64_t first, uint64_t second, bool force) {
+// The owners pass the process tick, which wraps at 32 bits after 49.7 days
+// of uptime. Taken as it came, every sample after the wrap was older than
+// the newest one: none was taken again, the rates froze at their last
+// values, the elapsed time stood still, and a stalled transfer (no bytes for
+// a minute) was never timed out. A step back by more than half the tick's
+// range is a wrap, and the time line goes on from there; the samples are
+// taken at least every few seconds, so no wrap can pass unseen.
+uint64_t BandwidthCalculator::continuousTime(uint64_t tick) {
+    constexpr uint64_t kTickRange = uint64_t(1) << 32;
+    if (tick < m_lastTick && m_lastTick - tick > kTickRange / 2) m_wrapOffset += kTickRange;
+    m_lastTick = tick;
+    return tick + m_wrapOffset;
+}
+
+void BandwidthCalculator::update(uint64_t tick, uint64_t first, uint64_t second, bool force) {
+    const uint64_t now = continuousTime(tick);
     if (!force && m_history.front().time + 1000 > now) return;
     m_history.pop_back();
     m_history.push_front(BandwidthSample{now, first, second});

@@ -54,6 +54,19 @@ void addChannel(CommandBuilder& command, const ServerConnectionHandler& handler,
     command.add("cpw", wirePassword(handler, channelPW));
 }
 
+// A transfer whose start command could not be sent (no connection, an
+// unknown handler) ends at once, without a status: the caller was told it
+// failed. Kept registered, it held its file "in use" (a retried download
+// was refused with 0x080a), a minute later reported a connection time-out
+// for an id its caller had already given up, and the empty partial file of
+// an overwrite was later read as a mark to replace the user's file. A fresh
+// download's partial file goes with it; a resumed one keeps the bytes it
+// already had.
+uint32_t abandonStart(FileManager& manager, anyID id, bool removePartialFile, uint32_t error) {
+    manager.stopTransfer(id, removePartialFile, 0);
+    return error;
+}
+
 template <typename T, typename Get>
 uint32_t numberQuery(T* result, Get get) {
     FILETRANSFER_GUARD(0, manager);
@@ -135,8 +148,10 @@ unsigned int vmxclient_sendFile(uint64 handlerID, uint64 channelID, const char* 
     *result = id;
     if (error != 0) return error;
     const uint64_t size = manager->getTransferFileSize(id, error);
-    if (error != 0) return error;
-    CLIENTLIB_LOOKUP(handlerID, handler);
+    if (error != 0) return abandonStart(*manager, id, false, error);
+    uint32_t lookupError = 0;
+    std::shared_ptr<ServerConnectionHandler> handler = smile->getServerConnectionHandler(handlerID, lookupError);
+    if (!handler) return abandonStart(*manager, id, false, lookupError);
     CommandBuilder command("ftinitupload");
     command.addUShort("clientftfid", id);
     command.add("name", file);
@@ -145,7 +160,8 @@ unsigned int vmxclient_sendFile(uint64 handlerID, uint64 channelID, const char* 
     command.add("cpw", wirePassword(*handler, channelPW));
     command.addUShort("overwrite", uint16_t(overwrite));
     command.addUShort("resume", uint16_t(resume));
-    return handler->sendTransferStart(command, returnCode, id);
+    const uint32_t sent = handler->sendTransferStart(command, returnCode, id);
+    return sent != 0 ? abandonStart(*manager, id, false, sent) : 0;
 }
 
 unsigned int vmxclient_requestFile(uint64 handlerID, uint64 channelID, const char* channelPW, const char* file,
@@ -162,16 +178,20 @@ unsigned int vmxclient_requestFile(uint64 handlerID, uint64 channelID, const cha
         manager->requestFile(destinationDirectory, name, handlerID, overwrite != 0, resume != 0, error, folder);
     *result = id;
     if (error != 0) return error;
+    const bool removePartialFile = resume == 0;
     const uint64_t seekpos = manager->getTransferSeekPosition(id, error);
-    if (error != 0) return error;
-    CLIENTLIB_LOOKUP(handlerID, handler);
+    if (error != 0) return abandonStart(*manager, id, removePartialFile, error);
+    uint32_t lookupError = 0;
+    std::shared_ptr<ServerConnectionHandler> handler = smile->getServerConnectionHandler(handlerID, lookupError);
+    if (!handler) return abandonStart(*manager, id, removePartialFile, lookupError);
     CommandBuilder command("ftinitdownload");
     command.addUShort("clientftfid", id);
     command.add("name", file);
     command.addUInt64("cid", channelID);
     command.add("cpw", wirePassword(*handler, channelPW));
     command.addUInt64("seekpos", seekpos);
-    return handler->sendTransferStart(command, returnCode, id);
+    const uint32_t sent = handler->sendTransferStart(command, returnCode, id);
+    return sent != 0 ? abandonStart(*manager, id, removePartialFile, sent) : 0;
 }
 
 unsigned int vmxclient_haltTransfer(uint64 handlerID, anyID transferID, int deleteUnfinishedFile,

@@ -357,7 +357,45 @@ uint32_t FileManager::startTransfer(uint16_t id, const std::string& key, const s
     uint32_t error = 0;
     TransferPtr t = findRunningTransfer(id, error);
     if (!t) return error;
+    openFirstGrantPeriod(*t);
     return t->startThread(key, host, port);
+}
+
+// A new transfer used to get its first grant period from the next bandwidth
+// pass, up to a grant period (200 ms) after its start: until then its loop
+// moved nothing, and many small files went at a few per second, however fast
+// the link. It gets its first period at once, for the rest of the running
+// period: an equal share of that time's budget among the transfers of its
+// direction, and of its connection's budget among that connection's (a
+// whole period's when the pass is due). The running periods of the others
+// are left as they are, so a start adds at most that one share to the
+// traffic of the period, and a lone transfer keeps to its limit. The next
+// pass counts it as saturated, as it would a new transfer: what it used of
+// a part period says nothing of its demand.
+void FileManager::openFirstGrantPeriod(FileTransfer& transfer) {
+    std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
+    const uint64_t now = CustomTime::now();
+    const uint64_t lastPass = m_lastBandwidthPass.load();
+    const uint64_t sincePass = now >= lastPass ? now - lastPass : ftc::kGrantPeriodMs;
+    const uint64_t periodLeft =
+        sincePass >= ftc::kGrantPeriodMs ? ftc::kGrantPeriodMs : ftc::kGrantPeriodMs - sincePass;
+    uint32_t e = 0;
+    const bool sender = transfer.isSender(e);
+    const uint64_t handlerID = transfer.getHandlerID(e);
+    uint64_t direction = 0, connection = 0;
+    for (auto& entry : m_transfersByID) {
+        if (entry.second->isSender(e) != sender) continue;
+        ++direction;
+        if (entry.second->getHandlerID(e) == handlerID) ++connection;
+    }
+    const uint64_t instanceLimit = sender ? m_bandwidthLimitInstanceUp.load() : m_bandwidthLimitInstanceDown.load();
+    uint64_t share = budgetOf(instanceLimit, periodLeft) / std::max<uint64_t>(direction, 1);
+    const std::map<uint64_t, uint64_t>& limits =
+        sender ? m_bandwidthLimitVirtualServerUp : m_bandwidthLimitVirtualServerDown;
+    auto limit = limits.find(handlerID);
+    if (limit != limits.end())
+        share = std::min(share, budgetOf(limit->second, periodLeft) / std::max<uint64_t>(connection, 1));
+    transfer.openFirstGrantPeriod(share);
 }
 
 uint32_t FileManager::setServerTransferID(uint16_t id, uint16_t serverTransferID) {
@@ -568,6 +606,7 @@ void FileManager::bandwidthPass(uint64_t elapsedMs) {
         FileTransfer* t = entry.second.get();
         uint64_t use = 0, grant = 0;
         t->getGrantUsage(use, grant);
+        if (t->takeFirstGrantPeriod()) grant = use;
         t->resetBandwidthLimits();
         uint32_t e = 0;
         const bool sender = t->isSender(e);

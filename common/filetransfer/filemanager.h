@@ -124,6 +124,7 @@ public:
 
 private:
     void managerThread();
+    void openFirstGrantPeriod(FileTransfer& transfer);
     std::string fullLocalPath(const std::string& folder, const std::string& fileName) const;
     std::pair<uint64_t, uint64_t> sumOneConnection(uint64_t handlerID);
     static void logAssert(bool ok, const char* expression, int line);
@@ -147,5 +148,6 @@ private:
     std::map<uint64_t, uint64_t> m_bytesReceivedFinished;
     std::atomic<int32_t> m_transferObjectCount{0};
     uint64_t m_lastSecondTick = 0;
-    uint64_t m_lastBandwidthPass = 0;
+    // Written by the manager thread; a transfer's start reads it.
+    std::atomic<uint64_t> m_lastBandwidthPass{0};
 };

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/errorcodes.h"
 #include "common/filehelp.h"
@@ -28,6 +29,13 @@ namespace {
 const char* const kChannel = "FileTransfer";
 // Sentinel of connectAndSendKey: the transfer was stopped while connecting.
 constexpr uint32_t kStoppedMeanwhile = 0xFFFFFFFFu;
+
+// How long a loop has waited without moving a byte. The tick wraps at 32
+// bits (every 49.7 days of uptime); the plain difference then came out near
+// 2^64, and every transfer that happened to be waiting for its socket at the
+// wrap ended at once with a connection time-out. Taken modulo the tick's
+// range, the wait goes on across the wrap.
+uint64_t idleMs(const CustomTime& since) { return (CustomTime::now() - since.stamp()) & 0xFFFFFFFFull; }
 
 bool writeAll(int fd, const uint8_t* data, size_t count, int& err) {
     while (count > 0) {
@@ -363,7 +371,7 @@ void FileTransfer::uploadLoop() {
                     m_sizeDone += sent;
                     done = m_sizeDone;
                     logAssert(m_sizeDone <= m_size, "m_sizeDone <= m_size", __LINE__);
-                } else if (idle.elapsedMs() > ftc::kIdleTimeoutMs) {
+                } else if (idleMs(idle) > ftc::kIdleTimeoutMs) {
                     stop(ERROR_file_transfer_connection_timeout, false);
                     return;
                 }
@@ -477,7 +485,7 @@ void FileTransfer::downloadLoop() {
             std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
             m_sizeDone += count;
             logAssert(m_sizeDone <= m_size, "m_sizeDone <= m_size", __LINE__);
-        } else if (idle.elapsedMs() > ftc::kIdleTimeoutMs) {
+        } else if (idleMs(idle) > ftc::kIdleTimeoutMs) {
             stop(ERROR_file_transfer_connection_timeout, false);
             return;
         }
@@ -656,6 +664,22 @@ void FileTransfer::startGrantPeriod() {
     m_BandwidthLimitMaxGrant = m_BandwidthLimitCap > carry ? m_BandwidthLimitCap - carry : 0;
     m_BandwidthLimitActualUse = 0;
     m_BandwidthLimitActive = true;
+}
+
+void FileTransfer::openFirstGrantPeriod(uint64_t share) {
+    std::lock_guard<std::recursive_mutex> lock(m_grantMutex);
+    // Only a transfer no pass has seen: a later start (there is none) would
+    // otherwise hand out a second period within one.
+    if (m_BandwidthLimitActive) return;
+    m_BandwidthLimitShare = share;
+    m_BandwidthLimitCap = share;
+    startGrantPeriod();
+    m_BandwidthLimitFirstPeriod = true;
+}
+
+bool FileTransfer::takeFirstGrantPeriod() {
+    std::lock_guard<std::recursive_mutex> lock(m_grantMutex);
+    return std::exchange(m_BandwidthLimitFirstPeriod, false);
 }
 
 void FileTransfer::getGrantUsage(uint64_t& actualUse, uint64_t& maxGrant) {

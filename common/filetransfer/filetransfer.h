@@ -62,6 +62,10 @@ public:
     void lowerBandwidthLimits(uint64_t share, uint64_t cap);
     void startGrantPeriod();
     void getGrantUsage(uint64_t& actualUse, uint64_t& maxGrant);
+    // The period a transfer gets at its start, before any pass saw it; the
+    // next pass asks (and clears) whether the ending period was that one.
+    void openFirstGrantPeriod(uint64_t share);
+    bool takeFirstGrantPeriod();
     // Seams for the grant tests: what the loop would have taken, and the limits.
     void addGrantUseForTesting(uint64_t bytes);
     void getBandwidthLimits(uint64_t& share, uint64_t& cap);
@@ -145,6 +149,7 @@ private:
     uint64_t m_BandwidthLimitLastShare = 0;
     uint64_t m_BandwidthLimitActualUse = 0;
     std::atomic<bool> m_BandwidthLimitActive{false};
+    bool m_BandwidthLimitFirstPeriod = false;  // under m_grantMutex
     std::string m_remoteFolder;
     uint64_t m_ownerValue64;
     DownloadTarget m_target;

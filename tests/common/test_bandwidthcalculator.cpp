@@ -58,6 +58,30 @@ TEST(BandwidthCalculator, StartCounters) {
     EXPECT_EQ(b.getAverageBandwidth(), 1000.0f);
 }
 
+// The process tick wraps at 32 bits after 49.7 days of uptime; the samples
+// go on across the wrap, the rates follow the traffic after it and the
+// elapsed time keeps growing (a stalled transfer is timed out on it).
+TEST(BandwidthCalculator, GoesOnAcrossTheWrapOfTheTick) {
+    constexpr uint64_t kWrap = uint64_t(1) << 32;
+    const uint64_t start = kWrap - 2500;
+    BandwidthCalculator b(60, start, 0, 0);
+    uint64_t total = 0;
+    for (int s = 1; s <= 10; ++s) {
+        total += 1000;
+        b.update((start + uint64_t(s) * 1000) & (kWrap - 1), total, 2 * total, false);
+    }
+    EXPECT_EQ(b.getElapsedTime(), 10000u);
+    EXPECT_EQ(b.getBandwidth(1), 1000.0f);
+    EXPECT_EQ(b.getBandwidth(5), 1000.0f);
+    EXPECT_EQ(b.getSecondBandwidth(1), 2000.0f);
+    EXPECT_EQ(b.getAverageBandwidth(), 1000.0f);
+    // Then nothing moves for a minute past the wrap: the rate over the whole
+    // history falls to 0 while the elapsed time passes the idle limit.
+    for (int s = 11; s <= 75; ++s) b.update((start + uint64_t(s) * 1000) & (kWrap - 1), total, 2 * total, false);
+    EXPECT_EQ(b.getBandwidth(60), 0.0f);
+    EXPECT_EQ(b.getElapsedTime(), 75000u);
+}
+
 // A span outside the history and a counter that went down are broken
 // invariants: reported at CRITICAL as assertions (which ends the process);
 // where the report returns, the call answers 0 and never reads past the

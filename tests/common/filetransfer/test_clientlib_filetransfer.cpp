@@ -709,4 +709,78 @@ TEST(LibraryFileTransferEndToEnd, RefusedStartsEndAtOnce) {
     EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
 }
 
+// A start whose command cannot be sent (here: the connection is gone) ends
+// its transfer at once: the call fails with the send's error, no status is
+// reported for the id, nothing of it stays on disk, and the same start can
+// be asked for again (a transfer left registered held its file "in use").
+TEST(LibraryFileTransferEndToEnd, StartThatCannotBeSentLeavesNothingBehind) {
+    registerCryptoFacilities();
+    LibraryEvents::clear();  // ids start again with every library
+    vmx::loopback::ServerConfig config;
+    config.runTimeMs = 60000;
+    config.puzzleLevel = 20;
+    vmx::loopback::LoopbackServer server(config);
+    server.start();
+    fttest::TempDir dir;
+
+    EventCallbackTable events{};
+    ExtraEventCallbackTable extra{};
+    uint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn(server.port(), "Dropped", false, events, extra, id));
+    FileManager* engine = smile->fileManager();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(vmxclient_stopConnection(id, "gone"), 0u);
+    ASSERT_TRUE(fttest::waitUntil(
+        [&] {
+            int status = -1;
+            return vmxclient_getConnectionStatus(id, &status) == 0 && status == STATUS_DISCONNECTED;
+        },
+        fttest::kWaitMs));
+
+    const std::string usersFile = "the user's own bytes";
+    fttest::writeFile(dir.file("mine.bin"), usersFile);
+    fttest::writeFile(dir.file("kept.bin"), "partial");
+    fttest::writeFile(dir.file("kept.bin.vmxpart"), "the first bytes");
+    struct Row {
+        const char* name;
+        bool upload;
+        const char* file;
+        int overwrite;
+        int resume;
+    };
+    const Row rows[] = {
+        {"new download", false, "new.bin", 0, 0},
+        {"download replacing a file", false, "mine.bin", 1, 0},
+        {"resumed download", false, "kept.bin", 0, 1},
+        {"upload", true, "mine.bin", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string remote = std::string("/") + row.file;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(attempt == 0 ? "first start" : "the same start again");
+            anyID transfer = 0;
+            const unsigned int error =
+                row.upload ? vmxclient_sendFile(id, 1, "", remote.c_str(), row.overwrite, row.resume,
+                                                dir.path().c_str(), &transfer, "rc")
+                           : vmxclient_requestFile(id, 1, "", remote.c_str(), row.overwrite, row.resume,
+                                                   dir.path().c_str(), &transfer, "rc");
+            EXPECT_EQ(error, 0x0702u);  // not connected
+            ASSERT_NE(transfer, 0);
+            // The stop is done when the call returns; a status would have
+            // been reported by then.
+            EXPECT_FALSE(engine->hasUnfinishedTransfer(transfer));
+            EXPECT_TRUE(LibraryEvents::statusLinesOf(transfer).empty());
+        }
+    }
+    EXPECT_FALSE(fttest::fileExists(dir.file("new.bin")));
+    EXPECT_FALSE(fttest::fileExists(dir.file("new.bin.vmxpart")));
+    EXPECT_EQ(fttest::readFile(dir.file("mine.bin")), usersFile);
+    EXPECT_FALSE(fttest::fileExists(dir.file("mine.bin.vmxpart")));
+    EXPECT_EQ(fttest::readFile(dir.file("kept.bin.vmxpart")), "the first bytes");
+    EXPECT_EQ(engine->activeTransferCount(), 0u);
+
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+}
+
 }  // namespace

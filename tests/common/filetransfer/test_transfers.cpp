@@ -510,8 +510,63 @@ TEST_F(TransferTest, UploadLinkedToADownloadThatStopsShortFails) {
 // A server that stops sending after the key: the transfer ends with the
 // time-out as soon as the injected clock passes 60 s without progress, not
 // through the once-a-second check.
-TEST(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
-    FakeTickClock clock(50000);
+// A transfer moves its bytes as soon as it starts, not only once a bandwidth
+// pass has opened its first grant period: with the manager's passes not run
+// at all, a small upload and a small download both complete. (Waiting for
+// the pass, each file took up to a grant period, and many small files went
+// at a few per second.)
+class FirstGrantTable : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Directions, FirstGrantTable, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Upload") : std::string("Download");
+                         });
+
+TEST_P(FirstGrantTable, CompletesBeforeAnyBandwidthPass) {
+    const bool upload = GetParam();
+    fttest::StatusRecorder rec;
+    fttest::TempDir dir;
+    FileTransferEndpoint ep;
+    ep.start();
+    const std::string content = fttest::pattern(10);
+    {
+        FileManager mgr(&fttest::StatusRecorder::callback, &rec, false);
+        uint32_t err = 0;
+        const std::string key = ep.makeKey();
+        uint16_t id = 0;
+        if (upload) {
+            fttest::writeFile(dir.file("small.bin"), content);
+            id = mgr.sendFile(dir.path(), "small.bin", 1, err, "/");
+            ep.addUpload(key);
+        } else {
+            id = mgr.requestFile(dir.path(), "small.bin", 1, false, false, err, "/");
+            mgr.setTransferFileSize(id, content.size());
+            ep.addDownload(key, content, 0);
+        }
+        ASSERT_NE(id, 0) << "error " << err;
+        ASSERT_EQ(mgr.startTransfer(id, key, "127.0.0.1", ep.port()), 0u);
+        EXPECT_EQ(rec.waitFinal(id), kComplete);
+        ASSERT_TRUE(ep.waitFinished(key, fttest::kWaitMs));
+        if (upload)
+            EXPECT_EQ(ep.record(key).received, content);
+        else
+            EXPECT_EQ(fttest::readFile(dir.file("small.bin")), content);
+    }
+    ep.stop();
+}
+
+// Started at the given tick: an ordinary one, and one shortly before the
+// 32-bit tick wraps (49.7 days of uptime), so that the minute without bytes
+// runs across the wrap.
+class TransferStall : public ::testing::TestWithParam<uint64_t> {};
+
+INSTANTIATE_TEST_SUITE_P(StartTicks, TransferStall, ::testing::Values(uint64_t(50000), (uint64_t(1) << 32) - 30000),
+                         [](const ::testing::TestParamInfo<uint64_t>& info) {
+                             return info.param == 50000 ? std::string("Ordinary") : std::string("BeforeTheWrap");
+                         });
+
+TEST_P(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
+    FakeTickClock clock(GetParam());
     fttest::StatusRecorder rec;
     fttest::TempDir dir;
     FileTransferEndpoint ep;

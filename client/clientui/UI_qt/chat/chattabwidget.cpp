@@ -299,6 +299,10 @@ void ChatTabWidget::printMessageFor(uint64 viewConnection, ServerView* view, con
     }
     ensureEntry(specifier.scHandlerID);
     ChatTab* tab = tabByMode(specifier);
+    // A partner without identifier is known by client id alone: matched by
+    // its empty name, a second such partner's line landed in the first
+    // one's tab and took it over.
+    if (!tab && isPrivate(specifier) && specifier.name.isEmpty()) tab = getTab(specifier);
     const int before = currentIndex();
     if (!tab) {
         if (isServer(specifier)) {
@@ -316,7 +320,7 @@ void ChatTabWidget::printMessageFor(uint64 viewConnection, ServerView* view, con
         // that finds no channel tab would land in that private tab (marked
         // unread) instead of opening the channel tab.
         const QList<ChatTab*> ofUid = getPrivateTabsByUid(specifier.scHandlerID, specifier.name);
-        if (isPrivate(specifier) && !ofUid.isEmpty()) {
+        if (isPrivate(specifier) && !specifier.name.isEmpty() && !ofUid.isEmpty()) {
             tab = ofUid.first();
             clientRejoinedChat(tab, specifier.scHandlerID, static_cast<anyID>(specifier.targetID), name);
         } else {

@@ -107,6 +107,13 @@ bool ServerViewTransfers::takeTransfer(anyID transferID, TransferInfo* info) {
     return true;
 }
 
+void ServerViewTransfers::skipTakenTransfer(anyID transferID, const QString& localPath) {
+    const QString uuid = m_takenBatches.take(transferID);
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    if (manager == nullptr || uuid.isEmpty()) return;
+    manager->skipTransfer(uuid, localPath);
+}
+
 QWidget* ServerViewTransfers::transferViewWindow() const {
     QWidget* view = transferView().data();
     return view != nullptr && view->isVisible() ? view : nullptr;

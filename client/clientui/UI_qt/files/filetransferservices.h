@@ -36,6 +36,7 @@ public:
     void restoreTransfers(uint64 scHandlerID) override;
     bool restoredTransfersWaiting() const override;
     bool takeTransfer(anyID transferID, TransferInfo* info) override;
+    void skipTakenTransfer(anyID transferID, const QString& localPath) override;
     QWidget* transferViewWindow() const override;
     void onFileExists(anyID transferID, uint64 channelID, const QString& remotePath, quint64 size,
                       uint64 scHandlerID, const QString& localFolder, QWidget* parent) override;

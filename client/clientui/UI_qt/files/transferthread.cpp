@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
+#include <QWaitCondition>
 
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_filetransfer.h>
@@ -57,6 +59,44 @@ QString collapseSlashes(QString text) {
 }  // namespace
 
 void TransferThread::setSleep(Sleep sleep) { sleeper() = std::move(sleep); }
+
+namespace {
+// Counts the files of all batches that ended (their slots freed).
+struct SlotEvents {
+    QMutex mutex;
+    QWaitCondition freed;
+    quint64 generation = 0;
+};
+SlotEvents& slotEvents() {
+    static SlotEvents e;
+    return e;
+}
+}  // namespace
+
+quint64 TransferThread::slotGeneration() {
+    SlotEvents& e = slotEvents();
+    QMutexLocker lock(&e.mutex);
+    return e.generation;
+}
+
+void TransferThread::slotFreed() {
+    SlotEvents& e = slotEvents();
+    QMutexLocker lock(&e.mutex);
+    ++e.generation;
+    e.freed.wakeAll();
+}
+
+// A round whose slots were all taken slept its full pause (100 ms) before
+// it looked again, however soon a file ended: with two upload slots many
+// small files went at about ten per second. It waits for the end of a file
+// instead, woken at once; the pause stays as the bound of the wait, for what
+// frees a slot without a file ending (a changed slot count, a halt). The
+// tests' pause (setSleep) is not used here: this wait ends on its event.
+void TransferThread::waitForSlot(quint64 seen) {
+    SlotEvents& e = slotEvents();
+    QMutexLocker lock(&e.mutex);
+    if (e.generation == seen) e.freed.wait(&e.mutex, QDeadlineTimer(kRoundPauseMs));
+}
 
 void TransferThread::sleepMs(int ms) {
     if (sleeper())
@@ -302,6 +342,9 @@ void TransferThread::run() {
     TransferThreadManager* manager = TransferThreadManager::instance();
     if (queuedItemCount() != 0) {
         for (;;) {
+            // Taken before the counts are read, so that a file ending
+            // meanwhile is not missed by the wait.
+            const quint64 seen = slotGeneration();
             if (m_cancelled || m_aborted) {
                 clearStatus(Dispatching);
                 break;
@@ -310,7 +353,7 @@ void TransferThread::run() {
                 clearStatus(Dispatching);
                 sleepMs(kRoundPauseMs);
             } else if (manager->getRunningTransferCount(UIFileTransfer::BOTH) >= kMaxRunningTransfers) {
-                sleepMs(kRoundPauseMs);
+                waitForSlot(seen);
             } else if (queuedItemCount() != 0) {
                 m_continuation = false;
                 bool upload = false;
@@ -325,7 +368,7 @@ void TransferThread::run() {
                 if (running < limit && queuedItemCount() != 0)
                     startFile();
                 else
-                    sleepMs(kRoundPauseMs);
+                    waitForSlot(seen);
             }
             if (queuedItemCount() == 0) break;
         }
@@ -860,6 +903,7 @@ void TransferThread::onTransferRemoved(UIFileTransfer* r) {
         }
         m_haltedTransfers.removeAll(r);
     }
+    slotFreed();
     const int active = TransferThreadManager::instance()->getActiveTransferCount(r->m_upload ? UIFileTransfer::UPLOAD
                                                                                                : UIFileTransfer::DOWNLOAD);
     int pending = 0;
@@ -936,6 +980,7 @@ void TransferThread::onTransferSkipped(const QString& uuid, const QString& path,
             break;
         }
     }
+    slotFreed();
     if (UIFileTransferManager* manager = UIFileTransferManager::instance()) {
         for (UIFileTransfer* r : manager->getTransfers()) {
             if (r->getUuid() == uuid && r->m_fileName == path) {

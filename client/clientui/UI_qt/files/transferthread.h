@@ -50,8 +50,10 @@ public:
     };
     // Start requests of the manager's start rule.
     enum StartMode { FirstStart = 1, RestartAfterAdd = 2, RunEnded = 4 };
-    // The pause between two rounds that cannot start a file; tests put in
-    // their own so that rounds do not wait on the wall clock.
+    // The pause at the start of a run and of the rounds of a halted or
+    // waiting batch; tests put in their own so that rounds do not wait on
+    // the wall clock. A round that waits for a free slot ends when a file
+    // ends, without it.
     using Sleep = std::function<void(int ms)>;
     static void setSleep(Sleep sleep);
 
@@ -155,6 +157,11 @@ private:
     void onCreateDirectoryAnswer(const ECBData& answer, const QString& path);
     void libraryError(const QString& prefix, unsigned int error);
     void sleepMs(int ms);
+    // A round that cannot start a file waits for a slot: until any batch's
+    // file ends after `seen` (slotGeneration) or the round pause passes.
+    static quint64 slotGeneration();
+    static void slotFreed();
+    void waitForSlot(quint64 seen);
     bool knows(UIFileTransfer* transfer) const;
 
     mutable QRecursiveMutex m_itemsMutex;  // the lists, progress, counters, texts

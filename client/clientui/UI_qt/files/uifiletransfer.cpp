@@ -748,9 +748,17 @@ int UIFileTransferManager::handleExistingFile(const QString& fileName, const QDa
     QPointer<UIFileTransferManager> self(this);
     for (;;) {
         batch->setWaitingForUser();
+        // Not a child of `owner`: the file browser (or tab) it is shown over
+        // can be closed while the question is open, and a child went with
+        // it, so that reading the answer afterwards read a freed dialog. It
+        // is placed over the owner's window instead, and stays modal.
         auto* dialog = new TransferResumeDialog(fileName, sizeA, dateA, sizeB, dateB, resumeOffered, orderSwapped,
-                                                batch->isQueue(), owner.data());
-        if (owner) owner->raise();
+                                                batch->isQueue(), nullptr);
+        if (owner) {
+            owner->raise();
+            dialog->adjustSize();
+            dialog->move(owner->window()->frameGeometry().center() - dialog->rect().center());
+        }
         dialog->setWindowModality(Qt::ApplicationModal);
         // The owner may be deleted while the question runs (its window
         // closed), taking the question along: that counts as the question
@@ -795,6 +803,11 @@ void UIFileTransferManager::onFileExists(anyID transferID, uint64 channelID, con
         m_fileExistsTimer.start(1000, this);
 }
 
+void UIFileTransferManager::skipTransfer(const QString& uuid, const QString& localFile) {
+    if (uuid.isEmpty() || TransferThreadManager::instance()->getTransferThread(uuid) == nullptr) return;
+    emit transferSkipped(uuid, localFile, 0);
+}
+
 void UIFileTransferManager::resendTransfers() {
     while (!m_fileExistsQueue.isEmpty() && !m_quitting) {
         const FileExists entry = m_fileExistsQueue.takeFirst();
@@ -831,16 +844,23 @@ void UIFileTransferManager::resendTransfers() {
         }
         const quint64 localSize = static_cast<quint64>(local.size());
         const bool resume = entry.existingSize < localSize;
+        // Without its tab or its browser nobody can be asked: the batch
+        // skips the file, and the pass goes on with the rest of the queue.
+        // Ended with a return, as at first, this file stayed "started" in
+        // its batch for good, and the files behind it in the queue waited
+        // for the next refused upload (of any batch) to be asked about.
         ServerView* view = serverView(entry.scHandlerID);
         if (view == nullptr) {
             log(LogLevel_WARNING, QStringLiteral("Trying to resend but scHandler does not exist: %1").arg(entry.scHandlerID));
-            return;
+            skipTransfer(entry.uuid, localFile);
+            continue;
         }
         auto* browser = qobject_cast<QWidget*>(view->browserOf(entry.channelID));
         if (browser == nullptr) {
             log(LogLevel_WARNING,
                 QStringLiteral("Didn't find filebrowser on serverView with scHandlerID: %1").arg(entry.scHandlerID));
-            return;
+            skipTransfer(entry.uuid, localFile);
+            continue;
         }
         QDateTime remoteDate;
         if (auto* fb = qobject_cast<FileBrowser*>(browser))

@@ -161,6 +161,9 @@ public:
     void onFileExists(anyID transferID, uint64 channelID, const QString& uuid, quint64 existingSize,
                       uint64 scHandlerID, const QString& remoteFolder);
     void resendTransfers();
+    // The batch `uuid` skips its started upload of `localFile`, whose
+    // record is gone and which nobody can be asked about.
+    void skipTransfer(const QString& uuid, const QString& localFile);
     // A question was closed by a quit that went on: no further question is
     // asked and no refused upload is sent again.
     bool isQuitting() const { return m_quitting; }

@@ -157,6 +157,9 @@ QList<ServerViewBase*> ServerViewManager::serverViews() const {
 }
 
 ServerView* ServerViewManager::getServerViewByUID(const QString& serverUID) const {
+    // An unconnected tab holds no identifier: an empty one would name
+    // whichever such tab comes first, a server nobody asked for.
+    if (serverUID.isEmpty()) return nullptr;
     for (ServerView* view : m_TabList)
         if (view->getServerUniqueIdentifier() == serverUID) return view;
     return nullptr;

@@ -262,14 +262,20 @@ void ServerView::onFileTransferFileExists(anyID transferID, quint64 size, uint64
     if (scHandlerID != 0 && scHandlerID != m_scHandlerID) return;
     SvFileTransfer::TransferInfo info;
     if (!transfers().takeTransfer(transferID, &info)) return;
+    // The record is gone from the manager now. Dropped here without a word
+    // to its batch, as at first, the file stayed "started" in the batch for
+    // good: it held an upload slot, its row never ended, and every quit
+    // asked about a transfer in progress. The batch skips it instead.
     if (info.channelID == 0) {
         svlog::error(m_scHandlerID, "Failed to determine channel ID for resume/overwrite upload");
+        transfers().skipTakenTransfer(transferID, info.localPath);
         return;
     }
     QObject* browser = browserOf(info.channelID);
     if (!browser) {
         QApplication::beep();
         svlog::warning(m_scHandlerID, "Could not determine remote path for resume/overwrite upload");
+        transfers().skipTakenTransfer(transferID, info.localPath);
         return;
     }
     QWidget* parent = transfers().transferViewWindow();

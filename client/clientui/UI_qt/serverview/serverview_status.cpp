@@ -211,6 +211,10 @@ void ServerView::resetConnectionState()
     seams().toolWindows->clearAvatars(m_scHandlerID);
     m_pendingChannelPasswords.clear();
     m_pendingChannelSettings.clear();
+    // Parked by client id until the partner's identifier comes: kept past
+    // the end, the next connection's answer for whoever holds that id then
+    // printed the old line as said to them.
+    m_pendingPrivateMessages.clear();
     m_subscribeOperation = 0;
     // A switch waiting for an answer that will not come: its mode is kept
     // (and stored) as a switch while disconnected keeps it, its requests go.

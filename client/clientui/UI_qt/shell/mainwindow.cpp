@@ -362,10 +362,14 @@ void MainWindow::createStatusBarWidgets() {
     QObject::connect(m_pStatusWarningDisplay, &StatusDisplay::clearOtherStatusDisplay, m_pStatusErrorDisplay,
                      &StatusDisplay::onClear);
 
+    // The transfer lines go below the connection's tip ("nick on server"),
+    // which stays remembered as it is. Built on the bare title and stored
+    // as the remembered tip, as at first, the transfer poll's report of no
+    // transfers (once a second) replaced "nick on server" with the title
+    // alone for the rest of the connection.
     StatusTransferDisplay::Tray tray;
-    tray.title = [] { return TrayIcon::trayTitle(); };
+    tray.title = [this] { return m_trayToolTip; };
     tray.setToolTip = [this](const QString& toolTip) {
-        m_trayToolTip = toolTip;
         if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(toolTip);
     };
     m_pStatusTransferDisplay = new StatusTransferDisplay(bar, std::move(tray));

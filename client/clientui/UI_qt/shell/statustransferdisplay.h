@@ -9,7 +9,8 @@ class StatusTransferDisplay : public QLabel {
     Q_OBJECT
 
 public:
-    // The tray: its title, and where the tool tip goes.
+    // The tray: the tip the transfer lines go below (the connection's), and
+    // where the whole tool tip goes.
     struct Tray {
         std::function<QString()> title;
         std::function<void(const QString& toolTip)> setToolTip;

@@ -53,6 +53,10 @@ public:
         uint64 channelID = 0;
     };
     virtual bool takeTransfer(anyID /*transferID*/, TransferInfo* /*info*/) { return false; }
+    // A transfer taken out whose question cannot be asked: its batch skips
+    // the file (`localPath` as takeTransfer gave it) instead of waiting for
+    // it.
+    virtual void skipTakenTransfer(anyID /*transferID*/, const QString& /*localPath*/) {}
     // The window of the main window's transfer view, null when none.
     virtual QWidget* transferViewWindow() const { return nullptr; }
     // Queues the resume-or-overwrite question of an upload.

@@ -280,6 +280,31 @@ private slots:
         QVERIFY(!unnamed->toPlainText().contains(QStringLiteral("to the channel")));
         QVERIFY(!(unnamed->flags() & ChatTab::ChatTabFlag_Unread));
     }
+    // Two partners without identifier are told apart by client id: the
+    // second one's line opens a tab of its own instead of landing in (and
+    // taking over) the first one's, and each later line finds its own tab.
+    void unnamedPartnersKeepTheirOwnTabs() {
+        WidgetUnderTest t;
+        ChatTab* server = t.server();
+        ChatTab* seven = t.privateTab(7, QString());
+        QVERIFY(seven);
+        t.widget->setCurrentIndex(t.widget->indexOf(server));
+        const int pages = t.widget->count();
+        t.print(spec(1, TextMessageTarget_CLIENT, 8), QStringLiteral("from eight"), QStringLiteral("Eight"));
+        QVERIFY(!seven->toPlainText().contains(QStringLiteral("from eight")));
+        QCOMPARE(seven->getSpecifier().targetID, uint64(7));
+        ChatTab* eight = t.widget->getTab(spec(1, TextMessageTarget_CLIENT, 8));
+        QVERIFY(eight);
+        QVERIFY(eight != seven);
+        QVERIFY(eight->toPlainText().contains(QStringLiteral("from eight")));
+        t.print(spec(1, TextMessageTarget_CLIENT, 7), QStringLiteral("from seven"), QStringLiteral("Seven"));
+        t.print(spec(1, TextMessageTarget_CLIENT, 8), QStringLiteral("eight again"), QStringLiteral("Eight"));
+        QVERIFY(seven->toPlainText().contains(QStringLiteral("from seven")));
+        QVERIFY(!seven->toPlainText().contains(QStringLiteral("eight again")));
+        QVERIFY(eight->toPlainText().contains(QStringLiteral("eight again")));
+        QCOMPARE(t.widget->getTabsOfMode(1, TextMessageTarget_CLIENT).size(), 2);
+        QCOMPARE(t.widget->count(), pages + 1);
+    }
     void serverLineBeforeServerTab() {
         WidgetUnderTest t;
         t.print(spec(1, TextMessageTarget_SERVER, 6), QStringLiteral("early"));

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -275,6 +276,8 @@ private slots:
     void haltOrCancelBeforeTheRunBeganStays();
     void abortBeforeTheRunBeganStartsNothing();
     void uploadAndRefusedUploadAnswered();
+    void refusedUploadsWithoutTheirBrowserEndTheBatch_data();
+    void refusedUploadsWithoutTheirBrowserEndTheBatch();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
     void passwordRetryKeepsOverwrite();
@@ -331,6 +334,8 @@ private:
     // Answers of the existing-file question, in order.
     QList<int> m_answers;
     int m_passwordResult = 1;
+    // Runs while the existing-file question is open.
+    std::function<void()> m_duringQuestion;
     int m_passwordAsked = 0;
     QStringList m_questions;
 };
@@ -356,6 +361,7 @@ void TestFileTransferLive::initTestCase() {
     m_relay = std::make_unique<StatusRelay>(m_windowTransfers, [this] { return m_lv ? m_lv->view : nullptr; });
     TransferResumeDialog::setRunner([this](TransferResumeDialog* d) {
         m_questions << d->message();
+        if (m_duringQuestion) std::exchange(m_duringQuestion, {})();
         return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
     });
     UIFileTransferManager::setPasswordPrompt([this](uint64, uint64, const QString&, QString* password) {
@@ -888,6 +894,64 @@ void TestFileTransferLive::uploadAndRefusedUploadAnswered() {
     QCOMPARE(inits.last().get("overwrite").value_or(""), std::string("1"));
 }
 
+// Uploads refused because the server holds the files, while the channel's
+// browser is gone: before the refusals reach the tab (no question can be
+// asked for either), or while the first one's question is open (the second
+// one's pass finds no browser). Each file is skipped and the batch ends;
+// none waits in it for good, holding its slot, and the server's files stay.
+void TestFileTransferLive::refusedUploadsWithoutTheirBrowserEndTheBatch_data() {
+    QTest::addColumn<bool>("closedDuringQuestion");
+    QTest::newRow("browser closed before the refusals") << false;
+    QTest::newRow("browser closed during the first question") << true;
+}
+
+void TestFileTransferLive::refusedUploadsWithoutTheirBrowserEndTheBatch() {
+    QFETCH(bool, closedDuringQuestion);
+    const QStringList names{QStringLiteral("held1.bin"), QStringLiteral("held2.bin")};
+    QList<TransferItem*> items;
+    for (int i = 0; i < names.size(); ++i) {
+        const std::string remote = "/" + names.at(i).toStdString();
+        m_store->put(kParent, remote, pattern(1000, 40 + i), 1700000000);
+        const QString local = m_uploads->path() + QLatin1Char('/') + names.at(i);
+        QVERIFY(writeFile(local, QByteArray::fromStdString(pattern(3000, 50 + i))));
+        auto* item = new TransferItem;
+        item->source = local;
+        item->targetFolder = QStringLiteral("/");
+        item->size = QFileInfo(local).size();
+        item->upload = true;
+        items << item;
+    }
+    QVERIFY(open(kParent) != nullptr);
+    auto closeBrowser = [this] {
+        if (QObject* b = m_lv->view->browserOf(kParent)) delete b;
+    };
+    if (closedDuringQuestion) {
+        m_duringQuestion = closeBrowser;
+        m_answers << int(TransferResumeDialog::SKIP);
+    } else {
+        m_relay->beforeFileExists = closeBrowser;
+    }
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    // Ready to remove comes with the first skipped file already; done is
+    // when neither file is waiting any more.
+    const bool done = QTest::qWaitFor(
+        [batch] {
+            return batch->isReadyToRemove() && batch->isFinished() && batch->startedItemCount() == 0 &&
+                   batch->queuedItemCount() == 0;
+        },
+        kLiveWaitMs);
+    m_relay->beforeFileExists = {};
+    m_duringQuestion = {};
+    QVERIFY2(done, qPrintable(QStringLiteral("%1 started, %2 queued").arg(batch->startedItemCount()).arg(batch->queuedItemCount())));
+    QVERIFY(batch->hasStatus(TransferThread::Skipped));
+    QCOMPARE(TransferThreadManager::instance()->getRunningTransferCount(UIFileTransfer::BOTH), 0);
+    QCOMPARE(m_questions.size(), closedDuringQuestion ? 1 : 0);
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(m_store->content(kParent, "/" + names.at(i).toStdString()) == pattern(1000, 40 + i));
+}
+
 void TestFileTransferLive::folderUploadCreatesFoldersFirst() {
     QDir(m_uploads->path()).mkpath(QStringLiteral("tree/sub"));
     QVERIFY(writeFile(m_uploads->path() + QStringLiteral("/tree/a.txt"), "aaa"));
@@ -1069,16 +1133,63 @@ void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
 // than it has slots runs to its end (it waited for ticks that never came,
 // and at one file per slot and tick many small files crawled). Only the
 // tick tells that all transfers have finished, once.
+namespace {
+
+// The run's pause at its start passes; every later pause of the batch's
+// rounds lasts until the end of the test.
+class EndlessRoundPause {
+public:
+    EndlessRoundPause() { TransferThread::setSleep([gate = m_gate](int) { gate->pause(); }); }
+    ~EndlessRoundPause() {
+        m_gate->releaseAll();
+        if (batch) (void)QTest::qWaitFor([&] { return batch.isNull() || batch->isFinished(); }, kLiveWaitMs);
+        TransferThread::setSleep({});
+    }
+    QPointer<TransferThread> batch;
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstPassed = false;
+        bool all = false;
+        void pause() {
+            std::unique_lock lock(mutex);
+            if (!firstPassed) {
+                firstPassed = true;
+                return;
+            }
+            changed.wait(lock, [this] { return all; });
+        }
+        void releaseAll() {
+            std::lock_guard lock(mutex);
+            all = true;
+            changed.notify_all();
+        }
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+};
+
+}  // namespace
+
 void TestFileTransferLive::smallFilesNeedNoTick_data() {
     QTest::addColumn<bool>("upload");
-    QTest::newRow("uploads") << true;
-    QTest::newRow("downloads") << false;
+    // A round whose slots are taken waits for a file to end, not for its
+    // pause: with the pause endless the batch still gets through.
+    QTest::addColumn<bool>("endlessPause");
+    QTest::newRow("uploads") << true << false;
+    QTest::newRow("downloads") << false << false;
+    QTest::newRow("uploads, endless round pause") << true << true;
+    QTest::newRow("downloads, endless round pause") << false << true;
 }
 
 void TestFileTransferLive::smallFilesNeedNoTick() {
     QFETCH(bool, upload);
+    QFETCH(bool, endlessPause);
+    std::optional<EndlessRoundPause> pause;
+    if (endlessPause) pause.emplace();
     constexpr int kFiles = 7;  // more than twice the two slots
-    const std::string prefix = upload ? "/smallup" : "/smalldown";
+    const std::string prefix = std::string(upload ? "/smallup" : "/smalldown") + (endlessPause ? "e" : "");
     QList<TransferItem*> items;
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = prefix + std::to_string(i) + ".bin";
@@ -1104,6 +1215,7 @@ void TestFileTransferLive::smallFilesNeedNoTick() {
     TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
     QVERIFY(batch);
     m_seen << batch;
+    if (pause) pause->batch = batch;
     QVERIFY(waitDone(batch));
     QVERIFY(batch->hasStatus(TransferThread::Finished));
     QVERIFY(!batch->hasFailed());

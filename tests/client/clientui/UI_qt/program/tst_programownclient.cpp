@@ -3,7 +3,8 @@
 // and its "Online" entry follow the away hotkeys and an away set through
 // the library (as a plug-in sets it); with two tabs the toggle's next click
 // takes the away of this tab only; an update of the own client reports the
-// unread offline messages before the changed description.
+// unread offline messages before the changed description; the tray's tool
+// tip keeps "nick on server" while the transfer poll reports no transfers.
 
 #include <QAction>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
 #include "composedprogram.h"
+#include "files/uifiletransfer.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/serverviewhotkeys.h"
@@ -26,6 +28,7 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
+#include "shell/trayicon.h"
 #include "tree/treemodel.h"
 
 namespace {
@@ -71,6 +74,7 @@ private slots:
     void awayFollowsTheHotkeys();
     void awayToggleWithTwoTabsTakesThisTabsAway();
     void offlineMessagesComeBeforeTheDescription();
+    void trayToolTipKeepsTheConnection();
 
 private:
     servertabs::ServerViewManager* tabs() const {
@@ -272,6 +276,28 @@ void TstProgramOwnClient::offlineMessagesComeBeforeTheDescription() {
                  20000),
              qPrintable(text));
     QVERIFY2(text.lastIndexOf(offline) < text.lastIndexOf(description), qPrintable(text));
+}
+
+
+// The tray's tool tip names the own nickname on the current server, and the
+// transfer poll's reports (once a second, here of no transfers) leave it so.
+void TstProgramOwnClient::trayToolTipKeepsTheConnection() {
+    QVERIFY(m_first);
+    tabs()->setCurrentIndex(tabs()->indexOf(m_first));
+    const QString expected = TrayIcon::trayTitle() + QStringLiteral("\n") +
+                             QStringLiteral("First Tab on %1").arg(m_first->getServerNameCached());
+    QVERIFY(!m_first->getServerNameCached().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->getTrayIcon()->toolTip(), expected, 20000);
+    UIFileTransferManager* transfers = UIFileTransferManager::instance();
+    QVERIFY(transfers != nullptr);
+    QVERIFY(transfers->isPolling());
+    QSignalSpy polls(transfers, &UIFileTransferManager::updateTransferCount);
+    QVERIFY(polls.wait(20000));
+    QVERIFY(polls.wait(20000));
+    QCOMPARE(polls.last().at(0).value<ushort>(), ushort(0));
+    QCOMPARE(polls.last().at(1).value<ushort>(), ushort(0));
+    QCOMPARE(m_window->trayToolTip(), expected);
+    QCOMPARE(m_window->getTrayIcon()->toolTip(), expected);
 }
 
 int main(int argc, char** argv) {

@@ -178,9 +178,10 @@ void TestServerTabs::firstTabAndAdding() {
     QVERIFY(tabs.getServerView(view->getServerConnectionHandlerID()) == view);
     QVERIFY(!view->getServerUniqueIdentifier().isEmpty());
     QVERIFY(tabs.getServerViewByUID(view->getServerUniqueIdentifier()) == view);
-    // The unconnected tab holds no identifier.
-    QVERIFY(tabs.getServerViewByUID(QString()) != nullptr);
-    QVERIFY(tabs.getServerViewByUID(QString()) != view);
+    // The unconnected tab holds no identifier, and no identifier names no
+    // tab: an empty one is no match for it.
+    QCOMPARE(tabs.serverViews().size(), 2);
+    QVERIFY(tabs.getServerViewByUID(QString()) == nullptr);
 }
 
 // "Server Tabs" keeps the strip of a single connection in sight. With two

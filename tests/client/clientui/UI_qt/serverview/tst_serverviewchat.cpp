@@ -120,6 +120,12 @@ public:
 private:
     std::shared_ptr<QStringList> m_log;
 };
+// The identifiers the view hands on to the whisper lists.
+class UidsHeard : public SvWhisper {
+public:
+    void clientUIDKnown(uint64, anyID, const QString& uid, const QString&) override { uids.append(uid); }
+    QStringList uids;
+};
 }  // namespace
 
 class TestServerViewChat : public QObject {
@@ -133,6 +139,7 @@ private slots:
     void receivedMessages();
     void parkedPrivateMessages_data();
     void parkedPrivateMessages();
+    void parkedPrivateMessageEndsWithItsConnection();
     void sending();
     void channelAndServerMessagesFollowTheOwnPermissions_data();
     void channelAndServerMessagesFollowTheOwnPermissions();
@@ -361,6 +368,47 @@ void TestServerViewChat::parkedPrivateMessages() {
     QCOMPARE(line.specifier.uniqueID, QStringLiteral("strangerUid"));
     QCOMPARE(line.senderNickname, QStringLiteral("Chat Tester"));
     QCOMPARE(live.view->parkedPrivateMessageCount(), 0);
+}
+
+// A message parked until its partner's identifier is known belongs to its
+// connection: an identifier that arrives on the next one, for whoever holds
+// that client id then, must not print the old line as said to them.
+void TestServerViewChat::parkedPrivateMessageEndsWithItsConnection() {
+    LiveView live;
+    auto heard = std::make_shared<UidsHeard>();
+    ServerViewSeams::current().whisper = heard;
+    live.mainWindow->mode = 1;  // only the own channel: the stranger stays out of view
+    QVERIFY(live.connect());
+    QVERIFY(live.view->treeModel()->getClientItem(kStranger) == nullptr);
+    ChatTabSpecifier target;
+    target.scHandlerID = live.handler();
+    target.mode = TextMessageTarget_CLIENT;
+    target.targetID = kStranger;
+    live.view->sendPrivateTextMessage(target, QStringLiteral("before the end"));
+    QVERIFY(live.waitCommand("clientgetuidfromclid", 1));
+    QTRY_COMPARE_WITH_TIMEOUT(live.view->parkedPrivateMessageCount(), 1, 20000);
+
+    ConnectInfo info = live.view->connectInfo();
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
+    QCOMPARE(live.view->parkedPrivateMessageCount(), 0);
+
+    LoopbackServer again(live.config);
+    again.start();
+    info.port = again.port();
+    live.view->onConnectToServer(info, true);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, kLiveWaitMs);
+    const auto oldLinePrinted = [&] {
+        for (const SvChat::Line& l : live.seams.chat->linesOf(live.handler()))
+            if (l.text.contains(QStringLiteral("before the end"))) return true;
+        return false;
+    };
+    // An identifier no message waits for goes on to the whisper lists.
+    QVERIFY(again.sendCommand("notifyclientuidfromclid clid=9 cluid=someoneElse nickname=Someone"));
+    QTRY_VERIFY_WITH_TIMEOUT(heard->uids.contains(QStringLiteral("someoneElse")) || oldLinePrinted(), kLiveWaitMs);
+    QVERIFY(!oldLinePrinted());
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
 }
 
 void TestServerViewChat::sending() {
