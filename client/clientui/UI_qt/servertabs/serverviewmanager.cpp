@@ -285,6 +285,12 @@ void ServerViewManager::connectInView(const ConnectInfo& info, ServerViewBase* t
     auto* view = qobject_cast<ServerView*>(target);
     if (view == nullptr) view = getCurrentServerView();
     if (view == nullptr) return;
+    // A closed tab stays until its sound has shut down; a connection
+    // started in it meanwhile would go with it: it gets a tab of its own.
+    if (m_pendingRemoval.contains(view->getServerConnectionHandlerID())) {
+        addServerView(info);
+        return;
+    }
     view->onConnectToServer(info, false);
 }
 

@@ -418,6 +418,7 @@ private slots:
     void initTestCase();
     void lostAndClosed_data();
     void lostAndClosed();
+    void connectInAClosingTab();
     void quit_data();
     void quit();
     void cleanup();
@@ -617,6 +618,26 @@ void TstProgramLifetimes::lostAndClosed() {
     QFETCH(QString, row);
     QFETCH(int, event);
     runRow(row, Event(event));
+}
+
+// A disconnected tab closed from the program goes once its sound has shut
+// down; a connection asked for meanwhile in the current tab, which is that
+// one, must not go with it.
+void TstProgramLifetimes::connectInAClosingTab() {
+    if (qEnvironmentVariableIsSet("VMX_LIFETIMES_QUIT")) QSKIP("a quit row's process");
+    QVERIFY(connectTab());
+    QPointer<ServerView> closing = m_view;
+    closing->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(closing->getConnectStatus() == STATUS_DISCONNECTED, kWaitMs);
+    m_server->stop();
+    tabs()->setCurrentWidget(closing);
+    tabs()->removeServerView(closing);
+    QVERIFY2(closing, "the tab went at once: nothing to wait for");
+    QVERIFY(connectTab());
+    QPointer<ServerView> connected = m_view;
+    QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), kWaitMs);
+    QVERIFY(connected);
+    QCOMPARE(connected->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED));
 }
 
 void TstProgramLifetimes::quit_data() {
