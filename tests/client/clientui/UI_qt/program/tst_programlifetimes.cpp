@@ -363,6 +363,21 @@ QMap<QString, Row> rows() {
                                tab.view->onOpenServerGroupDialog();
                            },
                            {}};
+    // What a user does next in a window left open: reload, send.
+    const auto slotUse = [](const char* slot) {
+        return [slot](QWidget* window) { QMetaObject::invokeMethod(window, slot, Qt::DirectConnection); };
+    };
+    for (const char* name : {"AllClients", "AllClientsDelete", "AllClientsMenu"})
+        out[name].use = slotUse("onRequestList");
+    for (const char* name : {"BanList", "BanListRemove", "BanListMenu", "BanListHeaderMenu"})
+        out[name].use = slotUse("onReload");
+    for (const char* name : {"Complaints", "ComplaintsDelete", "ComplaintsMenu"})
+        out[name].use = slotUse("onReloadComplainView");
+    for (const char* name : {"PrivilegeKeys", "PrivilegeKeysDelete"}) out[name].use = slotUse("onReloadList");
+    for (const char* name : {"Inbox", "InboxDelete", "InboxMenu"}) out[name].use = slotUse("onClickedReload");
+    for (const char* name : {"FileBrowser", "FileBrowserDelete", "FileBrowserCreateFolder"})
+        out[name].use = slotUse("onRefresh");
+    for (const char* name : {"Composer", "ComposerClose"}) out[name].use = slotUse("onClickedSend");
     return out;
 }
 
@@ -593,6 +608,8 @@ void TstProgramLifetimes::runRow(const QString& name, Event event) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     // Still open: it stays usable (painted anew from what it holds).
+    if (!row.window.isEmpty())
+        qInfo("%s %s", qPrintable(row.window), window && window->isVisible() ? "stays open" : "closed");
     if (window && window->isVisible()) {
         (void)window->grab();
         if (row.use) row.use(window);
