@@ -11,7 +11,8 @@
 // The lost and closed columns run row after row in one process, each row
 // against a loopback server and a tab of its own. A quit ends the process,
 // so each quit row is a ctest entry of its own (VMX_LIFETIMES_QUIT names
-// the row).
+// the row). Apart from the table: a connection asked for in a tab that
+// is being closed.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -119,7 +120,6 @@ const char* eventName(Event event) {
 // What one row needs from the tab it runs in.
 struct Tab {
     ServerView* view = nullptr;
-    vmx::loopback::LoopbackServer* server = nullptr;
     uint64 handler() const { return view->getServerConnectionHandlerID(); }
     TreeItem* channel(uint64 id) const { return view->treeModel()->getChannelItem(id); }
     TreeItem* client(anyID id) const { return view->treeModel()->getClientItem(id); }
@@ -577,7 +577,7 @@ void TstProgramLifetimes::runRow(const QString& name, Event event) {
     const Row row = table.value(name);
     QVERIFY(connectTab());
     (void)g_lines->take();
-    Tab tab{m_view, m_server.get()};
+    Tab tab{m_view};
 
     QSet<QWidget*> before;
     for (QWidget* window : QApplication::topLevelWidgets()) before.insert(window);
