@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 // The C library's own allocator, past the sanitizer's: its heap checks
 // abort while it holds its lock, as in a program built without sanitizers.
@@ -35,8 +37,11 @@ namespace {
     } else if (std::strcmp(how, "ill") == 0) {
         std::raise(SIGILL);
     } else if (std::strcmp(how, "doublefree") == 0) {
-        // Too large for the allocator's per-thread cache: the second free
-        // is caught inside the arena, under its lock.
+        // A second thread, as the program has: only then does fork take
+        // the allocator's locks. The block is too large for the
+        // allocator's per-thread cache, so the second free is caught
+        // inside the arena, under its lock.
+        std::thread([] { pause(); }).detach();
         void* block = __libc_malloc(4096);
         __libc_free(block);
         __libc_free(block);
