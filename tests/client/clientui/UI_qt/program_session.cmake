@@ -26,6 +26,13 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     LIBS vmx_program vmx_loopbackserver
     XVFB
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  # The window across its tabs: "Add to Bookmarks" before a connection,
+  # the disconnect hotkey's close mark, the tool bar's one volume slider.
+  vmx_add_qtest(NAME tst_programtabs
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programtabs.cpp
+    LIBS vmx_program vmx_loopbackserver
+    XVFB
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   # Started on the configuration an older version left: the hotkey
   # profiles rebuilt from its backup are converted.
   vmx_add_qtest(NAME tst_programupgrade
