@@ -197,7 +197,9 @@ void TstProgramTabs::addToBookmarksIsOffUntilConnected() {
 // closed, with its chat, at its next ordinary disconnect much later.
 void TstProgramTabs::disconnectHotkeyOnAnIdleTabLeavesNoCloseMark() {
     ServerView* first = tabs()->getCurrentServerView();
-    QVERIFY(first != nullptr && first->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
+    QVERIFY(first != nullptr);
+    if (first->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED) first = connectTab(QStringLiteral("First Tab"));
+    QVERIFY(first != nullptr);
     QPointer<ServerView> idle = idleTab();
     QVERIFY(idle);
     QCOMPARE(tabs()->getCurrentServerView(), idle.data());
