@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 class QMargins;
 class QScreen;
 
@@ -18,7 +20,8 @@ public:
     ~ImprovedWidget() override;
 
     // Places the window; true when a stored geometry was applied. Derived
-    // windows call it once at the end of their constructor.
+    // windows call it once at the end of their constructor; the placement
+    // is made again at the first show, at the size the window is shown with.
     bool restoreGeometry();
     // Writes the geometry, if the window was ever shown.
     void saveGeometry();
@@ -40,6 +43,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // How restoreGeometry placed the window; done again at its first show.
+    enum class Placement { None, Centred, Restored };
+    void centreOverMainWindow();
+
+    Placement m_placement = Placement::None;
+    std::pair<QPoint, QPoint> m_placedAt;  // pos() and geometry().topLeft() when placed
     bool m_hiddenToTray = false;
     bool m_wasShown = false;
 };
