@@ -110,7 +110,7 @@ bool BookmarksMainWindowSeam::runAwayDialog(QWidget* parent, QString* message) {
 
 QWidget* BookmarksMainWindowSeam::createBookmarksManager() {
     ensureReady();
-    return new BookmarksManager;
+    return new BookmarksManager(ImprovedWidget::programWindow());
 }
 
 void BookmarksMainWindowSeam::selectBookmark(QWidget* manager, const QString& uuid) {

@@ -78,7 +78,7 @@ qint64 FileBrowser::msSinceRefresh() const {
 }
 
 FileBrowser::FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& path, ServerView* serverView)
-    : ImprovedWidget(nullptr), m_scHandlerID(scHandlerID), m_channelID(channelID), m_serverView(serverView) {
+    : ImprovedWidget(programWindow(), kProgramWindowFlags), m_scHandlerID(scHandlerID), m_channelID(channelID), m_serverView(serverView) {
     m_serverUniqueID = getServerVariableAsQString(m_scHandlerID, kServerVariableUniqueIdentifier);
     setupUi(this);
     fbFilterButton->setShortcut(QKeySequence::Find);

@@ -35,6 +35,8 @@ ImprovedWidget::ImprovedWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget
 
 ImprovedWidget::~ImprovedWidget() { saveGeometry(); }
 
+QWidget* ImprovedWidget::programWindow() { return widgetseams::shell().mainWindow(); }
+
 QString ImprovedWidget::settingsGroup() { return QStringLiteral("Global"); }
 
 QString ImprovedWidget::geometryKey(const QString& objectName) { return objectName + geometrySuffix(); }
@@ -64,7 +66,9 @@ bool ImprovedWidget::restoreGeometry() {
         return true;
     }
 
-    if (parentWidget())
+    // Embedded widgets, and windows that belong to another window than the
+    // main one, stay where their opener puts them.
+    if (!isWindow() || (parentWidget() && parentWidget() != programWindow()))
         return false;
     if (!widgetseams::shell().mainWindow())
         return false;

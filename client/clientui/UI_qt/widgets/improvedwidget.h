@@ -31,6 +31,18 @@ public:
     // grown by the margins) to lie inside the screen's available area.
     static void keepFrameOnScreen(QWidget* widget, const QScreen* screen, const QMargins& frameMargins);
 
+    // The parent the program's separate windows take: the main window (null
+    // before it exists). A window without one opens below a main window
+    // that stays on top and cannot be raised above it.
+    static QWidget* programWindow();
+    // Their window flags with it: a window of the dialog kind, as the X11
+    // window system knows only those as belonging to another window
+    // (WM_TRANSIENT_FOR), which a window manager then keeps above it; with
+    // the buttons of an ordinary window.
+    static constexpr Qt::WindowFlags kProgramWindowFlags =
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+        Qt::WindowCloseButtonHint;
+
     // The settings key of a window's geometry.
     static QString geometryKey(const QString& objectName);
     static QString settingsGroup();
