@@ -132,6 +132,15 @@ void MasterVolumeWidget::onServerViewChanged(int) {
 void MasterVolumeWidget::onSoundDevicesChanged(uint64) { updateFromCurrentServer(); }
 
 void MasterVolumeWidget::updateFromProfile(const QString& profile) {
+    // A change still waiting for its apply delay goes into the profile it
+    // was made for first. Refreshed straight from the stored record (a tab
+    // change within the delay), the slider would take the old value back and
+    // the step or drag would be lost.
+    if (m_applyTimer != 0) {
+        killTimer(m_applyTimer);
+        m_applyTimer = 0;
+        applyVolume();
+    }
     m_profileName = saveFormat(profile);
     if (m_profileName.isEmpty()) {
         setEnabled(false);

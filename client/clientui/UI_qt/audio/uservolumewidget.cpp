@@ -54,7 +54,7 @@ UserVolumeWidget::UserVolumeWidget(ServerView* view, anyID clientID, QWidget* pa
 }
 
 UserVolumeWidget::UserVolumeWidget(uint64 scHandlerID, float masterVolume, anyID clientID, QWidget* parent)
-    : ImprovedWidget(parent), m_clientID(clientID), m_scHandlerID(scHandlerID), m_masterVolume(masterVolume) {
+    : ImprovedWidget(parent, kProgramWindowFlags), m_clientID(clientID), m_scHandlerID(scHandlerID), m_masterVolume(masterVolume) {
     setupUi(this);
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_volume.png")));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -95,7 +95,7 @@ UserVolumeWidget::~UserVolumeWidget() {
 void UserVolumeWidget::showUserVolumeWidget(ServerView* view, anyID clientID) {
     if (!view) return;
     UserVolumeWidget* window = instance(view->getServerConnectionHandlerID(), clientID);
-    if (!window) window = new UserVolumeWidget(view, clientID, nullptr);
+    if (!window) window = new UserVolumeWidget(view, clientID, ImprovedWidget::programWindow());
     showWindow(window);
 }
 

@@ -118,7 +118,7 @@ char* copyText(const QString& text) { return strdup(text.toUtf8().constData()); 
 
 }  // namespace
 
-BookmarksManager::BookmarksManager(QWidget* parent) : ImprovedWidget(parent), m_ui(new Ui::BookmarksManager) {
+BookmarksManager::BookmarksManager(QWidget* parent) : ImprovedWidget(parent, kProgramWindowFlags), m_ui(new Ui::BookmarksManager) {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_bookmark_manager.png")));

@@ -16,11 +16,10 @@
 void BookmarksMainWindowSeam::ensureReady() {
     if (!m_built) {
         m_built = true;
-        // The window uses the seam before it has made its default profiles
-        // (its first tab switches "Add to Bookmarks" off) and, on a first
-        // start, before the setup wizard has asked for the nickname: the
-        // public-server entry waits for the window's own rebuild, which
-        // stores it with what the user has by then.
+        // The window may use the seam before it has made its default
+        // profiles and, on a first start, before the setup wizard has asked
+        // for the nickname: the public-server entry waits for the window's
+        // own rebuild, which stores it with what the user has by then.
         Bookmarks::instance()->buildMenu(false);
     }
     if (m_window) return;
@@ -111,7 +110,7 @@ bool BookmarksMainWindowSeam::runAwayDialog(QWidget* parent, QString* message) {
 
 QWidget* BookmarksMainWindowSeam::createBookmarksManager() {
     ensureReady();
-    return new BookmarksManager;
+    return new BookmarksManager(ImprovedWidget::programWindow());
 }
 
 void BookmarksMainWindowSeam::selectBookmark(QWidget* manager, const QString& uuid) {

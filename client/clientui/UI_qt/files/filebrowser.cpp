@@ -79,7 +79,7 @@ qint64 FileBrowser::msSinceRefresh() const {
 }
 
 FileBrowser::FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& path, ServerView* serverView)
-    : ImprovedWidget(nullptr),
+    : ImprovedWidget(programWindow(), kProgramWindowFlags),
       m_scHandlerID(scHandlerID),
       m_channelID(channelID),
       m_serverView(serverView),

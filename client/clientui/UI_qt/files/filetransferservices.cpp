@@ -248,7 +248,7 @@ void MainWindowTransfers::detachMainWindow() {
 }
 
 QWidget* MainWindowTransfers::makeTransferView() {
-    auto* view = new FileTransferView(nullptr);
+    auto* view = new FileTransferView(ImprovedWidget::programWindow());
     ServerViewTransfers::setTransferView(view);
     return view;
 }

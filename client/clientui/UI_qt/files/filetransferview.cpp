@@ -11,7 +11,7 @@
 #include "ui_filetransferview.h"
 #include "widgets/windowcloseshortcut.h"
 
-FileTransferView::FileTransferView(QWidget* parent) : ImprovedWidget(parent), m_ui(std::make_unique<Ui::FileTransferView>()) {
+FileTransferView::FileTransferView(QWidget* parent) : ImprovedWidget(parent, kProgramWindowFlags), m_ui(std::make_unique<Ui::FileTransferView>()) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FileTransferView"));
     setWindowTitle(tr("File Transfers"));

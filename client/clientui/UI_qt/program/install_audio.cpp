@@ -320,9 +320,8 @@ public:
     void resetWarnWhenMutedShown() override { WarnWhenMutedInfoDialog::resetShown(); }
 };
 
-// The tool bar's slider over the current tab's playback profile. The tool
-// bar makes a new widget whenever it is rebuilt; the latest one is the one
-// the hotkeys move.
+// The tool bar's slider over the current tab's playback profile: one
+// widget for the window's life, which the tool bar's rebuilds keep.
 class WindowMasterVolume : public MasterVolumeSeam {
 public:
     QWidget* makeToolBarWidget(QToolBar* toolBar) override {

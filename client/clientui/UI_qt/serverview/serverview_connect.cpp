@@ -146,6 +146,9 @@ void ServerView::initiateConnection()
     printMessage(tr("Trying to connect to server on %1").arg(hostNameSpan(displayAddress(m_connectInfo))),
                  TextMessageType_Normal);
     m_connectStatus = STATUS_CONNECTING;
+    // A close mark belongs to the connection it was set for: one left from
+    // before would close the tab at this connection's end.
+    m_closeWhenDisconnected = false;
     syncTreeSeam();
     // Until the library reports the first status, only this refresh lets
     // "Disconnect from Current" (Ctrl+D) cancel the attempt.

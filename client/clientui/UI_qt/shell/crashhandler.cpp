@@ -26,11 +26,15 @@ namespace {
 // Everything below is filled at install time and only read by the handler.
 constexpr std::size_t kPathMax = 4096;
 char g_folder[kPathMax];       // documents folder with a trailing '/', or ""
+char g_fallbackFolder[kPathMax]; // temp folder with a trailing '/': where a report goes that the first cannot hold
 char g_reporter[kPathMax];
 char g_programFolder[kPathMax]; // the reporter's folder, its working folder; "" keeps ours
 char g_reportPath[kPathMax];   // written by the handler
 char g_arg0[] = "0";
 char* g_reporterArgv[4] = {g_reporter, g_arg0, g_reportPath, nullptr};
+// When no report could be written anywhere, the reporter hears of the crash
+// without a path to a file that does not exist.
+char* g_reporterArgvNoReport[3] = {g_reporter, g_arg0, nullptr};
 std::uint64_t g_libraryVersion = 0;
 long g_utcOffset = 0;
 std::atomic<bool> g_handling{false};
@@ -170,7 +174,14 @@ void installCrashHandler() { installCrashHandler(defaultSetup()); }
 void installCrashHandler(const Setup& setup) {
     QString folder = setup.documentsFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    // The documents folder is made now when it is missing (a fresh account
+    // has none): inside the handler no folder can be made, and the report
+    // would have nowhere to go.
+    if (!folder.isEmpty()) QDir().mkpath(folder);
     copyTo(g_folder, QFile::encodeName(folder));
+    QString fallback = QDir::tempPath();
+    if (!fallback.endsWith(QLatin1Char('/'))) fallback += QLatin1Char('/');
+    copyTo(g_fallbackFolder, QFile::encodeName(fallback));
     copyTo(g_reporter, QFile::encodeName(setup.reporterProgram));
     // The reporter sits in the program folder: its path up to the last
     // separator. A bare name has no folder to change to.
@@ -198,6 +209,18 @@ void installCrashHandler(const Setup& setup) {
     std::set_terminate(&onTerminate);
 }
 
+namespace {
+
+// Creates the report `folder` + name; -1 when it cannot be made there.
+int createReport(const char* folder, const timespec& now) {
+    Buffer path{g_reportPath, sizeof g_reportPath};
+    path.put(folder);
+    putName(path, g_libraryVersion, now.tv_sec, now.tv_nsec / 1000, g_utcOffset);
+    return ::open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
 void writeCrashDump(int signalNumber) {
     // A second crash while the first is reported (another thread, or the
     // report itself) just ends the process.
@@ -205,11 +228,13 @@ void writeCrashDump(int signalNumber) {
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    Buffer path{g_reportPath, sizeof g_reportPath};
-    path.put(g_folder);
-    putName(path, g_libraryVersion, now.tv_sec, now.tv_nsec / 1000, g_utcOffset);
-
-    const int fd = ::open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A report that cannot be created in the documents folder (removed
+    // since the start, full, not writable) goes to the temp folder. Left
+    // without a file, as a plain reading of the start-up steps has it, the
+    // crash would leave no trace and the reporter would be handed the path
+    // of a file that does not exist.
+    int fd = createReport(g_folder, now);
+    if (fd < 0 && g_fallbackFolder[0] != '\0') fd = createReport(g_fallbackFolder, now);
     if (fd >= 0) {
         fchmod(fd, 0600);  // an older report of the same name keeps no wider mode
         char line[128];
@@ -229,7 +254,12 @@ void writeCrashDump(int signalNumber) {
     }
 
     if (g_reporter[0] != '\0') {
-        const pid_t child = fork();
+        // _Fork, not fork: fork runs the allocator's fork handlers, which
+        // take its arena locks. A crash inside the allocator (a corrupted
+        // heap aborts with its lock held) would then wait on itself for
+        // good, with no report started and the process never ending.
+        // _Fork runs no handlers and is async-signal-safe.
+        const pid_t child = _Fork();
         if (child == 0) {
             // The reporter starts in the program folder, not in whatever
             // folder the crashed program was in; a folder that cannot be
@@ -238,7 +268,7 @@ void writeCrashDump(int signalNumber) {
                 const int entered = chdir(g_programFolder);
                 (void)entered;
             }
-            execv(g_reporter, g_reporterArgv);
+            execv(g_reporter, fd >= 0 ? g_reporterArgv : g_reporterArgvNoReport);
             _exit(127);
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The process's last word when it crashes: a short text report (signal and
-// backtrace) in the documents folder, then the crash-report program beside
-// the program file is started in the program folder with ("0", <report
-// path>) and the process ends with status 255.
+// backtrace) in the documents folder (in the temp folder when it cannot be
+// created there), then the crash-report program beside the program file is
+// started in the program folder with ("0", <report path>), or with "0"
+// alone when no report could be written, and the process ends with status
+// 255.
 //
 // Everything the handler needs (folders, UTC offset, reporter path and its
 // argument vector) is prepared when it is installed: inside a crashed
@@ -16,7 +18,7 @@
 namespace crashhandler {
 
 struct Setup {
-    QString documentsFolder;   // empty: the report goes to the current folder
+    QString documentsFolder;   // made at install when missing; empty: the current folder
     QString reporterProgram;   // full path of the crash-report program
     std::uint64_t libraryVersion = 0;
     long utcOffsetSeconds = 0; // local time = UTC + offset, taken at install

@@ -244,6 +244,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     }
 
     if (!m_firstStart) m_seams.bookmarks->rebuildMenu();
+    // No connection exists yet. The tab changes that set it later do not
+    // run for the first tab, which is made before they are connected.
+    m_seams.bookmarks->setAddToBookmarksEnabled(false);
 
     {
         ScopedTimer stage(QStringLiteral("MAINWINDOW_MENU_AND_TOOLBAR"));

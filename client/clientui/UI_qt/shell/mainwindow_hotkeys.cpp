@@ -129,7 +129,13 @@ void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
     }
     case 32: {  // disconnect
         const auto disconnectOne = [this](ServerViewBase* v) {
-            v->setCloseAfterDisconnect(closeAfterDisconnect(m_pServerViewManager->count()));
+            // Only a view with a connection (connecting or connected) is
+            // marked; one without is cleared. Marking every view, as "All
+            // Servers" reads, leaves the mark on a disconnected one: its
+            // request ends with no event to take the mark off, and its next
+            // ordinary disconnect, long after, closes the tab and its chat.
+            const bool connected = v->getConnectStatus() != ServerViewBase::Disconnected;
+            v->setCloseAfterDisconnect(connected && closeAfterDisconnect(m_pServerViewManager->count()));
             v->onDisconnectRequest(false);
         };
         if (mode == QLatin1String("Current Server")) {

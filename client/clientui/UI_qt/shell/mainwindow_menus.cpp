@@ -108,7 +108,7 @@ void MainWindow::createToolBars() {
     // at once.
     QList<QAction*> ownActions;
     for (QAction* action : m_pToolBar->actions()) {
-        if (action->parent() == m_pToolBar) ownActions.append(action);
+        if (action->parent() == m_pToolBar && action != m_pActionMasterVolumeWidget) ownActions.append(action);
     }
     for (QToolButton* button : {m_pAwayButton, m_pSpeakerMuteButton}) {
         if (button == nullptr) continue;
@@ -117,7 +117,6 @@ void MainWindow::createToolBars() {
         if (button->parent() == nullptr) button->deleteLater();
     }
     m_pToolBar->clear();
-    m_pActionMasterVolumeWidget = nullptr;
     m_pAwayButton = nullptr;
     m_pSpeakerMuteButton = nullptr;
     for (QAction* action : ownActions) {
@@ -159,14 +158,23 @@ void MainWindow::createToolBars() {
     }
 
     m_pToolBar->addWidget(m_pToolbarStretcher);
-    // The audio tools' slider; without them the slot holds an empty widget
+    // The audio tools' slider, made once and connected once: its wrapper
+    // stays, so clearing the tool bar takes it out without deleting it.
+    // Made anew at every rebuild (every tab change), a step or drag within
+    // its apply delay of a change would be lost, and the new one writes the
+    // profile again. Without the audio tools the slot holds an empty widget
     // so the action keeps its visibility.
-    QWidget* volume = m_seams.masterVolume->makeToolBarWidget(m_pToolBar);
-    if (volume == nullptr) {
-        volume = new QWidget;
-        volume->setObjectName(QStringLiteral("MasterVolumeWidget"));
+    if (m_pActionMasterVolumeWidget == nullptr) {
+        QWidget* volume = m_seams.masterVolume->makeToolBarWidget(m_pToolBar);
+        if (volume == nullptr) {
+            volume = new QWidget;
+            volume->setObjectName(QStringLiteral("MasterVolumeWidget"));
+        }
+        auto* wrapper = new QWidgetAction(m_pToolBar);
+        wrapper->setDefaultWidget(volume);
+        m_pActionMasterVolumeWidget = wrapper;
     }
-    m_pActionMasterVolumeWidget = m_pToolBar->addWidget(volume);
+    m_pToolBar->addAction(m_pActionMasterVolumeWidget);
     m_pActionMasterVolumeWidget->setVisible(m_pActionMasterVolume->isChecked());
     // A hidden action reads as disabled and hands that to its widget (and so
     // does every change of the action): the slider decides from the current

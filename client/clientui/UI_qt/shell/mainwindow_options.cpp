@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "shell/platform/platformhelpers.h"
 #include "shell/seams/serverviewmanager.h"
 
 void MainWindow::onOptionsRequest() {
@@ -52,13 +53,8 @@ void MainWindow::setWindowAlwaysOnTop(bool on) {
         bringToTop(false);
         return;
     }
-    // Changing the flag hides a shown window; the geometry stays.
-    const QRect geometry = this->geometry();
-    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != on) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        setGeometry(geometry);
-        show();
-    }
+    // On the window as it is: the windows open over it stay its own.
+    platform::setStaysOnTop(this, on);
     raise();
     activateWindow();
 }

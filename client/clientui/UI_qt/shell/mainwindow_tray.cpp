@@ -97,10 +97,7 @@ void MainWindow::onRestoreAlwaysOnTop() {
     if (!SettingsDatabase::instance()->getValue(QStringLiteral("Application"), QStringLiteral("AlwaysStayOnTop"), false)
              .toBool())
         return;
-    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        show();
-    }
+    platform::setStaysOnTop(this, true);
     raise();
     activateWindow();
 }

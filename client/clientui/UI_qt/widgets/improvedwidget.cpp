@@ -35,6 +35,8 @@ ImprovedWidget::ImprovedWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget
 
 ImprovedWidget::~ImprovedWidget() { saveGeometry(); }
 
+QWidget* ImprovedWidget::programWindow() { return widgetseams::shell().mainWindow(); }
+
 QString ImprovedWidget::settingsGroup() { return QStringLiteral("Global"); }
 
 QString ImprovedWidget::geometryKey(const QString& objectName) { return objectName + geometrySuffix(); }
@@ -59,14 +61,27 @@ bool ImprovedWidget::restoreGeometry() {
         if (point != QPoint(0, 0))
             move(point.x() + kCascadeOffset, point.y() + kCascadeOffset);
         ensureOnScreen(this);
+        m_placement = Placement::Restored;
+        m_placedAt = {pos(), geometry().topLeft()};
         return true;
     }
 
-    if (parentWidget())
+    // Embedded widgets, and windows that belong to another window than the
+    // main one, stay where their opener puts them.
+    if (!isWindow() || (parentWidget() && parentWidget() != programWindow()))
         return false;
+    if (!widgetseams::shell().mainWindow())
+        return false;
+    centreOverMainWindow();
+    m_placement = Placement::Centred;
+    m_placedAt = {pos(), geometry().topLeft()};
+    return false;
+}
+
+void ImprovedWidget::centreOverMainWindow() {
     QWidget* mainWindow = widgetseams::shell().mainWindow();
     if (!mainWindow)
-        return false;
+        return;
     const QRect frame = mainWindow->frameGeometry();
     const QRect inner = mainWindow->geometry();
     const int x = frame.x() + frame.width() / 2 - (frame.width() - inner.width()) / 2 - width() / 2;
@@ -75,14 +90,17 @@ bool ImprovedWidget::restoreGeometry() {
     // Centred alone, a window wider or taller than the room beside a main
     // window near the screen's edge hung partly off the screen (the
     // placement's description has no correction on this path). The new
-    // window's frame is not known before it is shown: the main window's is
-    // taken for it.
+    // window's frame is mostly not known before it is shown: the main
+    // window's is taken for it unless it has one of its own by then.
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen) screen = mainWindow->screen();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    const auto marginsOf = [](const QRect& outer, const QRect& client) {
+        return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                        outer.bottom() - client.bottom());
+    };
+    QMargins margins = marginsOf(frameGeometry(), geometry());
+    if (margins.isNull()) margins = marginsOf(frame, inner);
     keepFrameOnScreen(this, screen, margins);
-    return false;
 }
 
 void ImprovedWidget::keepFrameOnScreen(QWidget* widget, const QScreen* screen, const QMargins& frameMargins) {
@@ -147,6 +165,24 @@ void ImprovedWidget::ensureOnScreen(QWidget* widget) {
 }
 
 void ImprovedWidget::showEvent(QShowEvent* /*event*/) {
+    // Placed again at the first show, before the window is mapped: only now
+    // is its size the one it is shown with. The constructor places it at
+    // its form's size, and a layout that needs more (or a size set after
+    // the placement) grows it to the right and down, past the screen's
+    // edge. A window moved elsewhere since keeps that place.
+    if (!m_wasShown && isVisible()) {
+        // Once the native window exists, either the frame's or the client
+        // area's corner is taken as given and the other follows its frame;
+        // a window moved by its opener has neither where it was placed.
+        const bool moved = pos() != m_placedAt.first && geometry().topLeft() != m_placedAt.second;
+        if (isWindow() && !moved) {
+            if (m_placement == Placement::Centred)
+                centreOverMainWindow();
+            else if (m_placement == Placement::Restored)
+                ensureOnScreen(this);
+        }
+        m_placement = Placement::None;
+    }
     if (!m_wasShown)
         m_wasShown = isVisible();
 }

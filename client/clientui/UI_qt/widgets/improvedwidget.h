@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 class QMargins;
 class QScreen;
 
@@ -18,7 +20,8 @@ public:
     ~ImprovedWidget() override;
 
     // Places the window; true when a stored geometry was applied. Derived
-    // windows call it once at the end of their constructor.
+    // windows call it once at the end of their constructor; the placement
+    // is made again at the first show, at the size the window is shown with.
     bool restoreGeometry();
     // Writes the geometry, if the window was ever shown.
     void saveGeometry();
@@ -27,6 +30,18 @@ public:
     // Moves the widget as little as needed for its frame (its geometry
     // grown by the margins) to lie inside the screen's available area.
     static void keepFrameOnScreen(QWidget* widget, const QScreen* screen, const QMargins& frameMargins);
+
+    // The parent the program's separate windows take: the main window (null
+    // before it exists). A window without one opens below a main window
+    // that stays on top and cannot be raised above it.
+    static QWidget* programWindow();
+    // Their window flags with it: a window of the dialog kind, as the X11
+    // window system knows only those as belonging to another window
+    // (WM_TRANSIENT_FOR), which a window manager then keeps above it; with
+    // the buttons of an ordinary window.
+    static constexpr Qt::WindowFlags kProgramWindowFlags =
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+        Qt::WindowCloseButtonHint;
 
     // The settings key of a window's geometry.
     static QString geometryKey(const QString& objectName);
@@ -40,6 +55,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // How restoreGeometry placed the window; done again at its first show.
+    enum class Placement { None, Centred, Restored };
+    void centreOverMainWindow();
+
+    Placement m_placement = Placement::None;
+    std::pair<QPoint, QPoint> m_placedAt;  // pos() and geometry().topLeft() when placed
     bool m_hiddenToTray = false;
     bool m_wasShown = false;
 };

@@ -26,6 +26,23 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     LIBS vmx_program vmx_loopbackserver
     XVFB
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  # The window across its tabs: "Add to Bookmarks" before a connection,
+  # the disconnect hotkey's close mark, the tool bar's one volume slider.
+  vmx_add_qtest(NAME tst_programtabs
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programtabs.cpp
+    LIBS vmx_program vmx_loopbackserver
+    XVFB
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  # "Always stay on top": the windows the program opens belong to the main
+  # window before and after the switch, read from the X server.
+  find_library(VMX_XCB_LIBRARY xcb)
+  if(VMX_XCB_LIBRARY)
+    vmx_add_qtest(NAME tst_programontop
+      SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programontop.cpp
+      LIBS vmx_program vmx_loopbackserver ${VMX_XCB_LIBRARY}
+      XVFB
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  endif()
   # Started on the configuration an older version left: the hotkey
   # profiles rebuilt from its backup are converted.
   vmx_add_qtest(NAME tst_programupgrade

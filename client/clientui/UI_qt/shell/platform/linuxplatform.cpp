@@ -1,6 +1,7 @@
 #include "shell/platform/linuxplatform.h"
 
 #include "foundation/clienthelpers.h"
+#include "shell/platform/platformhelpers.h"
 #include "shell/trayhost.h"
 
 #include <QDir>
@@ -102,11 +103,7 @@ void LinuxPlatform::bringWindowToFront(QWidget* window, bool stayOnTop, TrayHost
             host->bringToTop(false);
         return;
     }
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != stayOnTop) {
-        // Changing the flags re-creates the native window, which hides it.
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-        window->show();
-    }
+    platform::setStaysOnTop(window, stayOnTop);
     window->raise();
     window->activateWindow();
     if (QWindow* handle = window->windowHandle())

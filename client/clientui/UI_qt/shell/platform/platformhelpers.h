@@ -42,6 +42,11 @@ PlatformHelpers& helpers();
 // Installs helpers (the caller keeps ownership); null restores the default.
 void setHelpers(PlatformHelpers* helpers);
 
+// Keeps the window above others, or no longer, on its native window as it
+// is: the window system gets the state (on X11 _NET_WM_STATE_ABOVE through
+// the window manager) and no window is made anew.
+void setStaysOnTop(QWidget* window, bool on);
+
 // Logs "Memory usage: " and the resident size at INFO with an empty
 // channel; nothing when the size cannot be read.
 void logMemoryUsage();

@@ -219,8 +219,8 @@ public:
 class MasterVolumeSeam {
 public:
     virtual ~MasterVolumeSeam() = default;
-    // The slider widget for the tool bar (made again whenever the tool bar
-    // is rebuilt); null: the slot stays an empty widget.
+    // The slider widget for the tool bar, asked for once (the tool bar's
+    // rebuilds keep it); null: the slot stays an empty widget.
     virtual QWidget* makeToolBarWidget(QToolBar* /*toolBar*/) { return nullptr; }
     // Ties the tool bar's volume slider to the window; a moved slider is
     // reported with the voice volume and the sound pack.

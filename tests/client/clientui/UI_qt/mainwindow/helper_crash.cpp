@@ -7,10 +7,18 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+// The C library's own allocator, past the sanitizer's: its heap checks
+// abort while it holds its lock, as in a program built without sanitizers.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void __libc_free(void* pointer);
 
 namespace {
 
@@ -28,6 +36,15 @@ namespace {
         std::raise(SIGBUS);
     } else if (std::strcmp(how, "ill") == 0) {
         std::raise(SIGILL);
+    } else if (std::strcmp(how, "doublefree") == 0) {
+        // A second thread, as the program has: only then does fork take
+        // the allocator's locks. The block is too large for the
+        // allocator's per-thread cache, so the second free is caught
+        // inside the arena, under its lock.
+        std::thread([] { pause(); }).detach();
+        void* block = __libc_malloc(4096);
+        __libc_free(block);
+        __libc_free(block);
     } else if (std::strcmp(how, "throw") == 0) {
         throw std::runtime_error("nobody catches this");
     }

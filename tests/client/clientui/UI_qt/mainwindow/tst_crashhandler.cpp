@@ -1,6 +1,8 @@
 // The crash handler in children that really die: each one leaves a named
-// 0600 report in its documents folder, starts the stub reporter in its own
-// folder with ("0", <report path>) and ends with status 255.
+// 0600 report in its documents folder (made at start-up when missing, the
+// temp folder when it cannot be made), starts the stub reporter in its own
+// folder with ("0", <report path>) and ends with status 255; a child that
+// corrupted its heap ends so too, instead of hanging in its handler.
 
 #include <QDir>
 #include <QFile>
@@ -47,22 +49,38 @@ private slots:
     void childDiesAndReports_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("signalName");
-        QTest::newRow("SIGSEGV") << "segv" << "SIGSEGV";
-        QTest::newRow("SIGABRT") << "abort" << "SIGABRT";
-        QTest::newRow("SIGFPE") << "fpe" << "SIGFPE";
-        QTest::newRow("SIGBUS") << "bus" << "SIGBUS";
-        QTest::newRow("SIGILL") << "ill" << "SIGILL";
-        QTest::newRow("uncaught exception") << "throw" << "Uncaught exception";
+        // "present": the documents folder exists; "missing": it does not
+        // yet; "unusable": it cannot be made (a file stands in its way).
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("SIGSEGV") << "segv" << "SIGSEGV" << "present";
+        QTest::newRow("SIGABRT") << "abort" << "SIGABRT" << "present";
+        QTest::newRow("SIGFPE") << "fpe" << "SIGFPE" << "present";
+        QTest::newRow("SIGBUS") << "bus" << "SIGBUS" << "present";
+        QTest::newRow("SIGILL") << "ill" << "SIGILL" << "present";
+        QTest::newRow("uncaught exception") << "throw" << "Uncaught exception" << "present";
+        QTest::newRow("double free") << "doublefree" << "SIGABRT" << "present";
+        QTest::newRow("no documents folder") << "segv" << "SIGSEGV" << "missing";
+        QTest::newRow("double free, no documents folder") << "doublefree" << "SIGABRT" << "missing";
+        QTest::newRow("documents folder cannot be made") << "abort" << "SIGABRT" << "unusable";
     }
     void childDiesAndReports() {
         QFETCH(QString, how);
         QFETCH(QString, signalName);
+        QFETCH(QString, folder);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // The documents folder has a blank in its name: the path must stay
         // one argument.
-        const QString documents = dir.filePath(QStringLiteral("My Documents"));
-        QVERIFY(QDir().mkpath(documents));
+        QString documents = dir.filePath(QStringLiteral("My Documents"));
+        if (folder == QLatin1String("present")) QVERIFY(QDir().mkpath(documents));
+        if (folder == QLatin1String("unusable")) {
+            QFile blocker(dir.filePath(QStringLiteral("plain file")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            documents = blocker.fileName() + QStringLiteral("/My Documents");
+        }
+        const QString temp = dir.filePath(QStringLiteral("temp"));
+        QVERIFY(QDir().mkpath(temp));
+        const QString reportFolder = folder == QLatin1String("unusable") ? temp : documents;
         const QString got = dir.filePath(QStringLiteral("reporter-args"));
         const QString reporter = dir.filePath(QStringLiteral("vmx_crashreport"));
         {
@@ -81,6 +99,7 @@ private slots:
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
                                   "allow_user_segv_handler=1:detect_leaks=0"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
         child.setProcessEnvironment(env);
         // The crashed program runs elsewhere: the reporter still starts in
         // its own (the program's) folder.
@@ -88,16 +107,18 @@ private slots:
         QVERIFY(elsewhere.isValid());
         child.setWorkingDirectory(elsewhere.path());
         child.start(QStringLiteral(CRASH_HELPER), {how, documents, reporter});
-        QVERIFY(child.waitForFinished(60000));
+        // A handler that hangs never ends the child: the bound is only
+        // there so that the test ends too.
+        QVERIFY2(child.waitForFinished(60000), "the crashed child did not end");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 255);
 
-        const QStringList reports = QDir(documents).entryList({QStringLiteral("vmx_clientui-*")}, QDir::Files);
+        const QStringList reports = QDir(reportFolder).entryList({QStringLiteral("vmx_clientui-*")}, QDir::Files);
         QCOMPARE(reports.size(), 1);
         static const QRegularExpression pattern(QStringLiteral(
             R"(^vmx_clientui-linux_amd64-1234567-\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.\d{6}\.dmp$)"));
         QVERIFY2(pattern.match(reports.first()).hasMatch(), qPrintable(reports.first()));
-        const QString reportPath = QDir(documents).filePath(reports.first());
+        const QString reportPath = QDir(reportFolder).filePath(reports.first());
 
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(reportPath).constData(), &info), 0);

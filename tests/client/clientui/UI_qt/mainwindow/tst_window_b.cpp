@@ -136,6 +136,7 @@ private slots:
 
     void disconnectCurrentBoundInTwoTabsRunsOnce() {
         build(2);
+        for (DoubleView* view : s_views) view->status = ServerViewBase::Established;
         s_manager->setCurrentIndex(1);
         Action a = makeAction(32, QStringLiteral("Current Server"));
         Action b = makeAction(32, QStringLiteral("Current Server"));
@@ -149,21 +150,31 @@ private slots:
         QCOMPARE(s_views[1]->calls, (QStringList{"closeAfter 1", "disconnect"}));
     }
 
+    // Each view with a connection is marked to close after it when more
+    // than one tab is open; one without a connection never is (its request
+    // ends with no event that would take the mark off again).
     void disconnectAll_data() {
         QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("idleTab");  // the tab without a connection; -1: none
         QTest::addColumn<QString>("closeAfter");
-        QTest::newRow("one tab stays open") << 1 << "closeAfter 0";
-        QTest::newRow("three tabs close") << 3 << "closeAfter 1";
+        QTest::newRow("one tab stays open") << 1 << -1 << "closeAfter 0";
+        QTest::newRow("three tabs close") << 3 << -1 << "closeAfter 1";
+        QTest::newRow("three tabs, one without a connection") << 3 << 1 << "closeAfter 1";
     }
     void disconnectAll() {
         QFETCH(int, tabs);
+        QFETCH(int, idleTab);
         QFETCH(QString, closeAfter);
         build(tabs);
+        for (int i = 0; i < s_views.size(); ++i)
+            s_views[i]->status = i == idleTab ? ServerViewBase::Disconnected : ServerViewBase::Established;
         Action all = makeAction(32, QStringLiteral("All Servers"));
         s_views[0]->hotkeys = {&all};
         m_window->queueHotkeyAction(&all, true);
         QVERIFY(QTest::qWaitFor([] { return !s_views.last()->calls.isEmpty(); }, 60000));
-        for (DoubleView* view : s_views) QCOMPARE(view->calls, (QStringList{closeAfter, "disconnect"}));
+        for (int i = 0; i < s_views.size(); ++i)
+            QCOMPARE(s_views[i]->calls,
+                     (QStringList{i == idleTab ? QStringLiteral("closeAfter 0") : closeAfter, "disconnect"}));
     }
 
     void staleActionIsDropped() {

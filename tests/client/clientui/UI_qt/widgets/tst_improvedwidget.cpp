@@ -11,6 +11,7 @@
 #include "widgettestenv.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -336,6 +337,58 @@ private slots:
         QVERIFY(!window.restoreGeometry());
         QCOMPARE(window.pos(), a.topLeft() + expected);
         QVERIFY(a.contains(window.geometry()));
+    }
+
+    // A window whose layout needs more room than its form gives grows when
+    // it is shown. Placed at the form's size beside a main window at the
+    // screen's right edge, it ran past that edge; placed at the size it is
+    // shown with, its frame is on the screen, stored geometry or none.
+    void windowIsPlacedAtTheSizeItIsShownWith_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("centred, nothing stored") << false;
+        QTest::newRow("stored geometry") << true;
+    }
+    void windowIsPlacedAtTheSizeItIsShownWith() {
+        QFETCH(bool, stored);
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget mainWindow;
+        mainWindow.setGeometry(QRect(a.right() + 1 - 300, a.top() + 100, 300, 200));
+        m_shell.window = &mainWindow;
+        const QString name = stored ? QStringLiteral("GrowsWhenShownStored") : QStringLiteral("GrowsWhenShown");
+        // At the form's size the stored place lies on the screen.
+        if (stored) storeGeometry(name, QRect(a.right() + 1 - 320, a.top() + 100, 300, 150));
+        ImprovedWidget window;
+        window.setObjectName(name);
+        auto* layout = new QHBoxLayout(&window);
+        auto* wide = new QWidget;
+        wide->setMinimumSize(500, 100);
+        layout->addWidget(wide);
+        window.resize(300, 150);
+        QCOMPARE(window.restoreGeometry(), stored);
+        QVERIFY(a.contains(window.frameGeometry()));
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.width() >= 500);
+        const QRect shown = window.frameGeometry();
+        QVERIFY2(a.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                   .arg(shown.x()).arg(shown.y()).arg(shown.width())
+                                                   .arg(shown.height()).arg(a.width()).arg(a.height())));
+    }
+
+    // A window its opener moved after it was placed keeps that place.
+    void windowMovedBeforeItsShowKeepsItsPlace() {
+        QWidget mainWindow;
+        mainWindow.setGeometry(100, 80, 600, 400);
+        m_shell.window = &mainWindow;
+        ImprovedWidget window;
+        window.setObjectName(QStringLiteral("MovedByItsOpener"));
+        window.resize(200, 100);
+        QVERIFY(!window.restoreGeometry());
+        window.move(10, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.pos(), QPoint(10, 20));
     }
 
     void findKeyFocusesTheSearchField() {

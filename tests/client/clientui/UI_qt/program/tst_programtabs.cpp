@@ -1,0 +1,280 @@
+// The composed program's state across its tabs, against a loopback server
+// under a private X server: "Add to Bookmarks" is off until a tab is
+// connected; the "Disconnect from Current Server" hotkey on a tab without a
+// connection leaves no mark that closes the tab at its next ordinary
+// disconnect, and a new connection drops a mark left from before; the tool
+// bar keeps its one volume slider across tab changes, and a step made just
+// before a change is stored.
+
+#include <QAction>
+#include <QPointer>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "audio/mastervolumewidget.h"
+#include "bookmarks/bookmarks.h"
+#include "composedprogram.h"
+#include "chat/chattab.h"
+#include "chat/chattabwidget.h"
+#include "chat/chatwindowadapter.h"
+#include "shell/seams/mainwindowseams.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingsdatabasehelper.h"
+#include "hotkeys/hotkeyset.h"
+#include "hotkeys/serverviewhotkeys.h"
+#include "loopbackserver.h"
+#include "serverview/serverview.h"
+#include "servertabs/serverviewmanager.h"
+#include "shell/mainwindow.h"
+#include "tree/treemodel.h"
+
+namespace {
+
+constexpr uint64 kLobby = 1;
+
+// "Disconnect from Current Server" on a key nobody presses here, and the
+// volume slider shown in the tool bar.
+void storeSettings(SettingsDatabase& db) {
+    db.setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"), QStringLiteral("Default"));
+    db.setValue(QStringLiteral("Application"), QStringLiteral("voiceVolumeInMainToolbar"), true);
+    HotkeySet set;
+    auto* event = new Event(1);
+    event->setValue(QStringLiteral("Mode"), QStringLiteral("Down"));
+    event->setValue(QStringLiteral("KeyIdentifier1"), QStringLiteral("Keyboard130"));
+    event->setValue(QStringLiteral("Key1"), QStringLiteral("F20"));
+    event->setValue(QStringLiteral("EventIdentifier"), QUuid::createUuid().toString());
+    auto* action = new Action(32);
+    action->setValue(QStringLiteral("Mode"), QStringLiteral("Current Server"));
+    set.add(event, action);
+    set.saveProfile(QStringLiteral("Default"));
+}
+
+}  // namespace
+
+class TstProgramTabs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void addToBookmarksIsOffUntilConnected();
+    void disconnectHotkeyOnAnIdleTabLeavesNoCloseMark();
+    void newConnectionDropsAnOldCloseMark();
+    void volumeSliderIsKeptAcrossTabChanges();
+
+private:
+    servertabs::ServerViewManager* tabs() const {
+        return qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+    }
+    // Connects the current tab when it is free, else a new one.
+    ServerView* connectTab(const QString& nickname);
+    // A new tab without a connection, made current.
+    ServerView* idleTab();
+    void disconnectAndWait(ServerView* view);
+    // The disconnect hotkey as the tab holds it, run on the window's hotkey
+    // road; waits until it ran.
+    void runDisconnectHotkey(ServerView* holder);
+
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    QPointer<MainWindow> m_window;
+};
+
+ServerView* TstProgramTabs::connectTab(const QString& nickname) {
+    QList<ServerViewBase*> taken;
+    for (ServerViewBase* view : tabs()->serverViews())
+        if (view->getConnectStatus() != STATUS_DISCONNECTED) taken.append(view);
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = nickname;
+    m_window->connectWithConnectInfo(info, true);
+    ServerView* found = nullptr;
+    const bool connected = QTest::qWaitFor(
+        [&] {
+            for (ServerViewBase* base : tabs()->serverViews()) {
+                auto* view = qobject_cast<ServerView*>(base);
+                if (view != nullptr && !taken.contains(base) &&
+                    view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED &&
+                    view->treeModel()->getClientItem(view->getClientID()) != nullptr)
+                    found = view;
+            }
+            return found != nullptr;
+        },
+        60000);
+    if (!connected) {
+        auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+        for (ServerViewBase* base : tabs()->serverViews()) {
+            ChatTab* tab = chat->widget()->getServerTab(base->getServerConnectionHandlerID());
+            // What the tabs' chats said, for the failure's message.
+            qWarning() << "tab status" << base->getConnectStatus() << (tab ? tab->toPlainText() : QString());
+        }
+    }
+    return connected ? found : nullptr;
+}
+
+ServerView* TstProgramTabs::idleTab() {
+    const int before = tabs()->count();
+    tabs()->addServerView(ConnectInfo());
+    if (tabs()->count() != before + 1) return nullptr;
+    auto* view = qobject_cast<ServerView*>(tabs()->widget(tabs()->count() - 1));
+    if (view != nullptr) tabs()->setCurrentIndex(tabs()->indexOf(view));
+    return view;
+}
+
+void TstProgramTabs::disconnectAndWait(ServerView* view) {
+    QPointer<ServerView> guard(view);
+    view->onDisconnectRequest(false);
+    QVERIFY(QTest::qWaitFor([&] { return guard.isNull() || guard->getConnectStatus() == STATUS_DISCONNECTED; },
+                            30000));
+}
+
+void TstProgramTabs::runDisconnectHotkey(ServerView* holder) {
+    const auto* held = dynamic_cast<const ServerViewHotkeySet*>(holder->hotkeySet());
+    QVERIFY(held != nullptr);
+    Action* action = nullptr;
+    for (const HotkeySet::Pair& pair : held->set().allPairs())
+        if (pair.second->getType() == 32) action = pair.second;
+    QVERIFY(action != nullptr);
+    bool ran = false;
+    m_window->queueHotkeyAction(action, true);
+    // Queued behind it: when this runs, so has the hotkey.
+    QTimer::singleShot(0, m_window, [&ran] { ran = true; });
+    QVERIFY(QTest::qWaitFor([&] { return ran; }, 20000));
+}
+
+void TstProgramTabs::initTestCase() {
+    qRegisterMetaType<uint64>("uint64");
+    qRegisterMetaType<anyID>("anyID");
+    m_window = composedprogram::current()->window();
+    QVERIFY(m_window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+    vmx::loopback::ServerConfig config;
+    config.puzzleLevel = 20;
+    config.runTimeMs = 600000;
+    vmx::loopback::ChannelSpec lobby{kLobby, 0, "Lobby"};
+    lobby.isDefault = true;
+    config.channels = {lobby};
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server->start();
+}
+
+void TstProgramTabs::cleanupTestCase() {
+    if (m_window) {
+        for (ServerViewBase* view : tabs()->serverViews()) view->onDisconnectRequest(false);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (ServerViewBase* view : tabs()->serverViews())
+                    if (view->getConnectStatus() != STATUS_DISCONNECTED) return false;
+                return true;
+            },
+            30000));
+        m_window->quit();
+        QVERIFY(QTest::qWaitFor([&] { return m_window.isNull() || m_window->hasClosed(); }, 30000));
+        delete m_window.data();
+    }
+    m_server->stop();
+}
+
+// At start no tab is connected: the entry is off (it offered to bookmark a
+// server that is not there); a connected tab turns it on.
+void TstProgramTabs::addToBookmarksIsOffUntilConnected() {
+    QAction* add = Bookmarks::instance()->getAddToBookmarksAction();
+    QVERIFY(add != nullptr);
+    QCOMPARE(tabs()->count(), 1);
+    QCOMPARE(tabs()->getCurrentServerView()->getConnectStatus(), int(STATUS_DISCONNECTED));
+    QVERIFY(!add->isEnabled());
+
+    QVERIFY(connectTab(QStringLiteral("First Tab")) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(add->isEnabled(), 20000);
+}
+
+// Two tabs, the current one without a connection: the disconnect hotkey
+// finds nothing to end there and must not mark it. A marked tab would be
+// closed, with its chat, at its next ordinary disconnect much later.
+void TstProgramTabs::disconnectHotkeyOnAnIdleTabLeavesNoCloseMark() {
+    ServerView* first = tabs()->getCurrentServerView();
+    QVERIFY(first != nullptr);
+    if (first->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED) first = connectTab(QStringLiteral("First Tab"));
+    QVERIFY(first != nullptr);
+    QPointer<ServerView> idle = idleTab();
+    QVERIFY(idle);
+    QCOMPARE(tabs()->getCurrentServerView(), idle.data());
+
+    runDisconnectHotkey(first);
+    QVERIFY(idle);
+    QVERIFY(!idle->closeWhenDisconnected());
+
+    // Later the tab is used and left as a user does.
+    QCOMPARE(connectTab(QStringLiteral("Second Tab")), idle.data());
+    disconnectAndWait(idle);
+    QVERIFY2(idle, "the tab closed at its ordinary disconnect");
+    QVERIFY(tabs()->indexOf(idle) >= 0);
+    QVERIFY(!idle->closeWhenDisconnected());
+}
+
+// A mark from before (set on a tab that then never had the disconnect that
+// would have taken it off) belongs to no new connection.
+void TstProgramTabs::newConnectionDropsAnOldCloseMark() {
+    QPointer<ServerView> idle = idleTab();
+    QVERIFY(idle);
+    idle->setCloseAfterDisconnect(true);
+
+    QCOMPARE(connectTab(QStringLiteral("Third Tab")), idle.data());
+    QVERIFY(!idle->closeWhenDisconnected());
+    disconnectAndWait(idle);
+    QVERIFY2(idle, "the tab closed at its ordinary disconnect");
+    QVERIFY(tabs()->indexOf(idle) >= 0);
+}
+
+// Two connected tabs of the same playback profile: the slider is one
+// widget for the window's life, and a step right before a tab change (well
+// within its apply delay) reaches the profile.
+void TstProgramTabs::volumeSliderIsKeptAcrossTabChanges() {
+    QList<ServerView*> connected;
+    for (ServerViewBase* base : tabs()->serverViews())
+        if (base->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED) connected.append(qobject_cast<ServerView*>(base));
+    while (connected.size() < 2) {
+        QVERIFY(idleTab() != nullptr);
+        ServerView* view = connectTab(QStringLiteral("Tab %1").arg(connected.size() + 1));
+        QVERIFY(view != nullptr);
+        connected.append(view);
+    }
+    ServerView* one = connected.at(0);
+    ServerView* other = connected.at(1);
+    QVERIFY(!one->getPlaybackProfileName().isEmpty());
+    QCOMPARE(other->getPlaybackProfileName(), one->getPlaybackProfileName());
+    tabs()->setCurrentIndex(tabs()->indexOf(one));
+
+    const QList<MasterVolumeWidget*> widgets = m_window->findChildren<MasterVolumeWidget*>();
+    QCOMPARE(widgets.size(), 1);
+    QPointer<MasterVolumeWidget> slider = widgets.first();
+    QVERIFY(slider->isEnabled());
+    const QString profile = slider->profileName();
+    const int before = slider->slider()->value();
+    QVERIFY(before <= 36);
+
+    slider->increaseVolume();
+    // At once, in the same turn of the event loop as the step.
+    tabs()->setCurrentIndex(tabs()->indexOf(other));
+    tabs()->setCurrentIndex(tabs()->indexOf(one));
+
+    const float raised = MasterVolumeWidget::positionToDecibel(before + 2);
+    const auto stored = [&profile] {
+        const SettingsHash record = mapFromSetting(SettingsDatabase::instance()->getValue(
+            QStringLiteral("Profiles"), QStringLiteral("Playback/") + profile));
+        return record.value(QStringLiteral("VolumeModifier"), 0).toFloat();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), raised, 20000);
+    QVERIFY2(slider, "the tab change replaced the slider");
+    QCOMPARE(m_window->findChildren<MasterVolumeWidget*>().size(), 1);
+    QCOMPARE(slider->slider()->value(), before + 2);
+}
+
+int main(int argc, char** argv) {
+    return composedprogram::run<TstProgramTabs>(argc, argv, storeSettings);
+}
+#include "tst_programtabs.moc"
