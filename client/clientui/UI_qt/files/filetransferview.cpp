@@ -11,56 +11,56 @@
 #include "ui_filetransferview.h"
 #include "widgets/windowcloseshortcut.h"
 
-FileTransferView::FileTransferView(QWidget* parent) : ImprovedWidget(parent, kProgramWindowFlags), m_ui(std::make_unique<Ui::FileTransferView>()) {
-    m_ui->setupUi(this);
+FileTransferView::FileTransferView(QWidget* parent) : ImprovedWidget(parent, kProgramWindowFlags) {
+    setupUi(this);
     setObjectName(QStringLiteral("FileTransferView"));
     setWindowTitle(tr("File Transfers"));
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_filetransfer.png")));
     new WindowCloseShortcut(this);
-    m_ui->cleanupButton->setToolTip(tr("Remove all transfers which are not running"));
+    cleanupButton->setToolTip(tr("Remove all transfers which are not running"));
 
-    connect(m_ui->cleanupButton, &QPushButton::clicked, m_ui->transferTreeView, &FileTransferTreeView::onCleanup);
-    connect(m_ui->closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(cleanupButton, &QPushButton::clicked, transferTreeView, &FileTransferTreeView::onCleanup);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     TransferThreadManager* manager = TransferThreadManager::instance();
     if (UIFileTransferManager* transfers = UIFileTransferManager::instance())
         connect(transfers, &UIFileTransferManager::displayTotalSpeed, this, &FileTransferView::onDisplayTotalSpeed);
     connect(manager, &TransferThreadManager::transferSlotsChanged, this, &FileTransferView::onTransferSlotsChanged);
     connect(manager, &TransferThreadManager::transferSpeedLimitChanged, this,
             &FileTransferView::onTransferSpeedLimitChanged);
-    connect(m_ui->uploadSlotsSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onUploadSlotChanged);
-    connect(m_ui->uploadSpeedSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onUploadSpeedChanged);
-    connect(m_ui->downloadSlotsSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onDownloadSlotChanged);
-    connect(m_ui->downloadSpeedSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onDowloadSpeedChanged);
-    connect(m_ui->uploadSpeedCheckBox, &QCheckBox::stateChanged, this, &FileTransferView::onUploadSpeedCheckBoxChanged);
-    connect(m_ui->downloadSpeedCheckBox, &QCheckBox::stateChanged, this,
+    connect(uploadSlotsSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onUploadSlotChanged);
+    connect(uploadSpeedSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onUploadSpeedChanged);
+    connect(downloadSlotsSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onDownloadSlotChanged);
+    connect(downloadSpeedSpinBox, &QSpinBox::valueChanged, this, &FileTransferView::onDowloadSpeedChanged);
+    connect(uploadSpeedCheckBox, &QCheckBox::stateChanged, this, &FileTransferView::onUploadSpeedCheckBoxChanged);
+    connect(downloadSpeedCheckBox, &QCheckBox::stateChanged, this,
             &FileTransferView::onDownloadSpeedCheckBoxChanged);
-    connect(m_ui->uploadSpeedCheckBox, &QCheckBox::toggled, m_ui->uploadSpeedSpinBox, &QWidget::setEnabled);
-    connect(m_ui->uploadSpeedCheckBox, &QCheckBox::toggled, m_ui->upSpeedLabel, &QWidget::setEnabled);
-    connect(m_ui->downloadSpeedCheckBox, &QCheckBox::toggled, m_ui->downloadSpeedSpinBox, &QWidget::setEnabled);
-    connect(m_ui->downloadSpeedCheckBox, &QCheckBox::toggled, m_ui->downSpeedLabel, &QWidget::setEnabled);
+    connect(uploadSpeedCheckBox, &QCheckBox::toggled, uploadSpeedSpinBox, &QWidget::setEnabled);
+    connect(uploadSpeedCheckBox, &QCheckBox::toggled, upSpeedLabel, &QWidget::setEnabled);
+    connect(downloadSpeedCheckBox, &QCheckBox::toggled, downloadSpeedSpinBox, &QWidget::setEnabled);
+    connect(downloadSpeedCheckBox, &QCheckBox::toggled, downSpeedLabel, &QWidget::setEnabled);
 
-    m_ui->transferTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_ui->transferTreeView->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    transferTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    transferTreeView->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     restoreGeometry();
 
     updateLimitToolTips();
-    m_ui->uploadSlotsSpinBox->setValue(manager->getSimultaneousUploads());
+    uploadSlotsSpinBox->setValue(manager->getSimultaneousUploads());
     updateLimitToolTips();
-    m_ui->downloadSlotsSpinBox->setValue(manager->getSimultaneousDownloads());
+    downloadSlotsSpinBox->setValue(manager->getSimultaneousDownloads());
     updateLimitToolTips();
     const quint64 up = manager->getUploadSpeedLimit();
-    if (up != 0) m_ui->uploadSpeedSpinBox->setValue(static_cast<int>(qMin<quint64>(up, 999999999)));
-    m_ui->uploadSpeedCheckBox->setChecked(static_cast<qint64>(up) >= 5);
+    if (up != 0) uploadSpeedSpinBox->setValue(static_cast<int>(qMin<quint64>(up, 999999999)));
+    uploadSpeedCheckBox->setChecked(static_cast<qint64>(up) >= 5);
     updateLimitToolTips();
     const quint64 down = manager->getDownloadSpeedLimit();
-    if (down != 0) m_ui->downloadSpeedSpinBox->setValue(static_cast<int>(qMin<quint64>(down, 999999999)));
-    m_ui->downloadSpeedCheckBox->setChecked(static_cast<qint64>(down) >= 5);
+    if (down != 0) downloadSpeedSpinBox->setValue(static_cast<int>(qMin<quint64>(down, 999999999)));
+    downloadSpeedCheckBox->setChecked(static_cast<qint64>(down) >= 5);
     updateLimitToolTips();
 }
 
 FileTransferView::~FileTransferView() = default;
 
-FileTransferTreeView* FileTransferView::treeView() const { return m_ui->transferTreeView; }
+FileTransferTreeView* FileTransferView::treeView() const { return transferTreeView; }
 
 void FileTransferView::updateLimitToolTips() {
     TransferThreadManager* manager = TransferThreadManager::instance();
@@ -75,11 +75,11 @@ void FileTransferView::updateLimitToolTips() {
                 QStringLiteral("</td>");
         return text + QStringLiteral("</tr></table>");
     };
-    m_ui->uploadLimitFrame->setToolTip(tip(tr("Upload limited to"), manager->getSimultaneousUploads(),
-                                           manager->getUploadSpeedLimit(), m_ui->uploadSpeedCheckBox->isChecked()));
-    m_ui->downloadLimitFrame->setToolTip(tip(tr("Download limited to"), manager->getSimultaneousDownloads(),
+    uploadLimitFrame->setToolTip(tip(tr("Upload limited to"), manager->getSimultaneousUploads(),
+                                           manager->getUploadSpeedLimit(), uploadSpeedCheckBox->isChecked()));
+    downloadLimitFrame->setToolTip(tip(tr("Download limited to"), manager->getSimultaneousDownloads(),
                                              manager->getDownloadSpeedLimit(),
-                                             m_ui->downloadSpeedCheckBox->isChecked()));
+                                             downloadSpeedCheckBox->isChecked()));
 }
 
 namespace {
@@ -118,12 +118,12 @@ void FileTransferView::onDisplayTotalSpeed(QString& down, QString& up) {
     if (!progress.isEmpty()) title += QStringLiteral(" [") + progress + QLatin1Char(']');
     setWindowTitle(title);
     if (!speed.isEmpty()) {
-        m_ui->speedLabel->setText(speed);
-        m_ui->speedLabel->show();
-    } else if (m_ui->speedLabel->isVisible() && (unfinished == 0 || !anyMoving(manager))) {
+        speedLabel->setText(speed);
+        speedLabel->show();
+    } else if (speedLabel->isVisible() && (unfinished == 0 || !anyMoving(manager))) {
         // Halted transfers are unfinished but move nothing: the line reads
         // nothing while only they remain.
-        m_ui->speedLabel->hide();
+        speedLabel->hide();
         repaint();
     }
 }
@@ -143,28 +143,28 @@ void FileTransferView::onTransferSlotsChanged(int direction) {
     updateLimitToolTips();
     TransferThreadManager* manager = TransferThreadManager::instance();
     if (direction == 0)
-        m_ui->uploadSlotsSpinBox->setValue(manager->getSimultaneousUploads());
+        uploadSlotsSpinBox->setValue(manager->getSimultaneousUploads());
     else
-        m_ui->downloadSlotsSpinBox->setValue(manager->getSimultaneousDownloads());
+        downloadSlotsSpinBox->setValue(manager->getSimultaneousDownloads());
 }
 
 void FileTransferView::onTransferSpeedLimitChanged(int direction) {
     updateLimitToolTips();
     TransferThreadManager* manager = TransferThreadManager::instance();
     const quint64 limit = direction == 0 ? manager->getUploadSpeedLimit() : manager->getDownloadSpeedLimit();
-    QSpinBox* box = direction == 0 ? m_ui->uploadSpeedSpinBox : m_ui->downloadSpeedSpinBox;
-    QCheckBox* check = direction == 0 ? m_ui->uploadSpeedCheckBox : m_ui->downloadSpeedCheckBox;
+    QSpinBox* box = direction == 0 ? uploadSpeedSpinBox : downloadSpeedSpinBox;
+    QCheckBox* check = direction == 0 ? uploadSpeedCheckBox : downloadSpeedCheckBox;
     if (limit != 0) box->setValue(static_cast<int>(qMin<quint64>(limit, 999999999)));
     check->setChecked(static_cast<qint64>(limit) >= 5);
 }
 
 void FileTransferView::onUploadSpeedCheckBoxChanged(int state) {
     updateLimitToolTips();
-    TransferThreadManager::instance()->setUploadSpeedLimit(state != 0 ? static_cast<quint64>(m_ui->uploadSpeedSpinBox->value()) : 0);
+    TransferThreadManager::instance()->setUploadSpeedLimit(state != 0 ? static_cast<quint64>(uploadSpeedSpinBox->value()) : 0);
 }
 
 void FileTransferView::onDownloadSpeedCheckBoxChanged(int state) {
     updateLimitToolTips();
     TransferThreadManager::instance()->setDownloadSpeedLimit(
-        state != 0 ? static_cast<quint64>(m_ui->downloadSpeedSpinBox->value()) : 0);
+        state != 0 ? static_cast<quint64>(downloadSpeedSpinBox->value()) : 0);
 }

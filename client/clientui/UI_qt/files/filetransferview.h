@@ -3,16 +3,12 @@
 // limits of both directions, the total speed and the overall progress in
 // the title. Made once per process on first demand.
 
-#include <memory>
-
+#include "ui_filetransferview.h"
 #include "widgets/improvedwidget.h"
 
-namespace Ui {
-class FileTransferView;
-}
 class FileTransferTreeView;
 
-class FileTransferView : public ImprovedWidget {
+class FileTransferView : public ImprovedWidget, private Ui::FileTransferView {
     Q_OBJECT
 
 public:
@@ -21,7 +17,8 @@ public:
     QSize sizeHint() const override { return {800, 400}; }
 
     FileTransferTreeView* treeView() const;
-    Ui::FileTransferView* ui() const { return m_ui.get(); }
+    // The form's widgets, for the tests.
+    Ui::FileTransferView* ui() const { return const_cast<FileTransferView*>(this); }
     void updateLimitToolTips();
 
 public slots:
@@ -34,7 +31,4 @@ public slots:
     void onTransferSpeedLimitChanged(int direction);
     void onUploadSpeedCheckBoxChanged(int state);
     void onDownloadSpeedCheckBoxChanged(int state);
-
-private:
-    std::unique_ptr<Ui::FileTransferView> m_ui;
 };
