@@ -40,6 +40,7 @@
 #include "chat/offlinemessages/offlinemessagesdialogmanager.h"
 #include "chat/offlinemessages/offlinemessagesnew.h"
 #include "composedprogram.h"
+#include "programsession.h"
 #include "foundation/configlocation.h"
 #include "loopbackserver.h"
 #include "serverview/serverview.h"
@@ -504,13 +505,7 @@ bool TstProgramLifetimes::connectTab() {
     complaint.timestamp = 1700000000;
     m_server->addComplaint(complaint);
 
-    ConnectInfo info;
-    info.address = QStringLiteral("127.0.0.1");
-    info.port = m_server->port();
-    info.nickname = QStringLiteral("Lifetime Tester");
-    info.captureProfile = ProfileManager::getDefaultProfile(QStringLiteral("Capture"));
-    info.playbackProfile = ProfileManager::getDefaultProfile(QStringLiteral("Playback"));
-    info.hotkeyProfile = ProfileManager::getDefaultProfile(QStringLiteral("Hotkeys"));
+    const ConnectInfo info = programsession::loopbackConnectInfo(m_server->port(), QStringLiteral("Lifetime Tester"));
     m_window->connectWithConnectInfo(info, true);
     m_view = tabs()->getCurrentServerView();
     if (m_view.isNull()) return false;

@@ -25,6 +25,7 @@
 
 #include "audio/uservolumewidget.h"
 #include "composedprogram.h"
+#include "programsession.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "channelfilestore.h"
 #include "loopbackserver.h"
@@ -202,12 +203,7 @@ void TstProgramOnTop::initTestCase() {
     QVERIFY(m_window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 
-    vmx::loopback::ServerConfig config;
-    config.puzzleLevel = 20;
-    config.runTimeMs = 600000;
-    vmx::loopback::ChannelSpec lobby{kLobby, 0, "Lobby"};
-    lobby.isDefault = true;
-    config.channels = {lobby};
+    vmx::loopback::ServerConfig config = programsession::lobbyServer(kLobby);
     // The file browser opens with the channel's first listing.
     config.fileStore = std::make_shared<vmx::loopback::ChannelFileStore>();
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);

@@ -19,6 +19,7 @@
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
 #include "composedprogram.h"
+#include "programsession.h"
 #include "files/uifiletransfer.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/hotkeyset.h"
@@ -107,30 +108,9 @@ Action* TstProgramOwnClient::heldAwayAction(ServerView* view, const QString& mod
 }
 
 ServerView* TstProgramOwnClient::connectTab(const QString& nickname) {
-    // A free tab is used; else the window opens a new one.
-    QList<ServerViewBase*> taken;
-    for (ServerViewBase* view : tabs()->serverViews())
-        if (view->getConnectStatus() != STATUS_DISCONNECTED) taken.append(view);
-    ConnectInfo info;
-    info.address = QStringLiteral("127.0.0.1");
-    info.port = m_server->port();
-    info.nickname = nickname;
-    m_window->connectWithConnectInfo(info, true);
-    ServerView* found = nullptr;
-    // The caller checks what was found.
-    const bool connected = QTest::qWaitFor(
-        [&] {
-            for (ServerViewBase* base : tabs()->serverViews()) {
-                auto* view = qobject_cast<ServerView*>(base);
-                if (view != nullptr && !taken.contains(base) &&
-                    view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED &&
-                    view->treeModel()->getClientItem(view->getClientID()) != nullptr)
-                    found = view;
-            }
-            return found != nullptr;
-        },
-        60000);
-    return connected ? found : nullptr;
+    // A free tab is used; else the window opens a new one. The caller checks
+    // what was found.
+    return programsession::connectFreeTab(m_window, tabs(), m_server->port(), nickname);
 }
 
 void TstProgramOwnClient::runHotkey(ServerView* view, const QString& mode) {

@@ -33,6 +33,7 @@
 #include "hotkeys/keybindingsservice.h"
 #include "loopbackserver.h"
 #include "composedprogram.h"
+#include "programsession.h"
 #include "program/install.h"
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
@@ -564,13 +565,7 @@ void TstProgramPrompts::openTextChatInAnotherTabAsks() {
     QTRY_VERIFY_WITH_TIMEOUT(first->treeModel()->getClientItem(kTarget) != nullptr, 20000);
     const QString uid = first->treeModel()->getClientItem(kTarget)->getUniqueIdentifier();
 
-    ConnectInfo info;
-    info.address = QStringLiteral("127.0.0.1");
-    info.port = m_server->port();
-    info.nickname = QStringLiteral("Second Tester");
-    info.captureProfile = ProfileManager::getDefaultProfile(QStringLiteral("Capture"));
-    info.playbackProfile = ProfileManager::getDefaultProfile(QStringLiteral("Playback"));
-    info.hotkeyProfile = ProfileManager::getDefaultProfile(QStringLiteral("Hotkeys"));
+    const ConnectInfo info = programsession::loopbackConnectInfo(m_server->port(), QStringLiteral("Second Tester"));
     m_window->connectWithConnectInfo(info, true);
     QPointer<ServerView> second = tabs()->getCurrentServerView();
     QVERIFY(second && second != first);

@@ -17,6 +17,7 @@
 #include "audio/mastervolumewidget.h"
 #include "bookmarks/bookmarks.h"
 #include "composedprogram.h"
+#include "programsession.h"
 #include "chat/chattab.h"
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
@@ -83,27 +84,8 @@ private:
 };
 
 ServerView* TstProgramTabs::connectTab(const QString& nickname) {
-    QList<ServerViewBase*> taken;
-    for (ServerViewBase* view : tabs()->serverViews())
-        if (view->getConnectStatus() != STATUS_DISCONNECTED) taken.append(view);
-    ConnectInfo info;
-    info.address = QStringLiteral("127.0.0.1");
-    info.port = m_server->port();
-    info.nickname = nickname;
-    m_window->connectWithConnectInfo(info, true);
-    ServerView* found = nullptr;
-    const bool connected = QTest::qWaitFor(
-        [&] {
-            for (ServerViewBase* base : tabs()->serverViews()) {
-                auto* view = qobject_cast<ServerView*>(base);
-                if (view != nullptr && !taken.contains(base) &&
-                    view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED &&
-                    view->treeModel()->getClientItem(view->getClientID()) != nullptr)
-                    found = view;
-            }
-            return found != nullptr;
-        },
-        60000);
+    ServerView* found = programsession::connectFreeTab(m_window, tabs(), m_server->port(), nickname);
+    const bool connected = found != nullptr;
     if (!connected) {
         auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
         for (ServerViewBase* base : tabs()->serverViews()) {
@@ -152,13 +134,7 @@ void TstProgramTabs::initTestCase() {
     QVERIFY(m_window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 
-    vmx::loopback::ServerConfig config;
-    config.puzzleLevel = 20;
-    config.runTimeMs = 600000;
-    vmx::loopback::ChannelSpec lobby{kLobby, 0, "Lobby"};
-    lobby.isDefault = true;
-    config.channels = {lobby};
-    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(programsession::lobbyServer(kLobby));
     m_server->start();
 }
 

@@ -52,6 +52,7 @@
 #include "loopbackserver.h"
 #include "servercommand.h"
 #include "composedprogram.h"
+#include "programsession.h"
 #include "program/install.h"
 #include "serverview/seams/svservertabs.h"
 #include "serverview/serverview.h"
@@ -178,13 +179,8 @@ void TstProgramWindow::initTestCase() {
     QVERIFY(m_window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 
-    vmx::loopback::ServerConfig config;
-    config.puzzleLevel = 20;
-    config.runTimeMs = 600000;
-    vmx::loopback::ChannelSpec lobby{kLobby, 0, "Lobby"};
-    lobby.isDefault = true;
-    config.channels = {lobby, vmx::loopback::ChannelSpec{kOther, 0, "Other"}};
-    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(
+        programsession::lobbyServer(kLobby, {vmx::loopback::ChannelSpec{kOther, 0, "Other"}}));
     m_server->start();
 
     ConnectInfo info;
