@@ -75,39 +75,6 @@ void awaitReadable(const TCPConnectionBase& c) {
     ASSERT_EQ(waitSocket(c.socket(), POLLIN, 5000), WaitResult::Ready);
 }
 
-// A listener with a full backlog: later connection attempts stay pending.
-class FullListener {
-public:
-    FullListener() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(m_fd, 0), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        for (int i = 0; i < 4; ++i) {
-            int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            m_fillers.push_back(f);
-        }
-    }
-    ~FullListener() {
-        for (int f : m_fillers) ::close(f);
-        ::close(m_fd);
-    }
-    uint16_t port() const { return m_port; }
-    // Connection attempts of this process still waiting for an answer.
-    int pending() const { return pendingConnectsTo(m_port); }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-    std::vector<int> m_fillers;
-};
-
 }  // namespace
 
 TEST(NetworkAddress, IllegalPortsThrowWithThePortText) {
@@ -376,13 +343,13 @@ TEST(TCPClientConnection, ConnectTimeOutGivesUp) {
 
 TEST(TCPClientConnection, CancelFromAnotherThreadWakesABlockedConnect) {
     FullListener full;
-    int before = full.pending();
+    ASSERT_TRUE(full.acceptQueueFull());
     TCPClientConnection c(loopback(full.port()), false);
     std::atomic<int> result{-1};
     std::thread connector([&] { result = c.connect() ? 1 : 0; });
     bool waiting = false;
     for (int i = 0; i < 500 && !waiting; ++i) {
-        waiting = full.pending() > before;
+        waiting = full.pending() > 0;
         if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(waiting);

@@ -474,22 +474,9 @@ TEST(ServerListClient, DestroyingDuringAStalledRequestCancelsEverything) {
 TEST(ServerListClient, DestroyingWhileTheConnectHangsDoesNotWait) {
     // A listener whose backlog is full drops further connection attempts, so
     // the client's connect stays pending until it is cancelled.
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    uint16_t port = ntohs(a.sin_port);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(f);
-    }
-    int before = pendingConnectsTo(port);
+    FullListener full;
+    ASSERT_TRUE(full.acceptQueueFull());
+    uint16_t port = full.port();
     Recorder rec;
     {
         ClientClient client(serviceAt(port));
@@ -497,7 +484,7 @@ TEST(ServerListClient, DestroyingWhileTheConnectHangsDoesNotWait) {
         client.requestServers(FindServerFilter(), rec.callback(), std::make_shared<ServerList>());
         bool inConnect = false;
         for (int i = 0; i < 500 && !inConnect; ++i) {
-            inConnect = pendingConnectsTo(port) > before;
+            inConnect = full.pending() > 0;
             if (!inConnect) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(inConnect);
@@ -508,8 +495,6 @@ TEST(ServerListClient, DestroyingWhileTheConnectHangsDoesNotWait) {
         EXPECT_EQ(c.error, CE_CANCELED);
         EXPECT_EQ(c.thread, std::this_thread::get_id());
     }
-    for (int f : fillers) ::close(f);
-    ::close(listener);
 }
 
 TEST(ServerListClient, ThrowingCallbackDoesNotStopTheWorker) {
