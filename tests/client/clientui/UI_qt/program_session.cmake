@@ -133,8 +133,8 @@ cmake_language(DEFER CALL _vmx_add_program_exit_test)
 set(VMX_LIFETIME_QUIT_ROWS
   AllClients AllClientsDelete AllClientsMenu BanList BanListRemove BanListMenu BanListHeaderMenu BanDialog BanDialogSavePreset
   BanDialogOverwrite PrivilegeKeys
-  PrivilegeKeysDelete Complaints ComplaintsDelete ComplaintsMenu ChannelCreate ChannelCreateNotice ChannelEdit ChannelDelete FileBrowser
-  FileBrowserDelete FileBrowserCreateFolder Permissions IconViewer Inbox InboxDelete InboxMenu Composer ComposerClose Whisper Sound3D Volume
+  PrivilegeKeysDelete Complaints ComplaintsDelete ComplaintsMenu ChannelCreate ChannelCreateNotice ChannelEdit ChannelEditDeleteDelay ChannelDelete FileBrowser
+  FileBrowserDelete FileBrowserCreateFolder FileBrowserRename FileBrowserMove Permissions IconViewer Inbox InboxDelete InboxMenu Composer ComposerClose Whisper Sound3D Volume
   ConnectionInfo ServerConnectionInfo VirtualServer VirtualServerReject ServerGroups TreeMenu)
 function(_vmx_add_program_lifetimes_tests)
 if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPointer>
@@ -41,6 +42,8 @@
 #include "chat/offlinemessages/offlinemessagesnew.h"
 #include "composedprogram.h"
 #include "programsession.h"
+#include "files/filebrowser.h"
+#include "files/filebrowserproxymodel.h"
 #include "foundation/configlocation.h"
 #include "loopbackserver.h"
 #include "serverview/serverview.h"
@@ -57,6 +60,10 @@ namespace {
 
 constexpr uint64 kLobby = 1;
 constexpr uint64 kSpare = 2;
+// A temporary channel with a short delete delay and its sub-channel with a
+// longer one: saving the sub-channel asks whether to shorten its delay.
+constexpr uint64 kTemporary = 3;
+constexpr uint64 kTemporaryChild = 4;
 constexpr anyID kFriend = 40;
 constexpr int kWaitMs = 60000;
 
@@ -310,6 +317,53 @@ QMap<QString, Row> rows() {
         QVERIFY(selectFirstRow(window));
         QMetaObject::invokeMethod(window, "onCreateDirectory", Qt::DirectConnection);
     };
+    out["FileBrowserRename"] = out["FileBrowser"];
+    out["FileBrowserRename"].ask = [](const Tab&, QWidget* window) {
+        // The name's in-place editor, as Rename opens it.
+        QVERIFY(selectFirstRow(window));
+        QAbstractItemView* list = nullptr;
+        for (QAbstractItemView* candidate : window->findChildren<QAbstractItemView*>())
+            if (candidate->isVisible() && candidate->model() != nullptr && candidate->model()->rowCount() > 0)
+                list = candidate;
+        QVERIFY(list != nullptr);
+        list->edit(list->currentIndex());
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+    };
+    out["FileBrowserRename"].noQuestion = true;
+    out["FileBrowserRename"].use = [](QWidget*) {
+        // The new name typed after the event, and taken.
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (editor == nullptr) return;
+        editor->setText(QStringLiteral("renamed.txt"));
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    // A file dragged from the lobby's browser onto the spare channel's,
+    // which holds a file of that name: the move asks what to do.
+    out["FileBrowserMove"] = {"FileBrowser",
+                              [](const Tab& tab) { tab.view->onFileBrowserRequest(tab.channel(kSpare)); }, {}};
+    out["FileBrowserMove"].ask = [](const Tab& tab, QWidget* window) {
+        auto* target = qobject_cast<FileBrowser*>(window);
+        QVERIFY(target != nullptr);
+        QVERIFY(selectFirstRow(target));
+        tab.view->onFileBrowserRequest(tab.channel(kLobby));
+        FileBrowser* source = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<FileBrowser*>(w); b != nullptr && b != target && b->isVisible())
+                        source = b;
+                return source != nullptr;
+            }(),
+            kWaitMs);
+        QVERIFY(selectFirstRow(source));
+        const QModelIndex file = source->proxyModel()->index(0, 0);
+        std::unique_ptr<QMimeData> links(source->proxyModel()->mimeData({file}));
+        QVERIFY(links != nullptr);
+        target->dropFileLinks(links.get(), QStringLiteral("/"));
+    };
+    out["ChannelEditDeleteDelay"] = {
+        "CreateChannelDialog", [](const Tab& tab) { tab.view->onEditChannelRequest(tab.channel(kTemporaryChild)); },
+        [](const Tab&, QWidget* window) { QMetaObject::invokeMethod(window, "accept", Qt::DirectConnection); }};
     out["Permissions"] = {"PermissionsWidget",
                           [](const Tab& tab) {
                               tab.select(tab.channel(kLobby));
@@ -376,7 +430,7 @@ QMap<QString, Row> rows() {
         out[name].use = slotUse("onReloadComplainView");
     for (const char* name : {"PrivilegeKeys", "PrivilegeKeysDelete"}) out[name].use = slotUse("onReloadList");
     for (const char* name : {"Inbox", "InboxDelete", "InboxMenu"}) out[name].use = slotUse("onClickedReload");
-    for (const char* name : {"FileBrowser", "FileBrowserDelete", "FileBrowserCreateFolder"})
+    for (const char* name : {"FileBrowser", "FileBrowserDelete", "FileBrowserCreateFolder", "FileBrowserMove"})
         out[name].use = slotUse("onRefresh");
     for (const char* name : {"Composer", "ComposerClose"}) out[name].use = slotUse("onClickedSend");
     return out;
@@ -465,6 +519,7 @@ void TstProgramLifetimes::initTestCase() {
 bool TstProgramLifetimes::connectTab() {
     m_store = std::make_shared<vmx::loopback::ChannelFileStore>();
     m_store->put(kLobby, "/notes.txt", std::string(64, 'n'), 1700000000);
+    m_store->put(kSpare, "/notes.txt", std::string(32, 's'), 1700000000);
     vmx::loopback::ServerConfig config;
     config.puzzleLevel = 20;
     config.runTimeMs = 600000;
@@ -477,7 +532,13 @@ bool TstProgramLifetimes::connectTab() {
     vmx::loopback::ChannelSpec lobby{kLobby, 0, "Lobby"};
     lobby.isDefault = true;
     vmx::loopback::ChannelSpec spare{kSpare, 0, "Spare"};
-    config.channels = {lobby, spare};
+    vmx::loopback::ChannelSpec temporary{kTemporary, 0, "Temporary"};
+    temporary.permanent = false;
+    temporary.properties = {{"channel_delete_delay", "5"}};
+    vmx::loopback::ChannelSpec temporaryChild{kTemporaryChild, kTemporary, "Temporary Child"};
+    temporaryChild.permanent = false;
+    temporaryChild.properties = {{"channel_delete_delay", "60"}};
+    config.channels = {lobby, spare, temporary, temporaryChild};
     config.otherClients = {{kFriend, kLobby, "Friend"}};
     config.fileStore = m_store;
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
