@@ -141,7 +141,7 @@ void FileTransferEndpoint::releaseStalls() { m_released = true; }
 
 size_t FileTransferEndpoint::connectionCount() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_connections.size();
+    return m_acceptedConnections;
 }
 
 size_t FileTransferEndpoint::peakOpenConnections() {
@@ -188,9 +188,24 @@ void FileTransferEndpoint::acceptLoop() {
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         std::lock_guard<std::mutex> lock(m_mutex);
+        // An ended thread recorded its end under the lock and holds nothing
+        // more: joining it here waits only for its return.
+        for (std::thread::id ended : m_endedConnections) {
+            auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [ended](const std::thread& t) { return t.get_id() == ended; });
+            if (it == m_connections.end()) continue;
+            it->join();
+            m_connections.erase(it);
+        }
+        m_endedConnections.clear();
+        ++m_acceptedConnections;
         m_openFds.push_back(fd);
         m_peakOpen = std::max(m_peakOpen, m_openFds.size());
-        m_connections.emplace_back([this, fd] { serve(fd); });
+        m_connections.emplace_back([this, fd] {
+            serve(fd);
+            std::lock_guard<std::mutex> ended(m_mutex);
+            m_endedConnections.push_back(std::this_thread::get_id());
+        });
     }
 }
 

@@ -59,6 +59,7 @@ public:
     FileTransferRecord record(const std::string& key);
     bool waitFinished(const std::string& key, uint32_t timeoutMs);
     void releaseStalls();
+    // Connections accepted since the start (ended ones included).
     size_t connectionCount();
     // The most data connections that were open at the same time.
     size_t peakOpenConnections();
@@ -94,6 +95,11 @@ private:
     std::condition_variable m_changed;
     std::map<std::string, Job> m_jobs;
     std::vector<std::thread> m_connections;
+    // Connection threads that have ended, joined by the accept loop: kept
+    // until the endpoint stopped, a run of thousands of small files ran out
+    // of threads.
+    std::vector<std::thread::id> m_endedConnections;
+    size_t m_acceptedConnections = 0;
     std::vector<int> m_openFds;
     size_t m_peakOpen = 0;
     uint32_t m_refusedKeys = 0;

@@ -121,7 +121,7 @@ TransferThread::TransferThread(const QList<TransferItem*>& files, uint64 scHandl
         m_channelName = tr("Invalid channel");
     }
     m_queuedItems = files;
-    for (TransferItem* f : files) m_progress.insert(f->source, {static_cast<uint64>(f->size), 0});
+    for (TransferItem* f : files) setProgress(f->source, static_cast<uint64>(f->size), 0);
     m_fileCount = static_cast<int>(files.size());
     if (!files.isEmpty()) m_upload = files.first()->upload;
 
@@ -193,17 +193,25 @@ void TransferThread::clearStatus(unsigned int bits) {
     m_status &= ~bits;
 }
 
+void TransferThread::setProgress(const QString& key, uint64 total, uint64 done) {
+    QMutexLocker lock(&m_itemsMutex);
+    const auto old = m_progress.constFind(key);
+    if (old != m_progress.constEnd()) {
+        m_progressTotal -= old->first;
+        m_progressDone -= old->second;
+    }
+    m_progress.insert(key, {total, done});
+    m_progressTotal += total;
+    m_progressDone += done;
+}
+
 uint64 TransferThread::getTransferredBytes() const {
     QMutexLocker lock(&m_itemsMutex);
-    uint64 sum = 0;
-    for (const auto& p : m_progress) sum += p.second;
-    return sum;
+    return m_progressDone;
 }
 uint64 TransferThread::getTotalBytes() const {
     QMutexLocker lock(&m_itemsMutex);
-    uint64 sum = 0;
-    for (const auto& p : m_progress) sum += p.first;
-    return sum;
+    return m_progressTotal;
 }
 int TransferThread::getProgressPercent() const {
     const uint64 transferred = getTransferredBytes();
@@ -480,7 +488,7 @@ void TransferThread::addFiles(const QList<TransferItem*>& files) {
     }
     QMutexLocker lock(&m_itemsMutex);
     for (TransferItem* q : m_queuedItems)
-        if (!m_progress.contains(q->source)) m_progress.insert(q->source, {static_cast<uint64>(q->size), 0});
+        if (!m_progress.contains(q->source)) setProgress(q->source, static_cast<uint64>(q->size), 0);
 }
 
 void TransferThread::restart(bool resume) {
@@ -875,14 +883,10 @@ void TransferThread::onTransferUpdate(UIFileTransfer* r) {
         // until the next tick; the size the batch already knows stands until
         // the library has one.
         const uint64 known = size != 0 ? size : m_progress.value(name, {r->m_size, 0}).first;
-        m_progress.insert(name, {known, done});
+        setProgress(name, known, done);
         m_totalSpeed += speed;
-        uint64 transferred = 0;
-        uint64 total = 0;
-        for (const auto& p : m_progress) {
-            total += p.first;
-            transferred += p.second;
-        }
+        const uint64 transferred = m_progressDone;
+        const uint64 total = m_progressTotal;
         m_timeLeft = m_totalSpeed != 0 && total > transferred ? (total - transferred) / m_totalSpeed : 0;
     }
     emit transferUpdated(this, r);
@@ -971,7 +975,7 @@ void TransferThread::onTransferSkipped(const QString& uuid, const QString& path,
         for (TransferItem* s : m_startedItems) {
             if (s->source != key) continue;
             m_startedItems.removeOne(s);
-            m_progress.insert(key, {static_cast<uint64>(s->size), static_cast<uint64>(s->size)});
+            setProgress(key, static_cast<uint64>(s->size), static_cast<uint64>(s->size));
             delete s;
             if (!m_isQueue) {
                 setStatus(Skipped);

@@ -168,7 +168,13 @@ private:
     QList<TransferItem*> m_queuedItems;
     QList<TransferItem*> m_failedItems;
     QList<TransferItem*> m_startedItems;
+    // Per file: its size and the bytes done. Changed only through
+    // setProgress, which keeps the sums: summed anew at every update of a
+    // file, a batch of many small files walked every file per update.
     QHash<QString, QPair<uint64, uint64>> m_progress;
+    uint64 m_progressTotal = 0;
+    uint64 m_progressDone = 0;
+    void setProgress(const QString& key, uint64 total, uint64 done);
     QString m_tooltip;
     QString m_errorMessage;
     QString m_errorAfterLastFile;
