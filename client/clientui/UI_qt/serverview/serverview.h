@@ -1169,6 +1169,8 @@ private:
     // item of a non-zero id, else the context item, else the tree's current
     // item; null unless it is a client (serverview_moderation.cpp).
     TreeItem* moderationTarget(TreeItem* item, anyID clientID = 0) const;
+    QString uniqueIdOfClient(anyID clientID) const;
+    bool clientStillHeldBy(anyID clientID, const QString& uniqueID) const;
     // A reason question of the table of reason dialogs; false when cancelled.
     bool askReason(const QString& key, const QString& title, const QString& label, int maxLength,
                    const QString& icon, bool allowEmpty, QString* reason, const QString& initial = QString());

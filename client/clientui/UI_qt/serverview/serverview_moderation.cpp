@@ -44,6 +44,23 @@ TreeItem* ServerView::moderationTarget(TreeItem* item, anyID clientID) const
     return target;
 }
 
+// The question runs the event loop: the client may leave meanwhile and the
+// server may give its id to someone who joins. A request by id would then
+// kick or poke that newcomer; it goes only while the same identity holds it
+// (a client whose identity was not known before, one out of view, is asked
+// for by id as before).
+QString ServerView::uniqueIdOfClient(anyID clientID) const
+{
+    const TreeItem* item = m_pTreeModel != nullptr ? m_pTreeModel->getClientItem(clientID) : nullptr;
+    return item != nullptr ? item->getUniqueIdentifier() : QString();
+}
+
+bool ServerView::clientStillHeldBy(anyID clientID, const QString& uniqueID) const
+{
+    const TreeItem* item = m_pTreeModel != nullptr ? m_pTreeModel->getClientItem(clientID) : nullptr;
+    return item != nullptr && item->getUniqueIdentifier() == uniqueID;
+}
+
 bool ServerView::askReason(const QString& key, const QString& title, const QString& label, int maxLength,
                            const QString& icon, bool allowEmpty, QString* reason, const QString& initial)
 {
@@ -72,11 +89,13 @@ void ServerView::onKickClientFromChannelRequest(TreeItem* item, bool noMessage)
     const TreeItem* target = moderationTarget(item);
     if (target == nullptr) return;
     const anyID clientID = static_cast<anyID>(target->getID() & 0xFFFF);
+    const QString uid = target->getUniqueIdentifier();
     QString message;
     if (!noMessage && !askReason(QStringLiteral("kickFromChannelReason"), tr("Kick from Channel"),
                                  tr("Kick Message:"), 80, QStringLiteral("16x16_kick_from_channel.png"), true,
                                  &message))
         return;
+    if (!uid.isEmpty() && !clientStillHeldBy(clientID, uid)) return;
     if (vmxclient_requestClientKickFromChannel(m_scHandlerID, clientID, utf8(message).constData(), nullptr) != 0)
         svlog::warning(m_scHandlerID, "Error kicking client from channel");
 }
@@ -94,10 +113,12 @@ void ServerView::onKickClientFromServerRequest(TreeItem* item, bool noMessage)
 void ServerView::kickFromServer(anyID clientID, bool noMessage)
 {
     if (clientID == 0) return;
+    const QString uid = uniqueIdOfClient(clientID);
     QString message;
     if (!noMessage && !askReason(QStringLiteral("kickFromServerReason"), tr("Kick from Server"), tr("Kick Message:"),
                                  80, QStringLiteral("16x16_kick_from_server.png"), true, &message))
         return;
+    if (!noMessage && !uid.isEmpty() && !clientStillHeldBy(clientID, uid)) return;
     if (vmxclient_requestClientKickFromServer(m_scHandlerID, clientID, utf8(message).constData(), nullptr) != 0)
         svlog::warning(m_scHandlerID, "Error kicking client from server");
 }
@@ -117,6 +138,7 @@ void ServerView::onClientPokeRequest(anyID clientID)
     if (!askReason(QStringLiteral("pokeReason"), tr("Poke"), tr("Poke Reason:"), 100, QStringLiteral("16x16_poke.png"),
                    true, &text))
         return;
+    if (!uid.isEmpty() && !clientStillHeldBy(id, uid)) return;
     const QString code = m_pErrorCallbackList->add(
         [this, id, uid, name, text](const ECBData& data) { onPokeAnswer(data, id, uid, name, text); }, true, nullptr);
     if (vmxclient_requestClientPoke(m_scHandlerID, id, utf8(text).constData(), utf8(code).constData()) != 0)

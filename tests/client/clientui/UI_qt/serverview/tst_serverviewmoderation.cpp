@@ -381,6 +381,8 @@ private slots:
     void localMuteThroughContacts();
     void clientRemovedWhileQuestionOpen_data();
     void clientRemovedWhileQuestionOpen();
+    void idTakenOverWhileQuestionOpen_data();
+    void idTakenOverWhileQuestionOpen();
     void serverGroupsDialogEntryIsNoGroup();
 
 private:
@@ -959,6 +961,56 @@ void TestServerViewModeration::clientRemovedWhileQuestionOpen() {
     m.view()->onClientPokeRequest();
     QVERIFY(m.flush());
     QCOMPARE(QString::fromStdString(m.live.commands("clientpoke").last().get("clid").value_or("")), QStringLiteral("9"));
+}
+
+// The client leaves while the reason is asked and a newcomer gets its id:
+// the answer must not kick or poke the newcomer.
+void TestServerViewModeration::idTakenOverWhileQuestionOpen_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("kick from channel") << "kickFromChannelReason" << "clientkick";
+    QTest::newRow("kick from server") << "kickFromServerReason" << "clientkick";
+    QTest::newRow("poke") << "pokeReason" << "clientpoke";
+}
+
+void TestServerViewModeration::idTakenOverWhileQuestionOpen() {
+    QFETCH(QString, key);
+    QFETCH(QString, command);
+    Moderation m;
+    QVERIFY(m.connect());
+    TreeItem* friendItem = m.model()->getClientItem(kFriend);
+    QVERIFY(friendItem != nullptr && friendItem->getParent() != nullptr);
+    const uint64 channel = friendItem->getParent()->getID();
+    const int before = m.count(command.toStdString());
+    m.prompts->answer(key, 0, QStringLiteral("reason"));
+    bool takenOver = false;
+    m.prompts->whileOpen = [&] {
+        m.live.server->scriptLeave(kFriend, 8, "leaving");
+        if (!QTest::qWaitFor([&] { return m.model()->getClientItem(kFriend) == nullptr; }, 10000)) return;
+        m.live.server->scriptJoin({kFriend, channel, "Newcomer"}, {{"client_unique_identifier", "newcomerUid="}});
+        takenOver = QTest::qWaitFor(
+            [&] {
+                TreeItem* item = m.model()->getClientItem(kFriend);
+                return item != nullptr && item->getUniqueIdentifier() == QLatin1String("newcomerUid=");
+            },
+            10000);
+    };
+    m.select(kFriend);
+    if (key == QLatin1String("kickFromChannelReason")) m.view()->onKickClientFromChannelRequest();
+    else if (key == QLatin1String("kickFromServerReason")) m.view()->onKickClientFromServerRequest();
+    else m.view()->onClientPokeRequest();
+    QVERIFY(takenOver);
+    m.prompts->whileOpen = nullptr;
+    QVERIFY(m.flush());
+    QCOMPARE(m.count(command.toStdString()), before);
+    // The newcomer itself is asked about as anyone else.
+    m.prompts->answer(key, 0, QStringLiteral("reason"));
+    m.select(kFriend);
+    if (key == QLatin1String("kickFromChannelReason")) m.view()->onKickClientFromChannelRequest();
+    else if (key == QLatin1String("kickFromServerReason")) m.view()->onKickClientFromServerRequest();
+    else m.view()->onClientPokeRequest();
+    QVERIFY(m.flush());
+    QCOMPARE(m.count(command.toStdString()), before + 1);
 }
 
 QTEST_MAIN(TestServerViewModeration)
