@@ -15,6 +15,7 @@
 
 #include "tools/webserverlist/countrytable.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -172,16 +173,21 @@ WebServerList::~WebServerList() {
 }
 
 void WebServerList::showEvent(QShowEvent* event) {
-    ImprovedWidget::showEvent(event);
-    if (!m_firstShow) return;
-    m_firstShow = false;
-    int widest = 0;
-    for (int i = 0; i < m_ui->toolBox->count(); ++i) {
-        m_ui->toolBox->setCurrentIndex(i);
-        widest = qMax(widest, m_ui->toolBox->widget(i)->sizeHint().width());
+    if (m_firstShow) {
+        m_firstShow = false;
+        int widest = 0;
+        for (int i = 0; i < m_ui->toolBox->count(); ++i) {
+            m_ui->toolBox->setCurrentIndex(i);
+            widest = qMax(widest, m_ui->toolBox->widget(i)->sizeHint().width());
+        }
+        m_ui->toolBox->setCurrentIndex(0);
+        m_ui->toolBox->setMinimumWidth(widest + 30);
+        // The window takes the width this needs now, before the first show
+        // places it: grown afterwards, it reached past the screen's right
+        // edge when it opened near it.
+        if (layout() != nullptr) layout()->activate();
     }
-    m_ui->toolBox->setCurrentIndex(0);
-    m_ui->toolBox->setMinimumWidth(widest + 30);
+    ImprovedWidget::showEvent(event);
 }
 
 int WebServerList::currentId(const QComboBox* box) { return box->currentData().toInt(); }

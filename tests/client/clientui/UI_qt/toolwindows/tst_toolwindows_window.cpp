@@ -389,9 +389,30 @@ void TestToolWindowsWindow::serverListConnectsAndBookmarks() {
     world.servers.push_back({100, "Loopback Listed", 100, 50, 0x2, {127, 0, 0, 1}, m_server->port()});
     serverlisttest::FakeServerListService service(world);
     WebServerList::setServiceForTesting("127.0.0.1", service.port());
+    // Opened over a main window at the screen's right edge, in a large
+    // font: the window is placed at the size it is shown with, its tool
+    // box's width (measured at the first show) included.
+    const QRect area = m_window->screen()->availableGeometry();
+    const QPoint mainWindowAt = m_window->pos();
+    m_window->move(area.right() - m_window->frameGeometry().width() + 1, m_window->y());
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPointSize(font.pointSize() * 2);
+    QApplication::setFont(large);
     QVERIFY(QMetaObject::invokeMethod(m_window, "onWebServerList"));
     WebServerList* list = WebServerList::instance();
     QVERIFY(list != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QApplication::setFont(font);
+    QTRY_VERIFY2(area.contains(list->frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 outside %5x%6")
+                                .arg(list->frameGeometry().x())
+                                .arg(list->frameGeometry().y())
+                                .arg(list->frameGeometry().width())
+                                .arg(list->frameGeometry().height())
+                                .arg(area.width())
+                                .arg(area.height())));
+    m_window->move(mainWindowAt);
     QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() >= 1, 20000);
     QCOMPARE(list->model()->item(0, 0)->text(), QString("Loopback Listed"));
     list->resize(900, 500);
