@@ -170,8 +170,10 @@ void ComplainView::onComplainList(uint64 targetClientDatabaseID, const QString& 
 
 void ComplainView::scheduleTidy()
 {
-    // A list of thousands arrives in one turn of the event loop: the columns
-    // are sized and the rows sorted once after it, not after every row.
+    // A list of thousands arrives in one turn of the event loop. Sizing the
+    // columns and sorting the whole tree after every row costs time that
+    // grows with the square of the list, and the window froze while a long
+    // list arrived: both run once after the rows of that turn.
     if (m_tidyPending) return;
     m_tidyPending = true;
     QTimer::singleShot(0, this, &ComplainView::tidy);

@@ -93,9 +93,10 @@ InvitationDialog::InvitationDialog(ServerView* view)
         redLine(tr("The current channel has a password which is not known by your client.<br>Please add the password "
                    "manually.")));
     const qint64 build = getServerBuildNumber(m_scHandlerID);
-    // An unknown build (no version, or one that does not read) may be a
-    // server without the password checks: it gets none, as older ones.
-    if (build >= kVerifyPasswordsBuild) verifyPasswords();
+    // Older servers have no password checks. An unknown build (no version,
+    // or one that does not read) counts as the newest, as for every feature
+    // gated by build.
+    if (build < 0 || build >= kVerifyPasswordsBuild) verifyPasswords();
     new WindowCloseShortcut(this);
     restoreGeometry();
 }

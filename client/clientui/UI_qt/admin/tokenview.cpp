@@ -470,8 +470,11 @@ void TokenAdd::onCreateToken()
 void TokenAdd::onTokenAdd(const QString& key)
 {
     // The server tells the new key before it answers the request: it
-    // belongs to the oldest of this dialog's requests still waiting for one.
-    // A key nobody here asked for is not listed.
+    // belongs to the oldest of this dialog's requests still waiting for one,
+    // and is listed with what that request asked for. The controls may have
+    // changed since Create was pressed; a row built from them would name a
+    // group or channel the key does not grant. A key nobody here asked for
+    // is not listed.
     for (Request& request : m_requests) {
         if (request.keyReceived) continue;
         request.keyReceived = true;

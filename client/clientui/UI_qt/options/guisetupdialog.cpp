@@ -239,11 +239,9 @@ void GUISetupDialog::apply() {
         }
     }
 
-    if (m_trayIcon) {
-        m_trayIcon->setUseDoubleClick(trayDoubleClickCheckBox->isChecked());
-        m_trayIcon->setMinimizeToTray(trayMinimizeCheckBox->isChecked());
-    }
+    if (m_trayIcon) m_trayIcon->setUseDoubleClick(trayDoubleClickCheckBox->isChecked());
     if (m_mainWindow) m_mainWindow->setHideOnClose(trayCloseCheckBox->isChecked());
+    if (m_trayIcon) m_trayIcon->setMinimizeToTray(trayMinimizeCheckBox->isChecked());
 
     settings()->setValue(kApplication, QStringLiteral("HideOnClose"), trayCloseCheckBox->isChecked());
     settings()->setValue(kApplication, QStringLiteral("MinimizeToTray"), trayMinimizeCheckBox->isChecked());

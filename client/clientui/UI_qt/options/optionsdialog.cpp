@@ -83,7 +83,7 @@ OptionsDialog::~OptionsDialog() {
 
 void OptionsDialog::addPage(AbstractOptionsPage* page) {
     if (page == nullptr) return;
-    const int width = QFontMetrics(font()).horizontalAdvance(page->title()) + kNameExtraWidth;
+    const int width = QFontMetrics(font()).horizontalAdvance(page->name()) + kNameExtraWidth;
     if (width > m_listWidth) {
         m_listWidth = width;
         m_pageList->setMaximumWidth(m_listWidth);
@@ -91,7 +91,7 @@ void OptionsDialog::addPage(AbstractOptionsPage* page) {
     }
     m_pageStack->addWidget(page);
     m_pages.append(page);
-    new QListWidgetItem(page->icon(), page->title(), m_pageList);
+    new QListWidgetItem(page->icon(), page->name(), m_pageList);
     if (m_pageList->count() == 1) m_pageList->setCurrentRow(0);
 }
 
@@ -135,7 +135,7 @@ bool OptionsDialog::confirmPageChanges(AbstractOptionsPage* page) {
     QPointer<AbstractOptionsPage> guarded(page);
     const QMessageBox::StandardButton answer = DialogPrompts::current().question(
         this, tr("Unsaved Changes"),
-        tr("The \"%1\" settings have been modified.\nDo you want to apply your changes?").arg(page->title()),
+        tr("The \"%1\" settings have been modified.\nDo you want to apply your changes?").arg(page->name()),
         QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Apply);
     // The question was modal: the window or the page may be gone.
     if (!self || !guarded) return false;
@@ -208,7 +208,7 @@ void OptionsDialog::changePage(QListWidgetItem* current, QListWidgetItem* previo
     // Unique: a refused change never disconnected the page it stayed on.
     connect(shown, &AbstractOptionsPage::changed, apply, &QPushButton::setEnabled, Qt::UniqueConnection);
     m_pageStack->setCurrentWidget(shown);
-    m_headline->setContent(shown->title(), shown->description(), shown->icon());
+    m_headline->setContent(shown->name(), shown->description(), shown->icon());
     // The automatic choice of the first page while building stores nothing.
     if (m_pageList->count() >= 2) SettingsDatabase::instance()->setValue(kGlobal, kLastOptionsPage, targetRow);
 }

@@ -245,7 +245,7 @@ void CaptureSoundSetupDialog::onCreateProfileWithDefaultSettings(const QString& 
     // start-up pick the name "Default" again), so no process-ending line:
     // the stored records stay and the caller makes that profile the default.
     if (profiles.indexOf(saveFormat(name)) != -1)
-        uilog::assertion(QStringLiteral("profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) == -1"));
+        soundsetuplog::profileExistsAssertion();
     db->setAll(kProfiles, mainKey(name),
                QStringList{QStringLiteral("Mode="), QStringLiteral("Device="), QStringLiteral("DeviceDisplayName=")});
     db->setAll(kProfiles, preKey(name),

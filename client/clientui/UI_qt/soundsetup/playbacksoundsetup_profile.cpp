@@ -9,6 +9,7 @@
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
 #include "soundsetup/playbacksoundsetup.h"
+#include "soundsetup/soundsetuplog.h"
 #include "widgets/profilemanager.h"
 
 #include <vmxclient/vmxclient.h>
@@ -248,7 +249,7 @@ void PlaybackSoundSetupDialog::onCreateProfileWithDefaultSettings(const QString&
     // Reachable by stored data (profiles stored without a default), so it is
     // reported and the stored record is kept.
     if (profiles.indexOf(ProfileManager::profileNameToSaveFormat(name)) != -1)
-        uilog::assertion(QStringLiteral("profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) == -1"));
+        soundsetuplog::profileExistsAssertion();
     db->setAll(kProfiles, kPrefix + name, newProfileLines());
 }
 

@@ -126,6 +126,11 @@ void PttOrVadTestModePage::initializePage() {
         QStringLiteral("Profiles"), SetupWizard::preProcessingKey(wizard->captureProfileName()), QString()));
     m_vadLevel = record.value(QStringLiteral("voiceactivation_level"), QStringLiteral("0")).toFloat();
     m_vadControl->setVadLevel(m_vadLevel);
+    // A first start's test began above, with the level the control held
+    // before this one was loaded; setting the marker tells the test
+    // nothing, so the gate would open at another level than the one shown
+    // (and stored on leaving) until the marker was moved.
+    onVADSliderChanged();
 }
 
 void PttOrVadTestModePage::onEnableTestVoice(bool on) {

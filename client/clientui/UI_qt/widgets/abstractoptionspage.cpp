@@ -1,7 +1,7 @@
 #include "widgets/abstractoptionspage.h"
 
-AbstractOptionsPage::AbstractOptionsPage(const QString& title, const QIcon& icon, QWidget* parent)
-    : QWidget(parent), m_title(title), m_icon(icon) {}
+AbstractOptionsPage::AbstractOptionsPage(const QString& name, const QIcon& icon, QWidget* parent)
+    : QWidget(parent), m_name(name), m_icon(icon) {}
 
 void AbstractOptionsPage::setChanged(bool isChanged) {
     m_changed = isChanged;

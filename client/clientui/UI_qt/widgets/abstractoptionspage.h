@@ -1,5 +1,5 @@
 #pragma once
-// The base of every options page: a widget with a title, an icon and a
+// The base of every options page: a widget with a display name, an icon and a
 // description, a changed flag it reports, and the apply/restore pair the
 // options dialog calls (apply on OK and Apply, restore to show the stored
 // values again). Other windows call restore after they stored something
@@ -13,9 +13,9 @@ class AbstractOptionsPage : public QWidget {
     Q_OBJECT
 
 public:
-    AbstractOptionsPage(const QString& title, const QIcon& icon, QWidget* parent = nullptr);
+    AbstractOptionsPage(const QString& name, const QIcon& icon, QWidget* parent = nullptr);
 
-    QString title() const { return m_title; }
+    QString name() const { return m_name; }
     QIcon icon() const { return m_icon; }
     QString description() const { return m_description; }
     void setDescription(const QString& description) { m_description = description; }
@@ -37,7 +37,7 @@ protected:
     void setChanged(bool isChanged);
 
 private:
-    QString m_title;
+    QString m_name;
     QString m_description;
     QIcon m_icon;
     bool m_changed = false;

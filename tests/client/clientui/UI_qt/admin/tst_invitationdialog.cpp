@@ -89,6 +89,8 @@ private slots:
     void linkOnNewServer();
     void oldServerChecksNothing_data();
     void oldServerChecksNothing();
+    void unknownBuildCountsAsNewest_data();
+    void unknownBuildCountsAsNewest();
     void wrongServerPassword();
     void redirectionOnceItsBaseIsSet();
 };
@@ -226,8 +228,6 @@ void TestInvitationDialog::oldServerChecksNothing_data()
 {
     QTest::addColumn<QString>("version");
     QTest::newRow("older build") << "3.0.0 [Build: 14689]";
-    QTest::newRow("build that does not read") << "3.0.0 [Build: 14690x]";
-    QTest::newRow("no build") << "3.0.0";
 }
 
 void TestInvitationDialog::oldServerChecksNothing()
@@ -252,6 +252,26 @@ void TestInvitationDialog::oldServerChecksNothing()
     QVERIFY(!m_dialog->form()->channelPasswordLabel->isHidden());
     m_dialog->form()->channelCheckBox->setChecked(false);
     QVERIFY(m_dialog->form()->channelPasswordLabel->isHidden());
+}
+
+void TestInvitationDialog::unknownBuildCountsAsNewest_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("build that does not read") << "3.0.0 [Build: 14690x]";
+    QTest::newRow("no build") << "3.0.0";
+}
+
+// A build that cannot be read counts as the newest: the passwords are
+// checked, and the confirmed server password goes into the link.
+void TestInvitationDialog::unknownBuildCountsAsNewest()
+{
+    QFETCH(QString, version);
+    QVERIFY(connectWith(version.toStdString(), "secret"));
+    m_dialog = InvitationDialog::showInvitationDialog(view(), QString(), QString(), false);
+    QVERIFY(m_dialog);
+    QVERIFY(m_live->waitCommand("verifyserverpassword").has_value());
+    QTRY_COMPARE_WITH_TIMEOUT(text(), prefix() + QStringLiteral("&password=secret"), 20000);
+    QVERIFY(m_dialog->form()->serverPasswordLabel->isHidden());
 }
 
 void TestInvitationDialog::wrongServerPassword()

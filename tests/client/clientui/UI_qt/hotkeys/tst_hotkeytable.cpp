@@ -225,7 +225,7 @@ void HotkeyTableTest::delegateLines() {
 
 void HotkeyTableTest::optionsPageChanged() {
     Page page("Hotkeys", QIcon(), nullptr);
-    QCOMPARE(page.title(), QString("Hotkeys"));
+    QCOMPARE(page.name(), QString("Hotkeys"));
     QVERIFY(page.description().isEmpty());
     page.setDescription("Keys for actions");
     QCOMPARE(page.description(), QString("Keys for actions"));

@@ -124,7 +124,7 @@ void TstDownloadSetup::nothingStored() {
     QCOMPARE(page.uploadSimSpinBox->value(), 2);
     QVERIFY(!page.hasChanged());
     QCOMPARE(page.objectName(), QStringLiteral("downloadSetupDialog"));
-    QCOMPARE(page.title(), QStringLiteral("Downloads"));
+    QCOMPARE(page.name(), QStringLiteral("Downloads"));
     QCOMPARE(page.description(), QStringLiteral("Configure Downloads"));
 }
 

@@ -282,7 +282,7 @@ void GeneralPagesTest::roundTrip() {
 void GeneralPagesTest::applicationNothingStored() {
     auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
     QCOMPARE(page->objectName(), QStringLiteral("applicationSetup"));
-    QCOMPARE(page->title(), QStringLiteral("Application"));
+    QCOMPARE(page->name(), QStringLiteral("Application"));
     QCOMPARE(page->description(), QStringLiteral("General Application Options"));
     QCOMPARE(page->languageComboBox->currentIndex(), 0);
     QVERIFY(page->subscribeAllRadioButton->isChecked());
@@ -390,7 +390,7 @@ void GeneralPagesTest::subscriptionsButtonRowKeepsItsButtonsAtTheirSize() {
 void GeneralPagesTest::designNothingStored() {
     auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
     QCOMPARE(page->objectName(), QStringLiteral("guiSetupDialog"));
-    QCOMPARE(page->title(), QStringLiteral("Design"));
+    QCOMPARE(page->name(), QStringLiteral("Design"));
     QCOMPARE(page->description(), QStringLiteral("Configure the Design of Vocamesh"));
     QCOMPARE(page->styleComboBox->currentIndex(), 0);
     QCOMPARE(page->styleComboBox->itemText(0), QStringLiteral("System default"));

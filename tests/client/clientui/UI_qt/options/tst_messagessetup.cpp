@@ -22,7 +22,7 @@ private slots:
         OptionsTestFolder folder;
         MessagesSetup page;
         QCOMPARE(page.objectName(), QString("MessagesSetup"));
-        QCOMPARE(page.title(), QString("Messages"));
+        QCOMPARE(page.name(), QString("Messages"));
         QCOMPARE(page.description(), QString("Personalize Messages"));
         QCOMPARE(page.disconnectMsgLineEdit->text(), QString("leaving"));
         QCOMPARE(page.disconnectMsgLineEdit->maxLength(), 80);

@@ -124,7 +124,7 @@ private slots:
         NotificationsSetup page(nullptr, m_service);
         QAbstractItemModelTester tester(page.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(page.objectName(), QString("NotificationsSetup"));
-        QCOMPARE(page.title(), QString("Notifications"));
+        QCOMPARE(page.name(), QString("Notifications"));
         QCOMPARE(page.description(), QString("Configure the Notifications"));
         // Display name, or the folder when it has none; data = folder.
         QCOMPARE(page.soundPacksComboBox->count(), 3);

@@ -119,7 +119,7 @@ void OptionsScreenTest::headlineGradient() {
 void OptionsScreenTest::listFitsTheWidestName() {
     const QFontMetrics metrics(m_dialog->font());
     int widest = 0;
-    for (AbstractOptionsPage* page : m_dialog->pages()) widest = qMax(widest, metrics.horizontalAdvance(page->title()));
+    for (AbstractOptionsPage* page : m_dialog->pages()) widest = qMax(widest, metrics.horizontalAdvance(page->name()));
     const int expected = qMax(OptionsDialog::kMinimumListWidth, widest + OptionsDialog::kNameExtraWidth);
     QCOMPARE(m_dialog->listWidth(), expected);
     QCOMPARE(m_dialog->pageList()->width(), expected);

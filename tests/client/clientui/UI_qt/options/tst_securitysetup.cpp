@@ -121,7 +121,7 @@ void TstSecuritySetup::nothingStored() {
     QVERIFY(!page.changeMasterPasswordPushButton->isEnabled());
     QVERIFY(!page.hasChanged());
     QCOMPARE(page.objectName(), QStringLiteral("securitySetupDialog"));
-    QCOMPARE(page.title(), QStringLiteral("Security"));
+    QCOMPARE(page.name(), QStringLiteral("Security"));
     QCOMPARE(page.description(), QStringLiteral("Configure Security"));
 }
 

@@ -19,7 +19,7 @@ private slots:
         WhisperServiceDouble service;
         WhisperSetup page(nullptr, &service);
         QCOMPARE(page.objectName(), QString("WhisperSetup"));
-        QCOMPARE(page.title(), QString("Whisper"));
+        QCOMPARE(page.name(), QString("Whisper"));
         QCOMPARE(page.description(), QString("Configure Whispering"));
         QVERIFY(page.allowRadioButton3->isChecked());
         QCOMPARE(page.allowGroup()->checkedId(), 0);

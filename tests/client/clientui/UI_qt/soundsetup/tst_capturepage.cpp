@@ -111,7 +111,7 @@ void TestCapturePage::listsModesAndSelectsStoredDevice() {
     CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
     Ui::captureSoundSetupDialog* ui = page.form();
     QCOMPARE(page.objectName(), QStringLiteral("captureSoundSetupDialog"));
-    QCOMPARE(page.title(), QStringLiteral("Capture"));
+    QCOMPARE(page.name(), QStringLiteral("Capture"));
     QCOMPARE(ui->captureModeComboBox->itemText(0), QStringLiteral("Automatically use best mode"));
     QCOMPARE(ui->captureModeComboBox->itemData(0).toString(), QString());
     QVERIFY(ui->captureModeComboBox->findData(QStringLiteral("file")) > 0);

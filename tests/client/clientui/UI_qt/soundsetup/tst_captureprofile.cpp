@@ -244,6 +244,12 @@ void TestCaptureProfile::existingNameKeepsRecords() {
                                    "failed at client/clientui/UI_qt/soundsetup/capturesoundsetup_profile:"),
                     LogLevel_ERROR, QString()));
     for (const LogLine& l : log.lines) QVERIFY(l.level != LogLevel_CRITICAL);
+    // The line number is followed by "; " (an empty note).
+    bool noted = false;
+    for (const LogLine& l : log.lines)
+        noted = noted || (l.text.startsWith(QStringLiteral("Assertion \"profiles.indexOf(")) &&
+                          l.text.endsWith(QStringLiteral("; ")));
+    QVERIFY(noted);
     QCOMPARE(stored(QStringLiteral("Capture/Default")), QStringLiteral("Mode=file"));
     QCOMPARE(stored(QStringLiteral("Capture/Default/PreProcessing")), QStringLiteral("vad=false"));
 }

@@ -148,7 +148,7 @@ void PlaybackPageTest::pulseDevicesListed() {
     storeDefault("Mode=pulse\nDevice=vmxtest_sink\nDeviceDisplayName=Null");
     auto page = makePage();
     QCOMPARE(page->objectName(), QStringLiteral("playbackSoundSetupDialog"));
-    QCOMPARE(page->title(), QStringLiteral("Playback"));
+    QCOMPARE(page->name(), QStringLiteral("Playback"));
     QComboBox* modes = page->playbackModeComboBox;
     QCOMPARE(modes->itemText(0), QStringLiteral("Automatically use best mode"));
     QVERIFY(modes->findData("pulse") > 0);

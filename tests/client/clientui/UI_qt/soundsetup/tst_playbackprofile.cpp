@@ -219,6 +219,12 @@ void PlaybackProfileTest::newProfileOverExisting() {
                        "failed at client/clientui/UI_qt/soundsetup/playbacksoundsetup_profile:",
                        LogLevel_ERROR, QString()),
              1);
+    // The line number is followed by "; " (an empty note).
+    bool noted = false;
+    for (const LogLine& l : log.lines)
+        noted = noted || (l.text.startsWith(QStringLiteral("Assertion \"profiles.indexOf(")) &&
+                          l.text.endsWith(QStringLiteral("; ")));
+    QVERIFY(noted);
 }
 
 void PlaybackProfileTest::textsSentToConnection_data() {

@@ -26,6 +26,9 @@
 
 #include <sys/stat.h>
 
+#include <vmxclient/vmxclient.h>
+#include <vmxclient/vmxclient_sound.h>
+
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
@@ -289,6 +292,14 @@ void TstSetupWizard::testPageRunsAtOnceAndStoresTheLevel() {
     // A first start tests at once, without the test button.
     QVERIFY(page->testHandlerId() != 0);
     QCOMPARE(page->vadControl()->vadLevel(), -20.0f);
+    // The running test gates with the level the marker shows, not with the
+    // one the control held before the stored level was loaded.
+    char* gate = nullptr;
+    QCOMPARE(vmxclient_getPreProcessorConfigValue(page->testHandlerId(), "voiceactivation_level", &gate), 0u);
+    QVERIFY(gate != nullptr);
+    const QString gateText = QString::fromUtf8(gate);
+    vmxclient_freeMemory(gate);
+    QCOMPARE(gateText.toFloat(), -20.0f);
     page->vadControl()->setVadLevel(-12.5f);
     wizard()->next();
     QCOMPARE(wizard()->currentId(), 4);
