@@ -541,6 +541,10 @@ void Connection::addPingTime(uint32_t t) {
         n = MAXPINGS;
     }
     m_PingValid = m_PingCount > 5;
+    // In double, not single precision: the square sum of slow pings needs up
+    // to 37 bits, and a float keeps 24, so the difference below would lose
+    // every digit of the variance and give a deviation that is plainly wrong
+    // (or none at all). The truncated average is the same either way.
     const double avg = double(m_PingDataSum) / n;
     m_Ping = uint32_t(float(avg));
     // Rounding can leave a tiny negative variance for equal samples: clamp,
