@@ -44,6 +44,10 @@ public:
 
 class NullBody : public SCBody {
 public:
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
     void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processCommandData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {

@@ -304,16 +304,17 @@ bool Connection::initCrypto(const uint8_t* secret, size_t secretLen, const std::
     // fault of the caller.
     TRANSPORT_ASSERT_TEXT(!m_cryptoInitComplete, "!m_cryptoInitComplete", CHANNEL);
     uint8_t d1[20];
-    if (!packetprotection::sha1(secret, secretLen, d1)) {
-        transportlog::log("Received Error " + std::to_string(-1), transportlog::CRITICAL, CHANNEL, 0);
+    int hashError = 0;
+    if (!packetprotection::sha1(secret, secretLen, d1, &hashError)) {
+        transportlog::log("Received Error " + std::to_string(hashError), transportlog::CRITICAL, CHANNEL, 0);
         return false;
     }
     for (int i = 0; i < 20; ++i) m_HandshakeValues[i] ^= d1[i];
     m_cryptoInitComplete = true;
     m_ServerKey = serverKey;
     uint8_t d2[20];
-    if (!packetprotection::sha1(m_HandshakeValues.data(), 20, d2)) {
-        transportlog::log("Received  Error " + std::to_string(-1), transportlog::CRITICAL, CHANNEL, 0);
+    if (!packetprotection::sha1(m_HandshakeValues.data(), 20, d2, &hashError)) {
+        transportlog::log("Received  Error " + std::to_string(hashError), transportlog::CRITICAL, CHANNEL, 0);
         return false;
     }
     std::memcpy(m_UnencryptedTag.data(), d2, 8);
@@ -335,8 +336,10 @@ bool Connection::getKeyNonce(int direction, uint16_t pid, uint8_t type, uint32_t
         out = q.back().keyNonce;
     } else {
         KeyCacheEntry e{generation, {}};
-        if (!packetprotection::deriveKeyNonce(direction, type, generation, m_HandshakeValues.data(), e.keyNonce)) {
-            transportlog::log("Received Error: " + std::to_string(-1), transportlog::CRITICAL, CHANNEL, 0);
+        int hashError = 0;
+        if (!packetprotection::deriveKeyNonce(direction, type, generation, m_HandshakeValues.data(), e.keyNonce,
+                                              &hashError)) {
+            transportlog::log("Received Error: " + std::to_string(hashError), transportlog::CRITICAL, CHANNEL, 0);
             return false;
         }
         q.push_back(e);
@@ -541,6 +544,10 @@ void Connection::addPingTime(uint32_t t) {
         n = MAXPINGS;
     }
     m_PingValid = m_PingCount > 5;
+    // In double, not single precision: the square sum of slow pings needs up
+    // to 37 bits, and a float keeps 24, so the difference below would lose
+    // every digit of the variance and give a deviation that is plainly wrong
+    // (or none at all). The truncated average is the same either way.
     const double avg = double(m_PingDataSum) / n;
     m_Ping = uint32_t(float(avg));
     // Rounding can leave a tiny negative variance for equal samples: clamp,

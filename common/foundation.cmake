@@ -11,7 +11,6 @@ set(VMX_FOUNDATION_OPTIONAL_SOURCES
   log/logbase.cpp
   log/logconsole.cpp
   log/loguser.cpp
-  log/logfile.cpp
   time/customtime.cpp
   time/periodictimedtimer.cpp
   time/timerthread.cpp

@@ -4,6 +4,7 @@ set(VMX_MODEL_SOURCES
   parameter/parameterparser.cpp
   parameter/commandbuilder.cpp
   parameter/largebuffer.cpp
+  log/logfile.cpp
   freshpages.cpp
   modelslabs.cpp
   variablevalue.cpp

@@ -32,17 +32,6 @@ bool sameEndpoint(const sockaddr_in& a, const sockaddr_in& b) {
 }
 }  // namespace
 
-class PacketHandlerTimer : public PeriodicTimedTimer {
-public:
-    PacketHandlerTimer(PacketHandler& owner, uint64_t handlerId)
-        : PeriodicTimedTimer(PacketHandler::TIMER_INTERVAL_MS, "PacketHandler: " + std::to_string(handlerId)),
-          m_owner(owner) {}
-    void onTimerEvent(uint64_t tick) override { m_owner.onTimerEvent(tick); }
-
-private:
-    PacketHandler& m_owner;
-};
-
 // ====================================================================== ResendQueue
 
 void ResendQueue::schedule(const std::shared_ptr<Connection>& connection,
@@ -168,18 +157,21 @@ uint64_t ResendQueue::firstDueTime() const {
 
 PacketHandler::PacketHandler(Transmission* transmission, SCBody* receiver, uint64_t handlerId, uint32_t slotFactor,
                              bool registerTimer)
-    : m_transmission(transmission), m_receiver(receiver), m_handlerId(handlerId), m_resendQueue(*this) {
+    : PeriodicTimedTimer(TIMER_INTERVAL_MS, "PacketHandler: " + std::to_string(handlerId)),
+      m_transmission(transmission),
+      m_receiver(receiver),
+      m_handlerId(handlerId),
+      m_resendQueue(*this) {
     m_receiverHandlerId = handlerId;
     const uint64_t slots = std::min<uint64_t>(uint64_t(8) * slotFactor, 65536);
     m_slots.resize(size_t(slots));
-    if (registerTimer) {
-        m_timer = std::make_unique<PacketHandlerTimer>(*this, handlerId);
-        m_timer->startTimer();
-    }
+    if (registerTimer) startTimer();
 }
 
 PacketHandler::~PacketHandler() {
-    if (m_timer) m_timer->stopTimer();
+    // First of all: once this returns, the tick neither runs nor will run
+    // on the half-destroyed handler.
+    stopTimer();
     {
         std::lock_guard<std::mutex> g(m_initLock);
         m_initPacket.reset();

@@ -18,10 +18,10 @@
 #include "common/net/transmission.h"
 #include "common/packet/outgoingpacket.h"
 #include "common/packet/outgoingresendingpacket.h"
+#include "common/time/periodictimedtimer.h"
 
 class SCBody;
 class PacketHandler;
-class PacketHandlerTimer;
 
 class ResendQueue {
 public:
@@ -46,7 +46,7 @@ private:
     ResendMap m_records;
 };
 
-class PacketHandler : public TransmissionReceiveBase {
+class PacketHandler : public TransmissionReceiveBase, public PeriodicTimedTimer {
 public:
     static constexpr uint16_t SERVER_CONNECTION_KEY = 1;
     static constexpr uint32_t TIMER_INTERVAL_MS = 100;
@@ -74,7 +74,7 @@ public:
     void receivePacket(std::unique_ptr<IncomingPacket> packet) override;
 
     // --- the tick (timer thread, or a test with its own clock)
-    void onTimerEvent(uint64_t now);
+    void onTimerEvent(uint64_t now) override;
 
     // --- transport handshake
     void setInitCommand(const std::string& command);
@@ -131,5 +131,4 @@ private:
     int32_t m_secondsCounter = 0;
     std::atomic<uint32_t> m_invalidPackets{0};
 
-    std::unique_ptr<PacketHandlerTimer> m_timer;
 };

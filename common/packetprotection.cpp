@@ -14,6 +14,18 @@
 namespace packetprotection {
 namespace {
 
+// A digest by the registry's name, with the hash routine's own error code.
+int digestWithCode(const char* name, const uint8_t* data, size_t len, uint8_t* out, unsigned long outSize) {
+    const int idx = find_hash(name);
+    if (idx < 0) return CRYPT_INVALID_HASH;
+    // The library's argument checks abort on a null pointer even for no bytes.
+    static const uint8_t kNoBytes = 0;
+    unsigned long outLen = outSize;
+    const int rc = hash_memory(idx, data ? data : &kNoBytes, len, out, &outLen);
+    if (rc == CRYPT_OK && outLen != outSize) return CRYPT_BUFFER_OVERFLOW;
+    return rc;
+}
+
 int cipherIndex() {
     // Looked up each time: the library may register the hardware descriptor
     // under the same name after we first ran.
@@ -35,7 +47,7 @@ constexpr unsigned long kTagLength = TAG_LENGTH;
 }  // namespace
 
 bool deriveKeyNonce(int direction, uint8_t packetType, uint32_t generation, const uint8_t seed[20],
-                    KeyNonce& out) {
+                    KeyNonce& out, int* errorOut) {
     uint8_t input[26];
     input[0] = direction == 1 ? DIRECTION_CLIENT_TO_SERVER : DIRECTION_SERVER_TO_CLIENT;
     input[1] = packetType;
@@ -48,7 +60,9 @@ bool deriveKeyNonce(int direction, uint8_t packetType, uint32_t generation, cons
     constexpr size_t outputlen = SHA256_DIGEST_SIZE;
     TRANSPORT_ASSERT_TEXT(SYMMETRIC_LENGTH + NONCE_LENGTH == outputlen, "SYMMETRIC_LENGTH + NONCE_LENGTH == outputlen",
                           "Connection");
-    return sha256Hash(out.data(), input, sizeof(input));
+    const int rc = digestWithCode("sha256", input, sizeof(input), out.data(), SHA256_DIGEST_SIZE);
+    if (errorOut) *errorOut = rc;
+    return rc == CRYPT_OK;
 }
 
 void applyPacketId(KeyNonce& kn, uint16_t packetId) {
@@ -97,7 +111,11 @@ bool eaxDecrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header,
     return err == CRYPT_OK && computedLength == kTagLength && mem_neq(computed, tag, kTagLength) == 0;
 }
 
-bool sha1(const uint8_t* data, size_t len, uint8_t out[20]) { return sha1Hash(out, data, len); }
+bool sha1(const uint8_t* data, size_t len, uint8_t out[20], int* errorOut) {
+    const int rc = digestWithCode("sha1", data, len, out, SHA1_DIGEST_SIZE);
+    if (errorOut) *errorOut = rc;
+    return rc == CRYPT_OK;
+}
 
 void ensureCryptoRegistered() { registerCryptoFacilities(); }
 

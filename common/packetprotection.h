@@ -15,9 +15,10 @@ inline constexpr uint8_t DIRECTION_CLIENT_TO_SERVER = 0x31;
 
 // SHA-256 over (direction byte, packet type, generation big-endian, 20-byte
 // seed). `direction` is 1 for a packet the client sends, 0 for one it receives.
-// Returns false when the hash routine failed (hash not registered).
+// Returns false when the hash routine failed (hash not registered); its
+// error code then goes to `errorOut`.
 bool deriveKeyNonce(int direction, uint8_t packetType, uint32_t generation, const uint8_t seed[20],
-                    KeyNonce& out);
+                    KeyNonce& out, int* errorOut = nullptr);
 
 // Key bytes 0..1, read big-endian, XORed with the packet id.
 void applyPacketId(KeyNonce& keyNonce, uint16_t packetId);
@@ -33,8 +34,10 @@ bool eaxEncrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header,
 bool eaxDecrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header, size_t headerLen,
                 uint8_t* data, size_t len, const uint8_t* tag, int* errorOut = nullptr);
 
-// Thin forwarders to the foundation's digest and crypto set-up.
-bool sha1(const uint8_t* data, size_t len, uint8_t out[20]);
+// SHA-1 for the connection's key set-up: false on a failure of the hash
+// routine, whose error code goes to `errorOut` (the connection names it in
+// its own report); and the foundation's crypto set-up.
+bool sha1(const uint8_t* data, size_t len, uint8_t out[20], int* errorOut = nullptr);
 void ensureCryptoRegistered();
 
 }  // namespace packetprotection

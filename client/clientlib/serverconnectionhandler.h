@@ -154,7 +154,10 @@ public:
                           bool flag) override;
     void processCommandData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
                             bool flag) override;
-    void onConnectionClosed() {}
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
 
     // ---- outgoing commands and return codes
     uint32_t sendCommand(const CommandBuilder& command, const char* returnCode, const char* internalReturnCode,

@@ -18,7 +18,7 @@ namespace {
 
 // Creation time of a privilege key, sent as a decimal text. A text that is
 // not a number is logged and counts as 0.
-uint64_t creationTimeFromText(const std::string& text) {
+uint64_t convertTextToUInt64(const std::string& text) {
     if (text.empty()) return 0;
     bool failed = false;
     uint64_t v = stringToUInt64(text, failed);
@@ -181,7 +181,7 @@ uint32_t ServerConnectionHandler::processTokenList(ParameterParser& pp) {
         std::string description = f.text("token_description");
         if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onPrivilegeKeyListEvent), m_serverConnectionHandlerID, token.c_str(),
-              static_cast<int>(type), id1, id2, creationTimeFromText(createdText), description.c_str());
+              static_cast<int>(type), id1, id2, convertTextToUInt64(createdText), description.c_str());
     }
     raise(VMX_EXTRA_SLOT(onPrivilegeKeyListFinishedEvent), m_serverConnectionHandlerID);
     return 0;

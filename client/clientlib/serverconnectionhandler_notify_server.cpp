@@ -30,7 +30,10 @@ uint32_t ServerConnectionHandler::processServerEdited(ParameterParser& pp) {
     uint32_t before = 0;
     const double dimmBefore =
         m_pcurServerVariables->getVariableAsDouble(virtualserver_priority_speaker_dimm_modificator, &before);
-    if (uint32_t err = m_pcurServerVariables->setFromParameters(pp)) return err;
+    // A value that does not read as its type is stored as 0 (the values
+    // before it stay taken) and the notification goes on: the server's one
+    // malformed value must not end the whole connection.
+    (void)m_pcurServerVariables->setFromParameters(pp);
     uint32_t after = 0;
     const double dimmAfter =
         m_pcurServerVariables->getVariableAsDouble(virtualserver_priority_speaker_dimm_modificator, &after);
@@ -54,9 +57,8 @@ uint32_t ServerConnectionHandler::processServerEdited(ParameterParser& pp) {
 
 uint32_t ServerConnectionHandler::processServerUpdated(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (m_pcurServerVariables) {
-        if (uint32_t err = m_pcurServerVariables->setFromParameters(pp)) return err;
-    }
+    // A malformed value is stored as 0 and ends nothing (see processServerEdited).
+    if (m_pcurServerVariables) (void)m_pcurServerVariables->setFromParameters(pp);
     raise(VMX_EVENT_SLOT(onServerUpdatedEvent), m_serverConnectionHandlerID);
     return 0;
 }
@@ -65,7 +67,8 @@ uint32_t ServerConnectionHandler::processServerConnectionInfo(ParameterParser& p
     Lock modelLock(m_modelLock);
     if (!m_pServerConnectionVariables)
         m_pServerConnectionVariables = std::make_unique<Variables>(getConnectionPrototype());
-    if (uint32_t err = m_pServerConnectionVariables->setFromParameters(pp)) return err;
+    // A malformed value is stored as 0 and ends nothing (see processServerEdited).
+    (void)m_pServerConnectionVariables->setFromParameters(pp);
     raise(VMX_EVENT_SLOT(onServerConnectionInfoEvent), m_serverConnectionHandlerID);
     return 0;
 }
@@ -103,7 +106,8 @@ uint32_t ServerConnectionHandler::processConnectionInfo(ParameterParser& pp) {
         return connection->applyConnectionInfo(pp);
     }
     Variables received(getConnectionPrototype());
-    if (uint32_t err = received.setFromParameters(pp)) return err;
+    // A malformed value is stored as 0 and ends nothing (see processServerEdited).
+    (void)received.setFromParameters(pp);
     std::unique_ptr<Variables>& entry = m_connectionInfoCache[clid];
     if (!entry) entry = std::make_unique<Variables>(getConnectionPrototype());
     entry->applyUpdate(received, PROPERTY_MASK_ALL);

@@ -60,10 +60,16 @@ bool isFilteredMessage(const std::string& msg, const std::string& channel) {
            msg.find("db_exec() select * from instance_properties where string_id = '") != std::string::npos;
 }
 
-int clampLevel(int level) {
-    if (level < LogLevel_CRITICAL) return LogLevel_ERROR;
-    if (level > LogLevel_DEVEL) return LogLevel_DEVEL;
-    return level;
+// Only the library's own code reaches logMessage with a level: the public log
+// function and the sound backends' relay check the levels they are handed.
+// A level beyond the table is therefore a programming error and stops the
+// process like a failed runtime assertion, naming the broken condition.
+void requireValidLevel(int lvl) {
+    if (lvl >= LogLevel_CRITICAL && lvl <= LogLevel_DEVEL) return;
+    std::fprintf(stderr, "%s:%d: logMessage: Assertion `%s' failed (level %d).\n", __FILE__, __LINE__,
+                 "lvl >= LogLevel_CRITICAL && lvl <= LogLevel_DEVEL", lvl);
+    std::fflush(stderr);
+    std::abort();
 }
 
 }  // namespace
@@ -136,7 +142,7 @@ void dispatchLogLine(const std::string& msg, int level, const std::string& chann
 
 void logMessage(const std::string& msg, int level, const std::string& channel, uint64_t id) {
     if (isFilteredMessage(msg, channel)) return;
-    level = clampLevel(level);
+    requireValidLevel(level);
     if (level <= kLogThreshold) {
         std::function<std::string()> source;
         {

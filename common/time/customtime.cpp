@@ -1,6 +1,7 @@
 #include "common/time/customtime.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "common/log/log.h"
@@ -16,8 +17,10 @@ uint64_t fakeTick() { return g_fakeTick.load(); }
 bool raisePriority(platform::ThreadPriority priority, const char* what) {
     int err = 0;
     if (platform::setCurrentThreadPriority(priority, err)) return true;
-    // Ordinary users may not use real-time scheduling; the thread keeps its
-    // normal priority and works on.
+    // Ordinary users may not use real-time scheduling: that refusal is the
+    // usual case, and the thread quietly keeps its normal priority. Any other
+    // failure is unexpected and is reported; the thread works on either way.
+    if (err == EPERM) return false;
     logMessage(std::string("Could not raise thread priority to ") + what + " (" + std::strerror(err) +
                    "), keeping the normal priority",
                LogLevel_WARNING, "Time", 0);

@@ -38,8 +38,9 @@ private:
 int64_t getUnixTime();
 void sleepMs(uint32_t ms);
 uint32_t currentThreadId();
-// Both fall back (and log at WARNING on channel "Time") when the system does
-// not permit raising the priority; false then.
+// Both give false and keep the normal priority when the system refuses:
+// quietly when real-time scheduling is not permitted (an ordinary user),
+// with a WARNING on channel "Time" for any other failure.
 bool raiseThreadPriorityTimeCritical();
 bool raiseThreadPriorityAboveNormal();
 

@@ -3,7 +3,7 @@
 set(_fnd ${CMAKE_CURRENT_LIST_DIR})
 vmx_add_test(NAME foundation_log_test
   SOURCES ${_fnd}/log/log_test.cpp ${_fnd}/log/logfile_test.cpp
-  LIBS vmx_foundation)
+  LIBS vmx_foundation vmx_model)
 # The test builds absolute paths below the root the log code cuts.
 if(TARGET foundation_log_test)
   target_compile_definitions(foundation_log_test PRIVATE VMX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}/")

@@ -56,6 +56,10 @@ public:
 // for each command type.
 class RecordingBody : public SCBody {
 public:
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
     void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override { ++voices; }
     void processCommandData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {

@@ -64,6 +64,10 @@ public:
 
 class FakeBody : public SCBody {
 public:
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
     void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {
         ++whispers;
     }

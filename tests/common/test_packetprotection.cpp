@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "common/connection.h"
+#include "common/log/log.h"
 #include "common/packet/incomingpacket.h"
 #include "common/packet/outgoingresendingpacket.h"
 #include "common/packetprotection.h"
 #include "common/time/customtime.h"
+#include "tests/common/log/capturesink.h"
 
 namespace {
 using KN = packetprotection::KeyNonce;
@@ -121,6 +123,45 @@ TEST(PacketProtectionBeforeInit, OnlyTheFixedKeyCommandWorks) {
     EXPECT_TRUE(c.getKeyNonce(1, 0, COMMAND, 0, kn));
     EXPECT_FALSE(c.getKeyNonce(1, 1, COMMAND, 0, kn));
     EXPECT_FALSE(c.getKeyNonce(0, 0, ACK, 0, kn));
+}
+
+// A failing hash routine (here: the digest missing from the registry) is
+// named in the connection's report by the routine's own error code.
+TEST(PacketProtectionHashFailure, ReportsTheHashRoutinesCode) {
+    FakeTickClock clock(1000);
+    packetprotection::ensureCryptoRegistered();
+    const int sha1Index = find_hash("sha1");
+    const int sha256Index = find_hash("sha256");
+    ASSERT_GE(sha1Index, 0);
+    ASSERT_GE(sha256Index, 0);
+    int ended = 0;
+    setLogCriticalHandlerForTesting([&ended] { ++ended; });
+    std::vector<CapturedLine> lines;
+    {
+        CaptureSink sink;
+        sockaddr_in peer{};
+        sockaddr_storage ss{};
+        Connection c(peer, 1, nullptr, ss);
+        uint8_t secret[32] = {};
+        ASSERT_EQ(unregister_hash(&sha1_desc), CRYPT_OK);
+        const bool initialised = c.initCrypto(secret, sizeof secret, "serverkey");
+        ASSERT_EQ(register_hash(&sha1_desc), sha1Index);
+        EXPECT_FALSE(initialised);
+        ASSERT_TRUE(c.initCrypto(secret, sizeof secret, "serverkey"));
+        KN kn;
+        ASSERT_EQ(unregister_hash(&sha256_desc), CRYPT_OK);
+        const bool derived = c.getKeyNonce(1, 1, COMMAND, 0, kn);
+        ASSERT_EQ(register_hash(&sha256_desc), sha256Index);
+        EXPECT_FALSE(derived);
+        lines = sink.lines;
+    }
+    setLogCriticalHandlerForTesting({});
+    std::vector<std::string> connectionLines;
+    for (const auto& l : lines)
+        if (l.channel == "Connection" && l.level == LogLevel_CRITICAL) connectionLines.push_back(l.msg);
+    const std::string code = std::to_string(CRYPT_INVALID_HASH);
+    EXPECT_EQ(connectionLines, (std::vector<std::string>{"Received Error " + code, "Received Error: " + code}));
+    EXPECT_EQ(ended, 2);
 }
 
 TEST_F(PacketProtection, EncryptedClientPacketsMatchTheVectors) {

@@ -76,6 +76,10 @@ public:
     void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void processCommandData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
     void receivePacket(std::unique_ptr<IncomingPacket> packet) override;
 
 private:

@@ -156,26 +156,6 @@ TEST_F(LogTest, EmptyLineIsNotDispatched) {
     EXPECT_EQ(sink.lines.size(), 1u);
 }
 
-TEST_F(LogTest, LevelOutsideRangeIsClampedAndNeverEnds) {
-    struct Case {
-        int level;
-        int written;
-        const char* name;
-    };
-    const std::vector<Case> cases = {{-1, LogLevel_ERROR, "ERROR   "},
-                                     {INT_MIN, LogLevel_ERROR, "ERROR   "},
-                                     {6, LogLevel_DEVEL, "DEVELOP "},
-                                     {INT_MAX, LogLevel_DEVEL, "DEVELOP "}};
-    for (const auto& c : cases) {
-        CaptureSink sink;
-        logMessage("m", c.level, "C", 0);
-        ASSERT_EQ(sink.lines.size(), 1u) << c.level;
-        EXPECT_EQ(sink.lines[0].level, c.written) << c.level;
-        EXPECT_EQ(sink.lines[0].line, kStamp + "|" + c.name + "|C             |   | m") << c.level;
-    }
-    EXPECT_EQ(exits, 0);
-}
-
 TEST_F(LogTest, LevelNames) {
     const char* names[] = {"CRITICAL", "ERROR", "WARNING", "DEBUG", "INFO", "DEVELOP"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(logLevelToString(i), names[i]);
@@ -326,6 +306,23 @@ TEST(LogDeath, FailedAssertionEndsProcess) {
         },
         ::testing::ExitedWithCode(1), "Assertion \"false\" failed at tests/common/log/log_test\\.cpp:[0-9]+; ");
 }
+
+// A level beyond the table is the caller's error: the process stops with a
+// report naming the range condition, and no line is written as some other
+// level.
+class LogLevelOutsideRange : public ::testing::TestWithParam<int> {};
+
+TEST_P(LogLevelOutsideRange, StopsWithTheRangeCondition) {
+    const int level = GetParam();
+    EXPECT_DEATH(
+        {
+            LogConsole console;
+            logMessage("m", level, "C", 0);
+        },
+        "lvl >= LogLevel_CRITICAL && lvl <= LogLevel_DEVEL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LogLevelOutsideRange, ::testing::Values(-1, INT_MIN, 6, INT_MAX));
 
 TEST(LogDeath, FilteredCriticalDoesNotEnd) {
     setLogCriticalHandlerForTesting({});

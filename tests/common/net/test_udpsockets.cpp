@@ -168,6 +168,10 @@ namespace {
 // when asked, to prove that closing waits for (but never on) in-flight work.
 class ThreadedBody : public SCBody {
 public:
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
     void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override { ++voices; }
     void processCommandData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
@@ -650,6 +654,10 @@ using Bytes = std::vector<uint8_t>;
 // the ids of voice packets.
 class PathBody : public SCBody {
 public:
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
     void processVoiceWhisperData(std::unique_ptr<IncomingPacket>, PacketHandler*, uint64_t, bool) override {}
     void processVoiceData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
         std::lock_guard<std::mutex> g(lock);

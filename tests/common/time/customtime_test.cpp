@@ -1,7 +1,11 @@
 #include "common/time/customtime.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <ctime>
 #include <thread>
@@ -75,13 +79,21 @@ TEST(CustomTime, ThreadIdsAndCalendar) {
     EXPECT_LE(unixTime, after);
 }
 
-TEST(CustomTime, PriorityRaiseFallsBackWithWarning) {
+TEST(CustomTime, PriorityRaiseFallsBackQuietlyWhenNotPermitted) {
     // Run on a scratch thread so the test runner keeps its own scheduling.
+    // Without the right to real-time scheduling (an ordinary user) the thread
+    // keeps its priority without a line; only an unexpected failure is logged.
     for (int which = 0; which < 2; ++which) {
         std::thread([which] {
             CaptureSink sink;
+            sched_param param{};
+            param.sched_priority = 1;
+            const int refused = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+            param.sched_priority = 0;
+            pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+            sink.lines.clear();
             const bool ok = which == 0 ? raiseThreadPriorityTimeCritical() : raiseThreadPriorityAboveNormal();
-            if (ok) {
+            if (ok || refused == EPERM) {
                 EXPECT_TRUE(sink.lines.empty());
             } else {
                 ASSERT_EQ(sink.lines.size(), 1u);

@@ -48,6 +48,10 @@ public:
 
 class CountingBody : public SCBody {
 public:
+    void reservedEntry3() override {}
+    bool reservedEntry5() override { return false; }
+    void reservedEntry6() override {}
+    void onConnectionClosed() override {}
     void processVoiceWhisperData(std::unique_ptr<IncomingPacket> p, PacketHandler*, uint64_t, bool) override {
         ++whispers;
         bytes += p->getPacketSize();

@@ -44,6 +44,16 @@ const NotificationCase kServerCases[] = {
     {"ConnectionInfoOfOwnClient", "notifyconnectioninfo clid=5 connection_ping=20", {}},
     {"ConnectionInfoWithoutClient", "notifyconnectioninfo connection_ping=20", {endedWith(0x0603)}},
     {"ConnectionInfoRequestWithoutTransport", "notifyconnectioninforequest", {}},
+    // A value that does not read as its type ends neither the notification
+    // nor the connection.
+    {"EditedWithMalformedValue",
+     "notifyserveredited invokerid=8 invokername=Bob invokeruid=u8 virtualserver_maxclients=many",
+     {"onServerEditedEvent 1 8 Bob u8"}},
+    {"UpdatedWithMalformedValue", "notifyserverupdated virtualserver_maxclients=many", {"onServerUpdatedEvent 1"}},
+    {"ServerConnectionInfoWithMalformedValue",
+     "notifyserverconnectioninfo connection_packets_sent_speech=lots",
+     {"onServerConnectionInfoEvent 1"}},
+    {"ConnectionInfoWithMalformedValue", "notifyconnectioninfo clid=7 connection_ping=slow", {"onConnectionInfoEvent 1 7"}},
 };
 
 TEST_P(ServerNotifications, ReportAsSent) {
