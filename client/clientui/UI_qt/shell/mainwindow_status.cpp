@@ -238,11 +238,17 @@ void MainWindow::onTakeAwayGlobally() {
 }
 
 void MainWindow::onSetAwayRequest() {
-    if (currentView(m_pServerViewManager) == nullptr) return;
+    ServerViewBase* asked = currentView(m_pServerViewManager);
+    if (asked == nullptr) return;
+    const uint64 handler = asked->getServerConnectionHandlerID();
     QString message;
     const bool accepted = m_seams.bookmarks->runAwayDialog(this, &message);
-    // The dialog ran modally: the tab may have gone meanwhile.
-    ServerViewBase* view = currentView(m_pServerViewManager);
+    // The dialog ran modally: the tab may have gone meanwhile, and another
+    // may have become current (a global hotkey selecting a tab, a plug-in or
+    // a second start opening one). Taken as the current tab after the
+    // dialog, the answer set that other server's status away; it belongs to
+    // the tab it was asked for.
+    ServerViewBase* view = m_pServerViewManager->getServerView(handler);
     if (view == nullptr) return;
     if (accepted) view->setAway(true, message);
     activeServerChanged(view);
