@@ -205,6 +205,8 @@ private slots:
     void noGeometryNeitherReadsNorWritesGeometry_data();
     void noGeometryNeitherReadsNorWritesGeometry();
     void lostMaximizedScreenUsesPrimary();
+    void storedToolBarPlace_data();
+    void storedToolBarPlace();
     void storedGeometryIsRestored();
     void startupAndTeardownOrder();
     void defaultToolBar();
@@ -405,6 +407,33 @@ void MainWindowTest::noGeometryNeitherReadsNorWritesGeometry() {
     QVERIFY(db->exists(kGlobal, QStringLiteral("ToolBarLocation")));
     QVERIFY(db->exists(kGlobal, QStringLiteral("ChatAreaHeight")));
     QVERIFY(db->exists(kGlobal, QStringLiteral("InfoAreaWidth")));
+}
+
+// The tool bar goes to the edge stored at the last exit; a stored value
+// that names no edge (a damaged settings file) puts it at the top, and the
+// place written back at exit is a real edge again.
+void MainWindowTest::storedToolBarPlace_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("area");
+    QTest::newRow("left") << QStringLiteral("1") << int(Qt::LeftToolBarArea);
+    QTest::newRow("bottom") << QStringLiteral("8") << int(Qt::BottomToolBarArea);
+    QTest::newRow("no edge") << QStringLiteral("0") << int(Qt::TopToolBarArea);
+    QTest::newRow("two edges at once") << QStringLiteral("3") << int(Qt::TopToolBarArea);
+    QTest::newRow("all edges") << QStringLiteral("15") << int(Qt::TopToolBarArea);
+    QTest::newRow("not a number") << QStringLiteral("top") << int(Qt::TopToolBarArea);
+}
+
+void MainWindowTest::storedToolBarPlace() {
+    QFETCH(QString, stored);
+    QFETCH(int, area);
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(kGlobal, QStringLiteral("ToolBarLocation"), stored);
+    MainWindow* w = makeWindow();
+    auto* bar = w->findChild<QToolBar*>(QStringLiteral("MainToolBar"));
+    QVERIFY(bar != nullptr);
+    QCOMPARE(int(w->toolBarArea(bar)), area);
+    delete w;
+    QCOMPARE(db->getValue(kGlobal, QStringLiteral("ToolBarLocation")).toInt(), area);
 }
 
 void MainWindowTest::lostMaximizedScreenUsesPrimary() {
