@@ -207,6 +207,7 @@ private slots:
     void lostMaximizedScreenUsesPrimary();
     void storedToolBarPlace_data();
     void storedToolBarPlace();
+    void quitDuringTheLinkBookmarkQuestion();
     void storedGeometryIsRestored();
     void startupAndTeardownOrder();
     void defaultToolBar();
@@ -434,6 +435,26 @@ void MainWindowTest::storedToolBarPlace() {
     QCOMPARE(int(w->toolBarArea(bar)), area);
     delete w;
     QCOMPARE(db->getValue(kGlobal, QStringLiteral("ToolBarLocation")).toInt(), area);
+}
+
+// A server link that asks to be bookmarked puts its question through the
+// bookmark manager; a quit while it is open deletes the window inside the
+// question's loop. The offer then ends without touching the window.
+void MainWindowTest::quitDuringTheLinkBookmarkQuestion() {
+    m_bookmarks->makeManagers = true;
+    MainWindow* w = makeWindow();
+    QPointer<MainWindow> window(w);
+    m_bookmarks->offer = [window] {
+        delete window.data();
+        return true;
+    };
+    ConnectInfo link;
+    link.address = QStringLiteral("example.org");
+    link.label = QStringLiteral("Example");
+    QVERIFY(!w->addBookmarkFromConnectInfo(link));
+    QVERIFY(window.isNull());
+    m_bookmarks->offer = {};
+    m_bookmarks->makeManagers = false;
 }
 
 void MainWindowTest::lostMaximizedScreenUsesPrimary() {
