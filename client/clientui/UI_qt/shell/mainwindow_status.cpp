@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -242,7 +243,10 @@ void MainWindow::onSetAwayRequest() {
     if (asked == nullptr) return;
     const uint64 handler = asked->getServerConnectionHandlerID();
     QString message;
+    QPointer<MainWindow> self(this);
     const bool accepted = m_seams.bookmarks->runAwayDialog(this, &message);
+    // A quit while the dialog ran deleted this window inside its loop.
+    if (self.isNull()) return;
     // The dialog ran modally: the tab may have gone meanwhile, and another
     // may have become current (a global hotkey selecting a tab, a plug-in or
     // a second start opening one). Taken as the current tab after the
@@ -257,7 +261,10 @@ void MainWindow::onSetAwayRequest() {
 void MainWindow::onSetAwayRequestGlobally() {
     if (currentView(m_pServerViewManager) == nullptr) return;
     QString message;
+    QPointer<MainWindow> self(this);
     const bool accepted = m_seams.bookmarks->runAwayDialog(this, &message);
+    // A quit while the dialog ran deleted this window inside its loop.
+    if (self.isNull()) return;
     ServerViewBase* view = currentView(m_pServerViewManager);
     if (view == nullptr) return;
     if (accepted) m_pServerViewManager->setAwayForAll(true, message);

@@ -812,6 +812,32 @@ private slots:
         QTest::newRow("another tab became current") << false;
         QTest::newRow("the asked tab was closed") << true;
     }
+
+    // A quit while the away dialog is open deletes the window inside the
+    // dialog's loop: the answer then goes nowhere, for one tab and for all.
+    void quitWhileTheAwayDialogIsOpen_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("this server") << QStringLiteral("&Set Away Status");
+        QTest::newRow("every server") << QStringLiteral("&Set Globally Away Status");
+    }
+    void quitWhileTheAwayDialogIsOpen() {
+        QFETCH(QString, action);
+        build(2);
+        QAction* ask = windowAction(action);
+        QVERIFY(ask != nullptr);
+        QPointer<QAction> guard(ask);
+        m_bookmarks->answer = QStringLiteral("brb");
+        m_bookmarks->whileOpen = [this] {
+            for (DoubleView* view : s_views) vmxclient_destroyServerConnectionHandler(view->handler);
+            s_views.clear();
+            delete m_window;
+            m_window = nullptr;
+        };
+        ask->trigger();
+        QVERIFY(guard.isNull());
+        m_bookmarks->whileOpen = {};
+        m_bookmarks->answer.reset();
+    }
     void setAwayAnswerGoesToTheTabItWasAskedFor() {
         QFETCH(bool, closeAskedTab);
         build(2);
