@@ -14,6 +14,9 @@ void SingletonBase::registerSingleton(SingletonBase* singleton) {
 }
 
 void SingletonBase::unregisterSingleton(SingletonBase* singleton) {
+    // Every entry of the object goes, not only the first: an object listed
+    // twice and unregistered once by its destructor would leave a pointer to
+    // freed memory that destroyAll then deletes a second time.
     singletons().removeAll(singleton);
 }
 

@@ -148,8 +148,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     bool showMaximized = false;
     placeWindow(&showMaximized);
 
-    const int toolBarLocation =
+    int toolBarLocation =
         settings()->getValue(QStringLiteral("Global"), QStringLiteral("ToolBarLocation"), 4).toInt();
+    // Only the four edges are places for the tool bar. Qt refuses any other
+    // value (a damaged or hand-edited setting) without placing the bar: it
+    // then stood unmanaged over the menu bar, and the refused area read back
+    // at exit kept it so at every later start.
+    if (toolBarLocation != Qt::LeftToolBarArea && toolBarLocation != Qt::RightToolBarArea &&
+        toolBarLocation != Qt::TopToolBarArea && toolBarLocation != Qt::BottomToolBarArea)
+        toolBarLocation = Qt::TopToolBarArea;
     const QByteArray chatAreaState = QByteArray::fromHex(
         settings()->getValue(QStringLiteral("Global"), QStringLiteral("ChatAreaHeight")).toString().toLatin1());
 

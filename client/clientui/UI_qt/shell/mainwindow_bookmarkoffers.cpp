@@ -2,6 +2,8 @@
 // Bookmarks" of the Bookmarks menu and of the tab menu) and a server link
 // that asks to be bookmarked. Each goes through the bookmark manager, which
 // is opened for it; links are completed from stored bookmarks first.
+#include <QPointer>
+
 #include "foundation/uilog.h"
 #include "mainwindow.h"
 #include "seams/serverviewmanager.h"
@@ -46,7 +48,13 @@ bool MainWindow::addBookmarkFromConnectInfo(const ConnectInfo& link) {
     info.captureProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Capture"));
     info.playbackProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Playback"));
     info.hotkeyProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys"));
+    QPointer<MainWindow> self(this);
     const bool connect = m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 1, QUuid());
+    // The question runs modally. A quit meanwhile (the tray's Quit, a
+    // session's SIGTERM) deletes this window inside the question's loop;
+    // reading the manager then read freed memory. Nothing is left to offer
+    // or connect with.
+    if (self.isNull()) return false;
     // The question may have outlived the manager (closed meanwhile).
     if (m_pBookmarksManager != nullptr) m_pBookmarksManager->close();
     return connect;

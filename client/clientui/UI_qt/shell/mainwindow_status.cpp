@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -238,11 +239,20 @@ void MainWindow::onTakeAwayGlobally() {
 }
 
 void MainWindow::onSetAwayRequest() {
-    if (currentView(m_pServerViewManager) == nullptr) return;
+    ServerViewBase* asked = currentView(m_pServerViewManager);
+    if (asked == nullptr) return;
+    const uint64 handler = asked->getServerConnectionHandlerID();
     QString message;
+    QPointer<MainWindow> self(this);
     const bool accepted = m_seams.bookmarks->runAwayDialog(this, &message);
-    // The dialog ran modally: the tab may have gone meanwhile.
-    ServerViewBase* view = currentView(m_pServerViewManager);
+    // A quit while the dialog ran deleted this window inside its loop.
+    if (self.isNull()) return;
+    // The dialog ran modally: the tab may have gone meanwhile, and another
+    // may have become current (a global hotkey selecting a tab, a plug-in or
+    // a second start opening one). Taken as the current tab after the
+    // dialog, the answer set that other server's status away; it belongs to
+    // the tab it was asked for.
+    ServerViewBase* view = m_pServerViewManager->getServerView(handler);
     if (view == nullptr) return;
     if (accepted) view->setAway(true, message);
     activeServerChanged(view);
@@ -251,7 +261,10 @@ void MainWindow::onSetAwayRequest() {
 void MainWindow::onSetAwayRequestGlobally() {
     if (currentView(m_pServerViewManager) == nullptr) return;
     QString message;
+    QPointer<MainWindow> self(this);
     const bool accepted = m_seams.bookmarks->runAwayDialog(this, &message);
+    // A quit while the dialog ran deleted this window inside its loop.
+    if (self.isNull()) return;
     ServerViewBase* view = currentView(m_pServerViewManager);
     if (view == nullptr) return;
     if (accepted) m_pServerViewManager->setAwayForAll(true, message);

@@ -169,7 +169,13 @@ void VMXApplication::openServerLink(const QString& link) {
     info.label = addBookmark;
 
     const bool matched = m_mainWindow->completeFromBookmarks(info, fields.serverUniqueIdentifier);
-    if (!matched && !addBookmark.isEmpty() && !m_mainWindow->confirmNewBookmark(info)) return;
+    if (!matched && !addBookmark.isEmpty()) {
+        if (!m_mainWindow->confirmNewBookmark(info)) return;
+        // The question ran modally: a quit meanwhile took the window (the
+        // pointer is cleared when it goes), and connecting through it then
+        // crashed the quitting program.
+        if (!m_mainWindow || m_mainWindow->hasClosed()) return;
+    }
     m_mainWindow->connectWithInfo(info, !matched);
 }
 

@@ -171,6 +171,11 @@ public:
         return manager;
     }
 
+    // The bookmark question; `offer` stands for what happens while it is
+    // open and for the answer.
+    bool offerBookmark(QWidget*, const ConnectInfo&, int, const QUuid&) override { return offer ? offer() : false; }
+
+    std::function<bool()> offer;
     QList<Bookmark> autoconnect;
     bool makeManagers = false;
     QList<QPointer<QWidget>> managers;

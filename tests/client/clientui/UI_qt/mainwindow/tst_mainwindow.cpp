@@ -205,6 +205,9 @@ private slots:
     void noGeometryNeitherReadsNorWritesGeometry_data();
     void noGeometryNeitherReadsNorWritesGeometry();
     void lostMaximizedScreenUsesPrimary();
+    void storedToolBarPlace_data();
+    void storedToolBarPlace();
+    void quitDuringTheLinkBookmarkQuestion();
     void storedGeometryIsRestored();
     void startupAndTeardownOrder();
     void defaultToolBar();
@@ -405,6 +408,53 @@ void MainWindowTest::noGeometryNeitherReadsNorWritesGeometry() {
     QVERIFY(db->exists(kGlobal, QStringLiteral("ToolBarLocation")));
     QVERIFY(db->exists(kGlobal, QStringLiteral("ChatAreaHeight")));
     QVERIFY(db->exists(kGlobal, QStringLiteral("InfoAreaWidth")));
+}
+
+// The tool bar goes to the edge stored at the last exit; a stored value
+// that names no edge (a damaged settings file) puts it at the top, and the
+// place written back at exit is a real edge again.
+void MainWindowTest::storedToolBarPlace_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("area");
+    QTest::newRow("left") << QStringLiteral("1") << int(Qt::LeftToolBarArea);
+    QTest::newRow("bottom") << QStringLiteral("8") << int(Qt::BottomToolBarArea);
+    QTest::newRow("no edge") << QStringLiteral("0") << int(Qt::TopToolBarArea);
+    QTest::newRow("two edges at once") << QStringLiteral("3") << int(Qt::TopToolBarArea);
+    QTest::newRow("all edges") << QStringLiteral("15") << int(Qt::TopToolBarArea);
+    QTest::newRow("not a number") << QStringLiteral("top") << int(Qt::TopToolBarArea);
+}
+
+void MainWindowTest::storedToolBarPlace() {
+    QFETCH(QString, stored);
+    QFETCH(int, area);
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(kGlobal, QStringLiteral("ToolBarLocation"), stored);
+    MainWindow* w = makeWindow();
+    auto* bar = w->findChild<QToolBar*>(QStringLiteral("MainToolBar"));
+    QVERIFY(bar != nullptr);
+    QCOMPARE(int(w->toolBarArea(bar)), area);
+    delete w;
+    QCOMPARE(db->getValue(kGlobal, QStringLiteral("ToolBarLocation")).toInt(), area);
+}
+
+// A server link that asks to be bookmarked puts its question through the
+// bookmark manager; a quit while it is open deletes the window inside the
+// question's loop. The offer then ends without touching the window.
+void MainWindowTest::quitDuringTheLinkBookmarkQuestion() {
+    m_bookmarks->makeManagers = true;
+    MainWindow* w = makeWindow();
+    QPointer<MainWindow> window(w);
+    m_bookmarks->offer = [window] {
+        delete window.data();
+        return true;
+    };
+    ConnectInfo link;
+    link.address = QStringLiteral("example.org");
+    link.label = QStringLiteral("Example");
+    QVERIFY(!w->addBookmarkFromConnectInfo(link));
+    QVERIFY(window.isNull());
+    m_bookmarks->offer = {};
+    m_bookmarks->makeManagers = false;
 }
 
 void MainWindowTest::lostMaximizedScreenUsesPrimary() {

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include <vmxclient/vmxclient.h>
@@ -215,7 +216,17 @@ public:
     void connectToBookmark(const QUuid& uuid, bool newTab, ServerViewBase*) override {
         journal->calls << QStringLiteral("connect %1 %2").arg(uuid.toString()).arg(newTab);
     }
+    // The away dialog: runs `whileOpen` (what happens while it is up), then
+    // answers with `answer` (accepted when set).
+    bool runAwayDialog(QWidget*, QString* message) override {
+        if (whileOpen) whileOpen();
+        if (!answer) return false;
+        *message = *answer;
+        return true;
+    }
     Journal* journal;
+    std::function<void()> whileOpen;
+    std::optional<QString> answer;
 };
 
 class DoubleStyleHelper : public StyleSheetHelperSeam {
@@ -329,6 +340,7 @@ private:
     std::shared_ptr<DoubleClientLog> m_clientLog;
     std::shared_ptr<DoubleRemoteImages> m_remoteImages;
     std::shared_ptr<DoubleUpdater> m_updater;
+    std::shared_ptr<DoubleBookmarks> m_bookmarks;
     QString m_typedKey;
     bool m_keyGiven = false;
     QStringList m_log;
@@ -359,7 +371,8 @@ private:
             return m_keyGiven;
         };
         seams.sound3D = std::make_shared<DoubleSound3D>(&m_journal);
-        seams.bookmarks = std::make_shared<DoubleBookmarks>(&m_journal);
+        m_bookmarks = std::make_shared<DoubleBookmarks>(&m_journal);
+        seams.bookmarks = m_bookmarks;
         seams.styleSheetHelper = std::make_shared<DoubleStyleHelper>(&m_journal);
         seams.statusModel = std::make_shared<DoubleStatusModel>();
         seams.profiles = std::make_shared<DoubleProfiles>();
@@ -788,6 +801,66 @@ private slots:
         toggle->trigger();
         QCOMPARE(s_views[0]->calls, (QStringList{"away 1 ", "away 0 "}));
         QCOMPARE(s_views[1]->calls, (QStringList{"away 1 ", "away 0 "}));
+    }
+
+    // "&Set Away" asks for the message modally; meanwhile another tab can
+    // become current (a global hotkey, a plug-in, a second start). The
+    // answer goes to the tab it was asked for, or nowhere when that tab
+    // went; the window's refresh follows either way.
+    void setAwayAnswerGoesToTheTabItWasAskedFor_data() {
+        QTest::addColumn<bool>("closeAskedTab");
+        QTest::newRow("another tab became current") << false;
+        QTest::newRow("the asked tab was closed") << true;
+    }
+
+    // A quit while the away dialog is open deletes the window inside the
+    // dialog's loop: the answer then goes nowhere, for one tab and for all.
+    void quitWhileTheAwayDialogIsOpen_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("this server") << QStringLiteral("&Set Away Status");
+        QTest::newRow("every server") << QStringLiteral("&Set Globally Away Status");
+    }
+    void quitWhileTheAwayDialogIsOpen() {
+        QFETCH(QString, action);
+        build(2);
+        QAction* ask = windowAction(action);
+        QVERIFY(ask != nullptr);
+        QPointer<QAction> guard(ask);
+        m_bookmarks->answer = QStringLiteral("brb");
+        m_bookmarks->whileOpen = [this] {
+            for (DoubleView* view : s_views) vmxclient_destroyServerConnectionHandler(view->handler);
+            s_views.clear();
+            delete m_window;
+            m_window = nullptr;
+        };
+        ask->trigger();
+        QVERIFY(guard.isNull());
+        m_bookmarks->whileOpen = {};
+        m_bookmarks->answer.reset();
+    }
+    void setAwayAnswerGoesToTheTabItWasAskedFor() {
+        QFETCH(bool, closeAskedTab);
+        build(2);
+        s_manager->setCurrentIndex(0);
+        DoubleView* asked = s_views[0];
+        DoubleView* other = s_views[1];
+        m_bookmarks->answer = QStringLiteral("brb");
+        m_bookmarks->whileOpen = [closeAskedTab, asked] {
+            s_manager->setCurrentIndex(1);
+            if (closeAskedTab) {
+                s_manager->removeTab(s_manager->indexOf(asked));
+                s_views.removeOne(asked);
+                vmxclient_destroyServerConnectionHandler(asked->handler);
+                delete asked;
+            }
+        };
+        QAction* setAway = windowAction(QStringLiteral("&Set Away Status"));
+        QVERIFY(setAway != nullptr);
+        setAway->trigger();
+        QVERIFY(other->calls.isEmpty());
+        if (!closeAskedTab) QCOMPARE(asked->calls, QStringList{"away 1 brb"});
+        m_bookmarks->whileOpen = {};
+        m_bookmarks->answer.reset();
     }
 
     void awayPresetOnTheCurrentTab() {

@@ -538,6 +538,36 @@ private slots:
         QCOMPARE(host->events.size(), 1);
     }
 
+    // A link that asks to be bookmarked waits for the bookmark question; a
+    // quit while it is open takes the window. The link then connects
+    // nothing (no window is left to connect with), and the program goes on.
+    void quitDuringALinksBookmarkQuestion() {
+        struct AskingHost : RecordingHost {
+            bool confirmNewBookmark(const ConnectInfo&) override {
+                ++asked;
+                delete removable.data();
+                return true;
+            }
+            QWidget* widget() override { return removable.data(); }
+            QPointer<QWidget> removable = new QWidget;
+            int asked = 0;
+        };
+        auto* app = VMXApplication::instance();
+        auto* host = new AskingHost;
+        app->setSingleInstanceEnabled(false);
+        app->setMainWindowFactory([host](QWidget*) { return host; });
+        app->init({"vmxclient", "vmxserver://seven?addbookmark=Seven"});
+        QTRY_COMPARE_WITH_TIMEOUT(host->asked, 1, 10000);
+        QTest::qWait(2 * VMXApplication::kQueueIntervalMs);
+        QVERIFY(host->events.isEmpty());
+        QVERIFY(app->mainWindow() == nullptr);
+        // The cases after this one find a window again.
+        auto* next = new RecordingHost;
+        app->setMainWindowFactory([next](QWidget*) { return next; });
+        app->init({"vmxclient"});
+        QVERIFY(app->mainWindow() == next);
+    }
+
     // The widget kit asks the application object for the main window and
     // the switches (the queues' start above gave "-nogeometry"): a window
     // without parent opens centred over the main window, and neither reads
