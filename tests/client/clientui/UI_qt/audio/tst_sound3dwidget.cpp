@@ -615,7 +615,7 @@ void TstSound3DWidget::testSoundNeedsWindowAndTab()
 
     lines.clear();
     item->playTestSound(false);
-    const QString path = QStringLiteral("client/clientui/UI_qt/audio/customgraphicsitem");
+    const QString path = QStringLiteral("client/clientui/UI_qt/tools/customgraphicsitem");
     const bool asserted = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
         return l.startsWith(QStringLiteral("Assertion \"")) && l.contains(QStringLiteral(" failed at ") + path);
     });
