@@ -771,7 +771,7 @@ void TstSound3DWidget::withoutMainWindow()
         QVERIFY(w.serverView() == nullptr);
         QCOMPARE(w.m_channelID, uint64(0));
     }
-    const QString path = QStringLiteral("client/clientui/UI_qt/audio/sound3Dwidget");
+    const QString path = QStringLiteral("client/clientui/UI_qt/tools/sound3Dwidget");
     QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
                          [&](const QString& l) { return uilog::isAssertionLineOf(l, QStringLiteral("main"), path); }),
              qPrintable(lines.join(QLatin1Char('\n'))));
