@@ -185,8 +185,9 @@ private slots:
     void screenshot();
     void draggedRightIsHeardOnTheRight();
     // Last: it takes the fixture's view away.
-    void editorClosesWithItsView();
     void itemMenuOutlivedByTheEditor();
+    // Last: it closes the live tab.
+    void editorClosesWithItsView();
 
 private:
     Sound3DWidget* openEditor();
