@@ -184,9 +184,8 @@ private slots:
     void wideChannelGroupID();
     void screenshot();
     void draggedRightIsHeardOnTheRight();
-    // Last: it takes the fixture's view away.
     void itemMenuOutlivedByTheEditor();
-    // Last: it closes the live tab.
+    // Last: it takes the fixture's view away.
     void editorClosesWithItsView();
 
 private:
