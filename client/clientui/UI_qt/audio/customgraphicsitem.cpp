@@ -51,6 +51,10 @@ QList<QGraphicsItem*> overlapping(const QGraphicsItem* item)
     return out;
 }
 
+// Broken invariants of the test sound are reported under the editor item's
+// own source name, the one every copy of the program writes.
+constexpr const char* kAssertionSource = "client/clientui/UI_qt/tools/customgraphicsitem";
+
 QString withId(const QString& name, quint64 id)
 {
     return name + QChar(0x202A) + QStringLiteral("(%1)").arg(id) + QChar(0x202C);
@@ -169,17 +173,17 @@ void CustomGraphicsItem::playTestSound(bool pause)
     // (the one ServerViewManager the window holds, its serverViewManager()).
     QWidget* window = widgetseams::shell().mainWindow();
     if (window == nullptr) {
-        uilog::assertion(QStringLiteral("mainWindow"));
+        uilog::assertionAt(QStringLiteral("mainWindow"), kAssertionSource, __LINE__);
         return;
     }
     const auto* tabs = window->findChild<ServerViewManager*>();
     if (tabs == nullptr) {
-        uilog::assertion(QStringLiteral("serverViewManager"));
+        uilog::assertionAt(QStringLiteral("serverViewManager"), kAssertionSource, __LINE__);
         return;
     }
     const auto* view = qobject_cast<const ServerView*>(tabs->getServerView(m_handlerId));
     if (view == nullptr) {
-        uilog::assertion(QStringLiteral("serverView"));
+        uilog::assertionAt(QStringLiteral("serverView"), kAssertionSource, __LINE__);
         return;
     }
     const QString pack = view->getSoundPackName();

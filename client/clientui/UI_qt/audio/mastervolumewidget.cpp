@@ -15,6 +15,10 @@
 
 namespace {
 
+// Broken invariants are reported under the widget's own source name, the one
+// every copy of the program writes.
+constexpr const char* kAssertionSource = "client/clientui/UI_qt/tools/mastervolumewidget";
+
 const QString kProfiles = QStringLiteral("Profiles");
 const QString kModifier = QStringLiteral("VolumeModifier");
 
@@ -123,7 +127,7 @@ void MasterVolumeWidget::updateFromCurrentServer() {
 
 void MasterVolumeWidget::onServerViewChanged(int) {
     if (!m_connected) {
-        uilog::assertion(QStringLiteral("m_mainWindow"));
+        uilog::assertionAt(QStringLiteral("m_mainWindow"), kAssertionSource, __LINE__);
         return;
     }
     updateFromCurrentServer();
@@ -213,7 +217,7 @@ void MasterVolumeWidget::applyVolume() {
     record.insert(kModifier, QString::number(double(m_value)));
     db->setValue(kProfiles, recordKey(m_profileName), stringListFromSetting(record, QLatin1Char('\n')));
     if (!m_connected) {
-        uilog::assertion(QStringLiteral("m_mainWindow"));
+        uilog::assertionAt(QStringLiteral("m_mainWindow"), kAssertionSource, __LINE__);
         return;
     }
     if (m_host.applyToTabs) m_host.applyToTabs(m_profileName, m_value);

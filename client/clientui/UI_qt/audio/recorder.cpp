@@ -21,8 +21,10 @@ void logError(const QString& text) {
     vmxclient_logMessage(text.toUtf8().constData(), LogLevel_ERROR, "recorder", 0);
 }
 
-void assertThat(bool condition, const char* text) {
-    if (!condition) uilog::assertion(QString::fromLatin1(text));
+// Broken invariants are reported under the recorder's own source name, the
+// one every copy of the program writes (the worker thread's included).
+void assertThat(bool condition, const char* text, unsigned line) {
+    if (!condition) uilog::assertionAt(QString::fromLatin1(text), RecorderThread::kAssertionSource, line);
 }
 
 // Every section that takes the lock is timed: the hooks hold it on the
@@ -56,13 +58,13 @@ Recorder::~Recorder() {
 }
 
 void Recorder::startVoiceRecording(uint64 scHandlerID, const QString& fileName) {
-    assertThat(!isRecording(scHandlerID), "!isRecording(scHandlerID)");
+    assertThat(!isRecording(scHandlerID), "!isRecording(scHandlerID)", __LINE__);
     m_pendingStarts.insert(scHandlerID, fileName);
     vmxclient_startVoiceRecording(scHandlerID);
 }
 
 void Recorder::stopVoiceRecording(uint64 scHandlerID) {
-    assertThat(isRecording(scHandlerID), "isRecording(scHandlerID)");
+    assertThat(isRecording(scHandlerID), "isRecording(scHandlerID)", __LINE__);
     m_pendingStarts.remove(scHandlerID);
     m_pendingStops.insert(scHandlerID);
     vmxclient_stopVoiceRecording(scHandlerID);
@@ -91,7 +93,8 @@ bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
             data->file = std::move(file);
             Stopwatch guard("Recorder::startRecording", kLockedSectionLimitMs, RecorderThread::guardClock());
             QMutexLocker lock(&m_RecorderThread.m_lock);
-            assertThat(!m_RecorderThread.m_Data.count(scHandlerID), "!m_RecorderThread.m_Data.contains(scHandlerID)");
+            assertThat(!m_RecorderThread.m_Data.count(scHandlerID), "!m_RecorderThread.m_Data.contains(scHandlerID)",
+                       __LINE__);
             m_RecorderThread.m_Data[scHandlerID] = std::move(data);
             m_RecorderThread.m_active = true;
             return true;

@@ -195,7 +195,7 @@ QVector<qint16> RecorderThread::mix(const Batch& batch) {
     for (const RecorderBlock& b : batch.playback) {
         // Playback blocks are stereo or mono; any other count is read as
         // mono, which stays inside its samples.
-        if (b.m_Channels != 2 && b.m_Channels != 1) uilog::assertion(QStringLiteral("i->m_Channels == 1"));
+        if (b.m_Channels != 2 && b.m_Channels != 1) uilog::assertionAt(QStringLiteral("i->m_Channels == 1"), kAssertionSource, __LINE__);
         for (int f = 0; f < b.frames && pos < n; ++f, ++pos) {
             if (b.m_Channels == 2) {
                 out[pos * 2] = b.samples[f * 2];
@@ -207,7 +207,7 @@ QVector<qint16> RecorderThread::mix(const Batch& batch) {
     }
     pos = n - batch.captureFrames;
     if (pos < 0) {
-        uilog::assertion(QStringLiteral("bufOfs >= 0"));
+        uilog::assertionAt(QStringLiteral("bufOfs >= 0"), kAssertionSource, __LINE__);
         pos = 0;
     }
     for (const RecorderBlock& b : batch.capture) {

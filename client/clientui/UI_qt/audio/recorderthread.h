@@ -48,6 +48,9 @@ class RecorderThread : public QThread {
     Q_OBJECT
 
 public:
+    // The source name broken invariants of the recorder are reported under.
+    static constexpr const char* kAssertionSource = "client/clientui/UI_qt/tools/recorder";
+
     // The wave file's fixed layout.
     static constexpr int kHeaderBytes = 80;
     static constexpr int kSampleRate = 48000;

@@ -186,8 +186,11 @@ ServerView* Sound3DWidget::serverView() const { return m_view; }
 
 void Sound3DWidget::assertion(const char* what, int line) const
 {
-    // Reachable (an editor outliving its tab): logged, the caller stops.
-    uilog::assertionAt(QString::fromLatin1(what), __FILE__, static_cast<unsigned>(line));
+    // Reachable (an editor outliving its tab): logged, the caller stops;
+    // under the editor's own source name, the one every copy of the program
+    // writes, as the 3D manager does for the same window.
+    uilog::assertionAt(QString::fromLatin1(what), "client/clientui/UI_qt/tools/sound3Dwidget",
+                       static_cast<unsigned>(line));
 }
 
 void Sound3DWidget::updateTitle() { setWindowTitle(tr("[3D Sound] %1").arg(m_channelPathName)); }

@@ -59,8 +59,10 @@ void FriendFoeListSeenItem::decreaseTracCount() {
     // A server that repeats a client's leave reaches this. The entry was
     // taken out of its contact's list when its count reached 0, so counting
     // on below 0 changes nothing anybody sees; the broken invariant is
-    // logged and the call goes on.
-    if (m_tracCount < 1) uilog::assertion(QStringLiteral("m_tracCount > 0"));
+    // logged and the call goes on, under the contact list's own source name,
+    // the one every copy of the program writes.
+    if (m_tracCount < 1)
+        uilog::assertionAt(QStringLiteral("m_tracCount > 0"), "client/clientui/UI_qt/tools/friendfoelist", __LINE__);
     if (--m_tracCount == 0) emit changed(this);
 }
 

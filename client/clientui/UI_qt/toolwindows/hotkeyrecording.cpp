@@ -22,6 +22,9 @@ const QString kPushToTalk = QStringLiteral("Push-To-Talk");
 const QString kSpeaker = QStringLiteral("Speaker");
 const QString kMode = QStringLiteral("Mode");
 const QString kTrue = QStringLiteral("true");
+// The recording belongs to the hotkey push button: its broken invariants
+// are reported under the button's source name, as the button's own are.
+constexpr const char* kAssertionSource = "client/clientui/UI_qt/tools/hotkeypushbutton";
 
 bool isClearing(const HotkeyPushButton* button) {
     return button->recordedKeyNames() == QStringList{QStringLiteral("ESC")};
@@ -75,7 +78,7 @@ QString HotkeyRecording::captureProfile(const HotkeyPushButton* button) {
 void HotkeyRecording::onDoneRecording(HotkeyPushButton* button) {
     if (!button) return;
     if (button->recordedKeys().size() != button->recordedKeyNames().size())
-        uilog::assertion(QStringLiteral("keys.size() == keyNames.size()"));
+        uilog::assertionAt(QStringLiteral("keys.size() == keyNames.size()"), kAssertionSource, __LINE__);
     const bool clearing = isClearing(button);
     // ESC on a button without a hotkey: there is nothing to clear.
     if (clearing && button->text() == HotkeyPushButton::tr("No Hotkey Assigned")) return;
@@ -184,7 +187,7 @@ void HotkeyRecording::removePushToTalkHotkey(HotkeyPushButton* button, const QSt
 
 void HotkeyRecording::refresh(const HotkeyPushButton* button) {
     QWidget* window = hotkeyenv::mainWindow();
-    if (!window) uilog::assertion(QStringLiteral("m_pMainWindow"));
+    if (!window) uilog::assertionAt(QStringLiteral("m_pMainWindow"), kAssertionSource, __LINE__);
     if (auto* mainWindow = qobject_cast<MainWindow*>(window)) {
         // Each tab reloads its own profile; the bindings are rebuilt once
         // from all of them.

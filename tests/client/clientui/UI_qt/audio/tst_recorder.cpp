@@ -208,7 +208,7 @@ void TstRecorder::mixOddChannelCount() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("1||")) &&
                  uilog::isAssertionLineOf(lines.first().mid(3), QStringLiteral("i->m_Channels == 1"),
-                                          QStringLiteral("client/clientui/UI_qt/audio/recorderthread")),
+                                          QStringLiteral("client/clientui/UI_qt/tools/recorder")),
              qPrintable(lines.first()));
 }
 

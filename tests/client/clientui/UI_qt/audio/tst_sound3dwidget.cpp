@@ -184,6 +184,7 @@ private slots:
     void wideChannelGroupID();
     void screenshot();
     void draggedRightIsHeardOnTheRight();
+    void itemMenuOutlivedByTheEditor();
     // Last: it takes the fixture's view away.
     void editorClosesWithItsView();
 
@@ -615,7 +616,7 @@ void TstSound3DWidget::testSoundNeedsWindowAndTab()
 
     lines.clear();
     item->playTestSound(false);
-    const QString path = QStringLiteral("client/clientui/UI_qt/audio/customgraphicsitem");
+    const QString path = QStringLiteral("client/clientui/UI_qt/tools/customgraphicsitem");
     const bool asserted = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
         return l.startsWith(QStringLiteral("Assertion \"")) && l.contains(QStringLiteral(" failed at ") + path);
     });
@@ -771,7 +772,7 @@ void TstSound3DWidget::withoutMainWindow()
         QVERIFY(w.serverView() == nullptr);
         QCOMPARE(w.m_channelID, uint64(0));
     }
-    const QString path = QStringLiteral("client/clientui/UI_qt/audio/sound3Dwidget");
+    const QString path = QStringLiteral("client/clientui/UI_qt/tools/sound3Dwidget");
     QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
                          [&](const QString& l) { return uilog::isAssertionLineOf(l, QStringLiteral("main"), path); }),
              qPrintable(lines.join(QLatin1Char('\n'))));
@@ -1671,6 +1672,39 @@ void TstSound3DWidget::editorClosesWithItsView()
         if (level == 1 && text.contains(QStringLiteral("Assertion"))) ++errors;
     }
     QVERIFY2(errors >= 3, "srvView at construction, serverView for the sound, srvView for the channel change");
+}
+
+// An item's menu is open when the connection ends: the editor closes and
+// takes its view, scene and items along. Nothing may run on them once the
+// menu is gone, and the menu's entries no longer reach the freed item.
+void TstSound3DWidget::itemMenuOutlivedByTheEditor()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    QGraphicsView* view = w->m_pGraphicsView;
+    const QPoint at = view->mapFromScene(carol->sceneBoundingRect().center());
+    QPointer<QMenu> shown;
+    int entries = 0;
+    QTimer::singleShot(0, this, [this, &shown, &entries] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (shown) entries = int(shown->actions().size());
+        emit m_live->view->connectionLost(m_live->handler());
+        // The user picks an entry after the editor went: it must reach
+        // nothing, and the menu goes.
+        QTimer::singleShot(0, this, [&shown] {
+            if (!shown) return;
+            const QList<QAction*> actions = shown->actions();
+            for (QAction* action : actions) action->trigger();
+            shown->close();
+        });
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QTRY_VERIFY(m_editor.isNull());
+    QTRY_VERIFY(shown.isNull());
+    QCOMPARE(entries, 2);
 }
 
 QTEST_MAIN(TstSound3DWidget)

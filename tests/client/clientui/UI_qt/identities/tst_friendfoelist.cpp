@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/settings/settingstestsupport.h"
@@ -221,7 +222,12 @@ private slots:
         five->decreaseTracCount();
         uilog::setObserverForTesting({});
         QCOMPARE(removed.count(), 1);
-        QVERIFY(lines.join(QLatin1Char('\n')).contains(QStringLiteral("m_tracCount > 0")));
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                             [](const QString& l) {
+                                 return uilog::isAssertionLineOf(l, QStringLiteral("m_tracCount > 0"),
+                                                                 QStringLiteral("client/clientui/UI_qt/tools/friendfoelist"));
+                             }),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
         // The call goes on after its line: the count of the entry that is
         // no longer listed goes below 0.
         QCOMPARE(five->getTracCount(), -1);

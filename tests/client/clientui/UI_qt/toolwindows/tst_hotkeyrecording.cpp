@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/uilog.h"
@@ -419,7 +420,12 @@ void HotkeyRecordingTest::unequalKeyListsWriteOnlyWholeKeys() {
     button.updateText("Push-To-Talk");
     record(button, {"Keyboard37", "Keyboard71"}, {"Ctrl"});
     uilog::setObserverForTesting({});
-    QVERIFY(lines.join('\n').contains("keys.size() == keyNames.size()"));
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [](const QString& l) {
+                             return uilog::isAssertionLineOf(l, "keys.size() == keyNames.size()",
+                                                             "client/clientui/UI_qt/tools/hotkeypushbutton");
+                         }),
+             qPrintable(lines.join('\n')));
     HotkeySet set;
     set.loadProfile("Default");
     QCOMPARE(set.allPairs().size(), 2);
