@@ -218,13 +218,12 @@ void MainWindowTransfers::removeChangeListener(int id) {
     QObject::disconnect(m_limitListeners.take(id));
 }
 
+void MainWindowTransfers::start() { UIFileTransferManager::instance(); }
+
 void MainWindowTransfers::attachMainWindow(QObject* window) {
-    // The window has announced itself: both managers are made here and
-    // connect to it themselves.
-    UIFileTransferManager* manager = UIFileTransferManager::instance();
-    if (manager == nullptr || window == nullptr) return;
-    QObject::connect(manager, &UIFileTransferManager::directoryCreated, &TransferManagerSeam::current(),
-                     &TransferManagerSeam::directoryCreated, Qt::UniqueConnection);
+    // The window has announced itself: the batches' manager is made here
+    // and connects to it itself.
+    if (window == nullptr) return;
     TransferThreadManager::instance();
     QPointer<QObject> target(window);
     TransferThreadManager::setTrayMessage([target](const QString& title, const QString& text) {

@@ -71,6 +71,7 @@ public:
     void setUploadSpeedLimit(qint64 kibPerSecond) override;
     int addChangeListener(ChangeListener listener) override;
     void removeChangeListener(int id) override;
+    void start() override;
     void attachMainWindow(QObject* window) override;
     void detachMainWindow() override;
     QWidget* makeTransferView() override;

@@ -1,5 +1,7 @@
 #include "uifiletransfer.h"
 
+#include "filetransferseams.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -126,9 +128,9 @@ UIFileTransferManager* UIFileTransferManager::instance() {
 }
 
 void UIFileTransferManager::connectToMainWindow() {
-    // The program first asks for the manager when its main window attaches
-    // to the transfers, after the window has announced itself, so both
-    // exist then. At ERROR, not CRITICAL: a program put together without
+    // The program makes the manager at the start's step after the
+    // notifications service, once the application and its main window
+    // exist. At ERROR, not CRITICAL: a program put together without
     // the window (a test's) gets an unconnected manager and goes on.
     constexpr char kSource[] = "client/clientui/UI_qt/tools/uifiletransfer";
     if (QCoreApplication::instance() == nullptr) {
@@ -146,6 +148,10 @@ void UIFileTransferManager::connectToMainWindow() {
                      SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)));
     QObject::connect(this, SIGNAL(allTransfersFinished()), mw, SLOT(onAllTransfersFinished()));
     m_serverViewManager = mw->serverViewManager();
+    // The file browsers hear of the folders a download made through the
+    // transfer seam.
+    QObject::connect(this, &UIFileTransferManager::directoryCreated, &TransferManagerSeam::current(),
+                     &TransferManagerSeam::directoryCreated, Qt::UniqueConnection);
 }
 
 void UIFileTransferManager::destroyInstance() {

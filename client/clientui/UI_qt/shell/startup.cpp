@@ -284,9 +284,9 @@ bool StartUp::begin(int& argc, char** argv, const Steps& steps) {
     // 19
     if (importMs >= 0)
         uilog::info(QStringLiteral("*** Time [SQLITE_CONVERTER]: %1").arg(importMs));
-    // 20, 21: the notifications service; the transfer manager comes with
-    // its subsystem.
+    // 20, 21
     startNotifications();
+    if (const auto& transfers = MainWindowSeams::current().transfers) transfers->start();
     // 22, 23
     uilog::info(QStringLiteral("Qt version: ") + QString::fromLatin1(qVersion()));
     uilog::info(QStringLiteral("Using configuration location: ") + settings->database().databaseName());

@@ -321,8 +321,13 @@ public:
     virtual void setDone(anyID /*transferID*/, const QString& /*errorText*/) {}
     virtual void setStopped(anyID /*transferID*/) {}
     virtual void clearStoppedAndQueued(anyID /*transferID*/) {}
-    // The window is built: the transfer manager's chat lines, counts and
-    // end of all transfers reach it from now on. detach: the window goes.
+    // The start's step after the notifications service: the UI transfer
+    // manager is made, once the application and the main window exist (it
+    // connects its chat lines, counts and end of all transfers to the
+    // window itself).
+    virtual void start() {}
+    // The window is built: the batches' manager and its tray messages
+    // reach it from now on. detach: the window goes.
     virtual void attachMainWindow(QObject* /*window*/) {}
     virtual void detachMainWindow() {}
     // The File Transfers window, made on the first call (the window owns
