@@ -81,7 +81,10 @@ unsigned int vmxclient_setServerVariableAsInt(uint64 id, uint64 serverID, uint64
         return ERROR_invalid_parameter;
     }
     CLIENTLIB_LOOKUP(id, handler);
-    // A number staged as the server password is hashed like a text one.
+    // A number staged as the server password is hashed like a text one. Sent
+    // as its bare decimal text, it would become a password that no login
+    // could ever match: logins send the password's hashed form, so the
+    // server would be locked to every client.
     if (flag == virtualserver_password) {
         return handler->setServerVariableAsString(serverID, flag, handler->hashPassword(intToString(value)));
     }
@@ -95,6 +98,7 @@ unsigned int vmxclient_setServerVariableAsUInt64(uint64 id, uint64 serverID, uin
         return ERROR_invalid_parameter;
     }
     CLIENTLIB_LOOKUP(id, handler);
+    // Hashed for the reason given in the int setter above.
     if (flag == virtualserver_password) {
         return handler->setServerVariableAsString(serverID, flag, handler->hashPassword(uint64ToString(value)));
     }

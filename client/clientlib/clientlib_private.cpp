@@ -115,13 +115,10 @@ void ClientLibPrivate::registerCrypto() {
     logLib(getSystemInformationText(), LogLevel_INFO);
     // Selects LibTomMath as the big-number back end and registers the cipher
     // ("rijndael", hardware when the processor has it), the two hashes and the
-    // random generator. A failure is reported and start-up goes on: the
-    // connections then fail with their own errors instead of the whole
-    // program ending here.
-    const int failures = registerCryptoForLibraryObject();
-    if (failures != 0) {
-        logLib("Failed to register " + std::to_string(failures) + " crypto facilities", LogLevel_ERROR);
-    }
+    // random generator. Each failure has its own line there and start-up
+    // goes on: the connections then fail with their own errors instead of
+    // the whole program ending here.
+    registerCryptoForLibraryObject();
 }
 
 void ClientLibPrivate::fillNameSets() {

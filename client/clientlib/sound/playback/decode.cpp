@@ -228,7 +228,10 @@ bool Decode::addPacket(std::unique_ptr<VoicePacket> packet) {
     if (size != 0) {
         const uint32_t n = packet->getVoiceFrameCount();
         if (n == 0 || !validCodec(packet->getVoiceCodec())) {
-            // Nothing decodable: the gap is concealed like a lost frame.
+            // Nothing decodable: the gap is concealed like a lost frame. A frame
+            // count of 0 from the network would otherwise divide the payload by
+            // zero when the packet is read, and an unknown codec would throw away
+            // the sender's decoder state for a packet no codec can read.
             pbsvc::log("Dropping undecodable voice packet", pbsvc::WARNING, kWord, 0);
             return true;
         }

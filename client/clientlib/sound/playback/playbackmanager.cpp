@@ -230,7 +230,9 @@ uint32_t PlaybackManager::acquirePlaybackData(const std::string& mode, const std
     }
     uint32_t mask = 0;
     {
-        // Overlapping pulls of one device render one after the other.
+        // Overlapping pulls of one device render one after the other: the
+        // mixer's work buffers and its children's fades are shared, and two
+        // fills at once would write over each other's samples.
         std::lock_guard<std::mutex> fill(info->m_FillLock);
         info->m_Mixer.fill(buffer, static_cast<int32_t>(frames), nullptr, layout, &mask, true);
     }
