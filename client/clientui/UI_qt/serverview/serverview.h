@@ -916,7 +916,7 @@ private:
     TreeItem* contextChannelItem() const;
     void requestOneChannel(bool subscribe);
     void scrollToOwnClient();
-    void subscriptionAnswer(const ECBData& data);
+    void onSubscriptionAnswer(const ECBData& data);
     void onPluginRequestAnswer(const ECBData& data, const QString& pluginReturnCode);
     // ---- chat (serverview_chat.cpp)
     void parkPrivateMessage(anyID recipient, const QString& escapedText, const QString& displayName,
