@@ -155,8 +155,8 @@ void TestServerViewOwnClient::muteFlagsCountOnlyOne() {
 }
 
 // The tab manager walks every tab, the disconnected ones too: they write no
-// error. A disconnected tab keeps the mute flags set on it (muting all tabs
-// reaches it too), and answers present.
+// error. A disconnected tab keeps the mute and away flags set on it (muting
+// or going away on all tabs reaches it too).
 void TestServerViewOwnClient::disconnectedTabAnswersWithoutErrorLines() {
     RecordingSeams seams;
     auto* view = new ServerView(nullptr, nullptr, ConnectInfo());
@@ -168,6 +168,11 @@ void TestServerViewOwnClient::disconnectedTabAnswersWithoutErrorLines() {
     QVERIFY(view->isOutputMuted());
     view->setInputMuted(true);
     QVERIFY(view->isInputMuted());
+    // Away on all tabs reaches it as well, and it answers away.
+    view->setAway(true, QStringLiteral("gone"));
+    QCOMPARE(view->getAwayStatus(), 1);
+    view->setAway(false, QString());
+    QCOMPARE(view->getAwayStatus(), 0);
     QVERIFY2(log.lines().filter(QStringLiteral("ERROR|")).isEmpty(), qPrintable(log.lines().join(u'\n')));
     delete view;
 }
