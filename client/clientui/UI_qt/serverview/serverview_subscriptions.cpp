@@ -47,7 +47,7 @@ SubscriptionCache ServerView::subscriptionCache() const {
 }
 
 QString ServerView::registerSubscriptionAnswer() {
-    return m_pErrorCallbackList->add(VMXBindings::bind(this, &ServerView::onSubscriptionAnswer), false, this);
+    return m_pErrorCallbackList->add(VMXBindings::bind(this, &ServerView::subscriptionAnswer), false, this);
 }
 
 TreeItem* ServerView::contextChannelItem() const {
@@ -258,7 +258,7 @@ void ServerView::subscribeToSubchannels(TreeItem* channel, bool subscribe) {
     }
 }
 
-void ServerView::onSubscriptionAnswer(const ECBData& data) {
+void ServerView::subscriptionAnswer(const ECBData& data) {
     m_subscribeOperation = 0;
     // A remembered channel that no longer exists is not worth a message.
     if (data.error == kErrorInvalidChannelID) data.errorMessage.clear();

@@ -100,6 +100,7 @@ private slots:
     void muteFlagsCountOnlyOne();
     void disconnectedTabAnswersWithoutErrorLines();
     void channelOfAClient();
+    void queryViewPowersEndWithTheConnection();
     void awayTakenOverAtConnectIsSilent();
     void recordingFlagStartsAndStopsTheRecorder_data();
     void recordingFlagStartsAndStopsTheRecorder();
@@ -196,6 +197,19 @@ void TestServerViewOwnClient::channelOfAClient() {
 
 // The away state taken over from the other tabs plays no sound; the next
 // change the user makes does.
+// While connected, a client's needed server-query view power read once
+// still answers when a later read fails (the client has just left); once the
+// connection ended nothing of it is left: the next connection may give that
+// client id to someone else.
+void TestServerViewOwnClient::queryViewPowersEndWithTheConnection() {
+    LiveView live;
+    QVERIFY(live.connect());
+    QVERIFY(live.view->isServerQueryClientVisible(kFriend));
+    live.view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(live.view->getConnectStatus(), int(STATUS_DISCONNECTED), kLiveWaitMs);
+    QVERIFY(!live.view->isServerQueryClientVisible(kFriend));
+}
+
 void TestServerViewOwnClient::awayTakenOverAtConnectIsSilent() {
     LiveView live;
     ServerViewSeams::current().serverTabs = std::make_shared<AwayTabs>();
