@@ -646,7 +646,7 @@ void PermOverviewDialog::on_reloadButton_clicked() {
     }
     ServerView* view = m_serverView.data();
     const QString code = view->errorCallbackList()->add(
-        [view](const ECBData& data) { view->removeAwaitedReturnCode(data); }, true, this);
+        [view](const ECBData& data) { view->onPermissionOverviewAnswer(data); }, true, this);
     if (vmxclient_requestPermissionOverview(m_scHandlerID, m_clientDatabaseID, channelID, code.toUtf8().constData()) !=
         0) {
         permlog::error(QStringLiteral("Failed to request permissions when reloading permission overview"));

@@ -39,7 +39,7 @@ void ClientIDCallbacks::warnDropped() {
 
 unsigned int ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& uniqueIdentifier,
                                      const counted_ptr<TaskItem>& task, bool alwaysCall, QObject* owner) {
-    const auto finished = VMXBindings::bind(this, &ClientIDCallbacks::onClientIDsAnswer, uniqueIdentifier, task, alwaysCall);
+    const auto finished = VMXBindings::bind(this, &ClientIDCallbacks::onRequestFinished, uniqueIdentifier, task, alwaysCall);
     const QString returnCode = m_errorCallbackList->add(finished, true, owner);
     const unsigned int error = vmxclient_requestClientIDs(scHandlerID, uniqueIdentifier.toUtf8().constData(),
                                                          returnCode.toUtf8().constData());
@@ -49,7 +49,7 @@ unsigned int ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& 
     return error;
 }
 
-void ClientIDCallbacks::onClientIDsAnswer(const ECBData& data, const QString& uniqueIdentifier,
+void ClientIDCallbacks::onRequestFinished(const ECBData& data, const QString& uniqueIdentifier,
                                           counted_ptr<TaskItem> task, bool alwaysCall) {
     // Every id collected for the identity so far goes to this task, also ids
     // another request for it caused.

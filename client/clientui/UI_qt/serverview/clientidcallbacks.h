@@ -68,7 +68,7 @@ public:
         return startRequest(scHandlerID, uniqueIdentifier, task, alwaysCall, owner);
     }
 
-    void onClientIDsAnswer(const ECBData& data, const QString& uniqueIdentifier, counted_ptr<TaskItem> task,
+    void onRequestFinished(const ECBData& data, const QString& uniqueIdentifier, counted_ptr<TaskItem> task,
                            bool alwaysCall);
 
     // Tests: ids collected and not yet handed to a task.

@@ -10,8 +10,8 @@ namespace {
 // plain set forgot the code when the first answer ended, and the second
 // tab's answer was then taken for a plug-in's and lost.
 QHash<QString, int>& codes() {
-    static QHash<QString, int> counts;
-    return counts;
+    static QHash<QString, int> s_ownRequestReturnCodes;
+    return s_ownRequestReturnCodes;
 }
 }  // namespace
 

@@ -376,9 +376,9 @@ QList<QAction*> ServerView::getSelfActions() const
 
 int ServerView::getAwayStatus() const
 {
-    // The tab manager asks every tab, the disconnected ones too: those have
-    // no own client to ask, which is no error.
-    if (m_connectStatus < STATUS_CONNECTED) return 0;
+    // Asked of every tab, the disconnected ones too: the library keeps the
+    // own client's variables of a disconnected tab, so a tab set away while
+    // offline (away on all tabs) answers away, as the others do.
     int away = 0;
     if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, client_away, &away) != ERROR_ok) {
         svlog::error(m_scHandlerID, "Error querying away status");

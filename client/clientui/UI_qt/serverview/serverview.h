@@ -247,7 +247,7 @@ public:
     // ---- groups and permission views (serverview_groups.cpp)
     // Answer of a permission overview request (successes too): its return
     // code no longer routes overview entries to the overview window.
-    void removeAwaitedReturnCode(const ECBData& data);
+    void onPermissionOverviewAnswer(const ECBData& data);
 
     // ---- own-client requests (serverview_ownrequests.cpp)
     void revokeAllTalkPower();
@@ -897,8 +897,6 @@ private:
     // A password typed for a move becomes the channel's stored one once the
     // client is there.
     void storePendingPassword(uint64 channelID);
-    // Needed server-query view power by client, kept for failed reads.
-    QHash<anyID, int> m_queryViewPowerCache;
     // Echo reduction while the own client talks: set when the capture device
     // opens; the lowered flag while the playback volume is reduced.
     bool m_echoReduction = false;

@@ -144,7 +144,7 @@ void ServerView::onPermissionOverviewRequest()
         return;
     }
     const QString code =
-        m_pErrorCallbackList->add([this](const ECBData& data) { removeAwaitedReturnCode(data); }, true, this);
+        m_pErrorCallbackList->add([this](const ECBData& data) { onPermissionOverviewAnswer(data); }, true, this);
     error = vmxclient_requestPermissionOverview(m_scHandlerID, databaseID, channelID, code.toUtf8().constData());
     if (error != ERROR_ok) {
         svlog::error(m_scHandlerID, QStringLiteral("Failed to request permissions overview: %1").arg(error));
@@ -153,7 +153,7 @@ void ServerView::onPermissionOverviewRequest()
     PendingListReturnCodes::add(code);
 }
 
-void ServerView::removeAwaitedReturnCode(const ECBData& data) { PendingListReturnCodes::remove(data.returnCode); }
+void ServerView::onPermissionOverviewAnswer(const ECBData& data) { PendingListReturnCodes::remove(data.returnCode); }
 
 void ServerView::showPermissionOverviewEntry(uint64 clientDatabaseID, uint64 channelID, int overviewType,
                                              uint64 overviewID1, uint64 overviewID2, uint permissionID,

@@ -42,13 +42,15 @@ QString ServerView::channelLinkById(uint64 channelID) const
 
 bool ServerView::isServerQueryClientVisible(anyID clientID)
 {
+    // The cache lives as long as the connection (its end empties it): the
+    // next connection may give a cached client id to another client.
     int needed = 0;
     if (vmxclient_getClientVariableAsInt(m_scHandlerID, clientID, client_needed_serverquery_view_power, &needed) ==
         ERROR_ok) {
-        m_queryViewPowerCache.insert(clientID, needed);
+        m_queryClientPowers.insert(clientID, needed);
     } else {
-        auto it = m_queryViewPowerCache.constFind(clientID);
-        if (it == m_queryViewPowerCache.constEnd()) return false;
+        auto it = m_queryClientPowers.constFind(clientID);
+        if (it == m_queryClientPowers.constEnd()) return false;
         needed = it.value();
     }
     return m_queryClientViewPower >= needed;

@@ -100,6 +100,7 @@ private slots:
     void muteFlagsCountOnlyOne();
     void disconnectedTabAnswersWithoutErrorLines();
     void channelOfAClient();
+    void queryViewPowersEndWithTheConnection();
     void awayTakenOverAtConnectIsSilent();
     void recordingFlagStartsAndStopsTheRecorder_data();
     void recordingFlagStartsAndStopsTheRecorder();
@@ -155,8 +156,8 @@ void TestServerViewOwnClient::muteFlagsCountOnlyOne() {
 }
 
 // The tab manager walks every tab, the disconnected ones too: they write no
-// error. A disconnected tab keeps the mute flags set on it (muting all tabs
-// reaches it too), and answers present.
+// error. A disconnected tab keeps the mute and away flags set on it (muting
+// or going away on all tabs reaches it too).
 void TestServerViewOwnClient::disconnectedTabAnswersWithoutErrorLines() {
     RecordingSeams seams;
     auto* view = new ServerView(nullptr, nullptr, ConnectInfo());
@@ -168,6 +169,11 @@ void TestServerViewOwnClient::disconnectedTabAnswersWithoutErrorLines() {
     QVERIFY(view->isOutputMuted());
     view->setInputMuted(true);
     QVERIFY(view->isInputMuted());
+    // Away on all tabs reaches it as well, and it answers away.
+    view->setAway(true, QStringLiteral("gone"));
+    QCOMPARE(view->getAwayStatus(), 1);
+    view->setAway(false, QString());
+    QCOMPARE(view->getAwayStatus(), 0);
     QVERIFY2(log.lines().filter(QStringLiteral("ERROR|")).isEmpty(), qPrintable(log.lines().join(u'\n')));
     delete view;
 }
@@ -191,6 +197,19 @@ void TestServerViewOwnClient::channelOfAClient() {
 
 // The away state taken over from the other tabs plays no sound; the next
 // change the user makes does.
+// While connected, a client's needed server-query view power read once
+// still answers when a later read fails (the client has just left); once the
+// connection ended nothing of it is left: the next connection may give that
+// client id to someone else.
+void TestServerViewOwnClient::queryViewPowersEndWithTheConnection() {
+    LiveView live;
+    QVERIFY(live.connect());
+    QVERIFY(live.view->isServerQueryClientVisible(kFriend));
+    live.view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(live.view->getConnectStatus(), int(STATUS_DISCONNECTED), kLiveWaitMs);
+    QVERIFY(!live.view->isServerQueryClientVisible(kFriend));
+}
+
 void TestServerViewOwnClient::awayTakenOverAtConnectIsSilent() {
     LiveView live;
     ServerViewSeams::current().serverTabs = std::make_shared<AwayTabs>();
