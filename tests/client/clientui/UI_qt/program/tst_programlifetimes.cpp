@@ -358,6 +358,15 @@ QMap<QString, Row> rows() {
         QTest::keyClicks(name, QStringLiteral(" changed"));
         QMetaObject::invokeMethod(window, "reject", Qt::DirectConnection);
     };
+    out["VirtualServerPassword"] = out["VirtualServer"];
+    out["VirtualServerPassword"].ask = [](const Tab&, QWidget* window) {
+        // A new password: OK asks for it a second time before it applies.
+        auto* password = window->findChild<QLineEdit*>(QStringLiteral("vsPasswordLineEdit"));
+        QVERIFY2(password != nullptr, "no password field");
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QMetaObject::invokeMethod(window, "onAccept", Qt::DirectConnection);
+    };
     out["ServerGroups"] = {"ServerGroupClientChange",
                            [](const Tab& tab) {
                                tab.select(tab.client(kFriend));
