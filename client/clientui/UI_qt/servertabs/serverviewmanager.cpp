@@ -46,8 +46,10 @@ const QColor kNewMessageColor(QStringLiteral("#0075C4"));
 constexpr char kAssertionSource[] = "client/clientui/UI_qt/serverviewmanager";
 
 void assertion(const char* expression, int line) {
-    // Reachable only through a broken invariant of the tabs, but logged at
-    // error level so that a wrong guess about that never ends the program.
+    // Logged at error level, not at the level that ends the program: a view
+    // whose connection the library could not set up has handler id 0, and
+    // a second such view repeats the id, so the registry's checks are
+    // reachable by a library failure.
     uilog::assertionAt(QString::fromLatin1(expression), kAssertionSource, static_cast<unsigned>(line));
 }
 
