@@ -418,6 +418,9 @@ void ChatLineEdit::clear() {
 QMenu* ChatLineEdit::buildContextMenu() {
     QMenu* menu = createStandardContextMenu();
     auto* pasteAndSend = new QAction(tr("Paste && Send"), menu);
+    // Qt 6 translates the text edit's menu in the context QWidgetTextControl
+    // (QTextControl in Qt 4): under the old name a translated toolkit's
+    // paste entry is never found, and the new entry lands at the end.
     const QString paste = QCoreApplication::translate("QWidgetTextControl", "&Paste");
     QAction* before = nullptr;
     bool found = false;

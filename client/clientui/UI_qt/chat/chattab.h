@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -201,7 +202,9 @@ private:
     static inline std::function<QString(const QMimeData*)> s_fileLinksText;
 
     ChatSettings* m_settings = nullptr;
-    ServerView* m_serverView = nullptr;
+    // Not owned: the tab may outlive its connection's view, and reads as
+    // null once the view has gone.
+    QPointer<ServerView> m_serverView;
     QString m_inputText;
     QStringList m_history;
     int m_historyIndex = 0;

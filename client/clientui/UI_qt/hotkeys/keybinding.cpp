@@ -7,11 +7,11 @@ namespace {
 
 constexpr int kBitsPerChunk = static_cast<int>(sizeof(std::int32_t)) * 8;
 
-// These checks guard the bit set's own arithmetic; no input reaches them
-// while every number comes from one key index, so they are reported and
-// the work goes on.
+// These checks guard the bit set's own arithmetic: every bit number comes
+// from the one key index, densely and in order, so no key, setting or
+// stored profile reaches them; a failed one is a broken invariant.
 void brokenInvariant(const char* expression, const std::source_location& where = std::source_location::current()) {
-    uilog::assertion(QLatin1String(expression), where);
+    uilog::criticalAssertionAt(QLatin1String(expression), where.file_name(), static_cast<unsigned>(where.line()));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@
 #include "treeitem.h"
 
 namespace {
+// The pages of the info frame name the frame's file in their checks.
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/infoframe";
+
 
 constexpr int kClientItem = 2;
 // Avatars are never drawn larger than this per side.
@@ -278,7 +281,7 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
 
     if (InfoFrameServices::current().permissionsPresent() &&
         !InfoFrameServices::current().hasPermissionsManager(scHandlerID))
-        uilog::assertion(QStringLiteral("pm"));
+        uilog::assertionAt(QStringLiteral("pm"), kAssertionSource, __LINE__);
     InfoGroup channelGroup;
     if (InfoFrameServices::current().channelGroup(scHandlerID, channelGroupID, &channelGroup)) {
         const uint64 inherited = getClientVariableAsUInt64(scHandlerID, clientID, client_channel_group_inherited_channel_id);
@@ -355,7 +358,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
     f.hasContact = InfoFrameServices::current().contact(item->getUniqueIdentifier(), &f.contact);
     f.rawGroupIds = str(client_servergroups).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (InfoFrameServices::current().permissionsPresent() && !InfoFrameServices::current().hasPermissionsManager(h))
-        uilog::assertion(QStringLiteral("pm"));
+        uilog::assertionAt(QStringLiteral("pm"), kAssertionSource, __LINE__);
 
     // The last-connected and talk-request times are 64-bit seconds: read
     // through the signed int getter, a request from 2^31 on (January 2038)

@@ -23,6 +23,8 @@ constexpr int kRefreshMs = 1000;
 constexpr int kLogError = 1;
 // The port the address label leaves out.
 constexpr quint16 kDefaultPort = 9987;
+// The window's checks name its file as the rest of the program's lines do.
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/serverconnectioninfodialog";
 }  // namespace
 
 ServerConnectionInfoDialog::ServerConnectionInfoDialog(ServerView* view, QWidget* parent)
@@ -33,7 +35,9 @@ ServerConnectionInfoDialog::ServerConnectionInfoDialog(ServerView* view, QWidget
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_info.png")));
     nameLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
 
-    if (m_instances.contains(m_scHandlerID)) uilog::assertion(QStringLiteral("!m_instances.contains(m_scHandlerID)"));
+    // Only showInstance builds the window, after looking the registry up.
+    if (m_instances.contains(m_scHandlerID))
+        uilog::criticalAssertionAt(QStringLiteral("!m_instances.contains(m_scHandlerID)"), kAssertionSource, __LINE__);
     m_instances.insert(m_scHandlerID, this);
 
     // The columns keep their width while the figures change.
@@ -64,7 +68,8 @@ ServerConnectionInfoDialog::ServerConnectionInfoDialog(ServerView* view, QWidget
 
 ServerConnectionInfoDialog::~ServerConnectionInfoDialog()
 {
-    if (!m_instances.contains(m_scHandlerID)) uilog::assertion(QStringLiteral("m_instances.contains(m_scHandlerID)"));
+    if (!m_instances.contains(m_scHandlerID))
+        uilog::criticalAssertionAt(QStringLiteral("m_instances.contains(m_scHandlerID)"), kAssertionSource, __LINE__);
     m_instances.remove(m_scHandlerID);
     m_refreshTimer.stop();
 }

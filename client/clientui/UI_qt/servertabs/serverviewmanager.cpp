@@ -41,10 +41,16 @@ constexpr int kTabStateNewMessage = 4;
 constexpr int kTabStateNormal = 1;
 const QColor kNewMessageColor(QStringLiteral("#0075C4"));
 
+// The tabs' checks name the manager's file as the rest of the program's
+// lines do, whichever folder it is built from.
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/serverviewmanager";
+
 void assertion(const char* expression, int line) {
-    // Reachable only through a broken invariant of the tabs, but logged at
-    // error level so that a wrong guess about that never ends the program.
-    uilog::assertionAt(QString::fromLatin1(expression), __FILE__, static_cast<unsigned>(line));
+    // Logged at error level, not at the level that ends the program: a view
+    // whose connection the library could not set up has handler id 0, and
+    // a second such view repeats the id, so the registry's checks are
+    // reachable by a library failure.
+    uilog::assertionAt(QString::fromLatin1(expression), kAssertionSource, static_cast<unsigned>(line));
 }
 
 MainWindow* asMainWindow(QWidget* window) { return qobject_cast<MainWindow*>(window); }

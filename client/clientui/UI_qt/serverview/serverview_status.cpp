@@ -221,8 +221,6 @@ void ServerView::resetConnectionState()
     m_subscribeSwitchWaiting = false;
     m_subscribeEventChannels.clear();
     m_queryClientPowers.clear();
-    // Kept by client id: the next connection's client of that id is another.
-    m_queryViewPowerCache.clear();
     m_queryClientViewPower = 0;
     saveSubscriptions(false);
     m_postConnectRestorePending = false;

@@ -135,7 +135,7 @@ set(VMX_LIFETIME_QUIT_ROWS
   BanDialogOverwrite PrivilegeKeys
   PrivilegeKeysDelete Complaints ComplaintsDelete ComplaintsMenu ChannelCreate ChannelCreateNotice ChannelEdit ChannelEditDeleteDelay ChannelDelete FileBrowser
   FileBrowserDelete FileBrowserCreateFolder FileBrowserRename FileBrowserMove Permissions IconViewer Inbox InboxDelete InboxMenu Composer ComposerClose Whisper Sound3D Volume
-  ConnectionInfo ServerConnectionInfo VirtualServer VirtualServerReject ServerGroups TreeMenu)
+  ConnectionInfo ServerConnectionInfo VirtualServer VirtualServerReject VirtualServerPassword ServerGroups TreeMenu TabMenu)
 function(_vmx_add_program_lifetimes_tests)
 if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_programlifetimes

@@ -279,6 +279,14 @@ QMap<QString, Row> rows() {
                            TreeView* tree = tab.view->treeView();
                            tab.view->onTreeContextMenuRequest(tree->visualRect(tree->currentIndex()).center());
                        }};
+    // The tab bar's menu of the tab, as a right click on it opens it.
+    out["TabMenu"] = {"", [](const Tab& tab) {
+                          QWidget* up = tab.view;
+                          while (up && !qobject_cast<servertabs::ServerViewManager*>(up)) up = up->parentWidget();
+                          auto* tabs = qobject_cast<servertabs::ServerViewManager*>(up);
+                          QVERIFY2(tabs != nullptr, "no tab widget above the view");
+                          tabs->onTabRightMousePressed(tabs->indexOf(tab.view), tabs->mapToGlobal(QPoint(10, 10)));
+                      }};
     out["PrivilegeKeys"] = {"TokenView", [](const Tab& tab) { TokenView::showTokenView(tab.view, tab.view->window()); },
                             {}};
     out["PrivilegeKeysDelete"] = out["PrivilegeKeys"];
@@ -411,6 +419,15 @@ QMap<QString, Row> rows() {
         name->end(false);
         QTest::keyClicks(name, QStringLiteral(" changed"));
         QMetaObject::invokeMethod(window, "reject", Qt::DirectConnection);
+    };
+    out["VirtualServerPassword"] = out["VirtualServer"];
+    out["VirtualServerPassword"].ask = [](const Tab&, QWidget* window) {
+        // A new password: OK asks for it a second time before it applies.
+        auto* password = window->findChild<QLineEdit*>(QStringLiteral("vsPasswordLineEdit"));
+        QVERIFY2(password != nullptr, "no password field");
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QMetaObject::invokeMethod(window, "onAccept", Qt::DirectConnection);
     };
     out["ServerGroups"] = {"ServerGroupClientChange",
                            [](const Tab& tab) {

@@ -840,7 +840,7 @@ void TstInfoFramePages::clientPagePermissionsAssertion() {
     QCOMPARE(!assertions.isEmpty(), asserted);
     if (asserted)
         QVERIFY2(uilog::isAssertionLineOf(assertions.first(), QStringLiteral("pm"),
-                                          QStringLiteral("client/clientui/UI_qt/servertabs/infoframe_client")),
+                                          QStringLiteral("client/clientui/UI_qt/infoframe")),
                  qPrintable(assertions.first()));
 }
 
