@@ -54,15 +54,6 @@ inline constexpr int32_t MAX_PUZZLE_LEVEL = 1 << 20;
 // longer datagram (which Linux truncates silently) is seen as too long.
 inline constexpr uint32_t MAX_DATAGRAM_SIZE = 1024;
 inline constexpr uint32_t RECEIVE_BUFFER_SIZE = MAX_DATAGRAM_SIZE + 1;
-// Datagrams one worker wake-up hands on: the completed receive's and those
-// already queued behind it, read without waiting. Enough to take a burst in
-// few wake-ups, few enough that other sockets' completions wait little.
-inline constexpr uint32_t RECEIVE_DRAIN_MAX = 32;
-// Longest rest of a worker woken for nothing while another one hands on a
-// burst (UDPServer): short against a voice frame (20 ms), long against the
-// gaps between datagrams (some microseconds), so that a rest saves many
-// wake-ups and another socket's datagram waits at most this long.
-inline constexpr uint32_t RECEIVE_IDLE_REST_MS = 1;
 // Kernel receive buffer asked for on every UDP socket (SO_RCVBUF): room for a
 // login's burst of list datagrams.
 inline constexpr uint32_t SOCKET_RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;

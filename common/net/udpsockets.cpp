@@ -3,7 +3,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,26 +27,15 @@ struct UDPServer::Record : SocketRecord {
     // The one receive pending on the socket: its buffer and sender.
     std::unique_ptr<IncomingPacket> pending;
     udp::endpoint pendingSender;
-    // Buffers the last drain did not fill, for the next one.
-    std::vector<std::unique_ptr<IncomingPacket>> spares;
 };
 
-// Completion of a socket's receive. It counts as a continuation of the
-// completion that started it: when the receive finds a datagram queued
-// already, that datagram is handed on by the same worker right after the
-// datagrams it holds, instead of waking the other worker for it (which then
-// contends with this one for the same connection, datagram by datagram). A
-// receive that has to wait is completed by whichever worker watches the
-// sockets, so datagrams arriving while this worker is busy are still taken at
-// once. The price: datagrams queued behind a burst (voice among a login's
-// lists) wait for the burst's datagrams ahead of them to be handed on.
+// Completion of a socket's receive.
 struct UDPServer::ReceiveHandler {
     UDPServer* server;
     std::shared_ptr<Record> record;
     void operator()(const boost::system::error_code& error, size_t bytes) const {
         server->onReceive(record, error, bytes);
     }
-    friend bool asio_handler_is_continuation(ReceiveHandler*) { return true; }
 };
 
 namespace {
@@ -55,18 +43,6 @@ namespace {
 // close from inside that callback does not wait for itself.
 thread_local const UDPServer::Record* t_inCallback = nullptr;
 
-sockaddr_in ipv4SenderOf(const sockaddr_storage& address) {
-    sockaddr_in sender{};
-    sender.sin_family = AF_INET;
-    if (address.ss_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-        sender.sin_port = v4->sin_port;
-        sender.sin_addr = v4->sin_addr;
-    } else if (address.ss_family == AF_INET6) {
-        sender.sin_port = reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port;
-    }
-    return sender;
-}
 }  // namespace
 
 UDPServer::UDPServer(unsigned poolSize, DatagramHook incomingHook, DatagramHook outgoingHook)
@@ -205,37 +181,9 @@ void UDPServer::startPool() {
     }
 }
 
-namespace {
-// Set by a worker's receive completion, so that its loop can tell a
-// completion from a wake-up that brought nothing.
-thread_local bool t_handledReceive = false;
-}  // namespace
-
 void UDPServer::runWorker() {
     boost::system::error_code ignored;
-    for (;;) {
-        t_handledReceive = false;
-        if (m_io.run_one(ignored) == 0) return;  // stopped, or no more work
-        if (!t_handledReceive) restWhileAnotherWorkerContinues();
-    }
-}
-
-// The completion service watches readiness: every datagram arriving on a
-// socket wakes the worker waiting in it, even when that socket has no
-// receive pending because the worker handing on its burst took the next
-// datagram already (see ReceiveHandler). During a login's burst that is one
-// wasted wake-up per datagram. Such a worker rests instead, until the burst
-// worker's next receive has to wait (it then watches the sockets again) or
-// for at most RECEIVE_IDLE_REST_MS, which bounds how long another socket's
-// datagram can wait for a worker meanwhile.
-void UDPServer::restWhileAnotherWorkerContinues() {
-    const uint64_t epoch = m_restEpoch.load();
-    if (m_continuing.load() == 0 || m_io.stopped()) return;
-    std::unique_lock<std::mutex> g(m_restLock);
-    m_resting.fetch_add(1);
-    m_restEnd.wait_for(g, std::chrono::milliseconds(transportconstants::RECEIVE_IDLE_REST_MS),
-                       [&] { return m_restEpoch.load() != epoch || m_io.stopped(); });
-    m_resting.fetch_sub(1);
+    m_io.run(ignored);
 }
 
 void UDPServer::startReceive(const std::shared_ptr<Record>& rec, std::unique_ptr<IncomingPacket> buffer) {
@@ -252,7 +200,6 @@ void UDPServer::startReceive(const std::shared_ptr<Record>& rec, std::unique_ptr
 void UDPServer::onReceive(const std::shared_ptr<Record>& rec, const boost::system::error_code& error, size_t bytes) {
     // Every receive is started on a record that the socket map holds.
     TRANSPORT_ASSERT_TEXT(rec != nullptr, "socketData != 0", "UDPSockets");
-    t_handledReceive = true;
     std::unique_ptr<IncomingPacket> packet;
     sockaddr_in sender{};
     {
@@ -269,100 +216,18 @@ void UDPServer::onReceive(const std::shared_ptr<Record>& rec, const boost::syste
         return;
     }
     TransmissionReceiveBase* receiver = nullptr;
-    // A burst (a login's lists) leaves many datagrams queued behind this one.
-    // They are taken now, with one call and without a completion each, which
-    // saves most of the per-datagram cost. They are read before the next
-    // receive is started: that receive may read at once when data is queued,
-    // and would otherwise overtake them, so one worker would no longer hand
-    // datagrams on in arrival order. The number per wake-up is bounded so
-    // that a flooded socket does not keep this worker from the other
-    // sockets' completions.
-    constexpr size_t kShare = transportconstants::RECEIVE_DRAIN_MAX - 1;
-    std::array<std::pair<std::unique_ptr<IncomingPacket>, sockaddr_in>, kShare> queued;
-    size_t queuedCount = 0;
-    std::array<std::unique_ptr<IncomingPacket>, kShare> buffers;
     {
         std::lock_guard<std::mutex> rg(rec->lock);
         receiver = rec->receiver;
         if (!receiver) return;
         ++rec->inFlight;
-        for (size_t i = 0; i < kShare && !rec->spares.empty(); ++i) {
-            buffers[i] = std::move(rec->spares.back());
-            rec->spares.pop_back();
-        }
     }
-    std::array<mmsghdr, kShare> messages{};
-    std::array<iovec, kShare> pieces{};
-    std::array<sockaddr_storage, kShare> addresses;
-    for (size_t i = 0; i < kShare; ++i) {
-        if (!buffers[i]) buffers[i] = std::make_unique<IncomingPacket>(rec->id, rec.get());
-        // The same buffer of one byte more than the largest datagram as the
-        // pending receive's, with the same rule for a longer one.
-        pieces[i] = {buffers[i]->mutableData(), transportconstants::RECEIVE_BUFFER_SIZE};
-        messages[i].msg_hdr.msg_name = &addresses[i];
-        messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
-        messages[i].msg_hdr.msg_iov = &pieces[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
-    }
-    int read = -1;
-    {
-        std::lock_guard<std::mutex> rg(rec->lock);
-        if (!rec->closed)
-            read = ::recvmmsg(rec->socket->native_handle(), messages.data(), unsigned(kShare), MSG_DONTWAIT, nullptr);
-    }
-    // Nothing queued, or an error the next receive reports: read < 0.
-    for (int i = 0; i < read; ++i) {
-        const size_t length = messages[size_t(i)].msg_len;
-        if (length == 0 || length > transportconstants::MAX_DATAGRAM_SIZE ||
-            (messages[size_t(i)].msg_hdr.msg_flags & MSG_TRUNC) != 0)
-            continue;  // dropped; its buffer is used again
-        buffers[size_t(i)]->setPacketSize(uint32_t(length));
-        queued[queuedCount++] = {std::move(buffers[size_t(i)]), ipv4SenderOf(addresses[size_t(i)])};
-    }
-    std::unique_ptr<IncomingPacket> next;
-    {
-        std::lock_guard<std::mutex> rg(rec->lock);
-        for (auto& b : buffers) {
-            if (!b) continue;
-            if (!next)
-                next = std::move(b);
-            else
-                rec->spares.push_back(std::move(b));
-        }
-    }
-    // A drain that took its full share leaves the socket's next datagram
-    // most likely queued: the receive started now completes at once, as
-    // this worker's next completion. Otherwise the receive waits, and a
-    // resting worker is called back to watch the sockets while this one
-    // hands on.
-    const bool continuing = read == int(kShare);
-    if (continuing) {
-        m_continuing.fetch_add(1);
-    } else {
-        m_restEpoch.fetch_add(1);
-        if (m_resting.load() > 0) {
-            std::lock_guard<std::mutex> g(m_restLock);
-            m_restEnd.notify_all();
-        }
-    }
-    // A buffer the drain did not fill serves the next receive.
-    startReceive(rec, std::move(next));
+    // The next receive first, so that another worker can receive meanwhile.
+    startReceive(rec);
 
     t_inCallback = rec.get();
     handOn(receiver, std::move(packet), sender, bytes);
-    for (size_t i = 0; i < queuedCount; ++i) {
-        auto& [queuedPacket, queuedSender] = queued[i];
-        {
-            // A close while the queue is handed on drops the rest.
-            std::lock_guard<std::mutex> rg(rec->lock);
-            if (rec->closed || !rec->receiver) break;
-            receiver = rec->receiver;
-        }
-        const uint32_t size = queuedPacket->getPacketSize();
-        handOn(receiver, std::move(queuedPacket), queuedSender, size);
-    }
     t_inCallback = nullptr;
-    if (continuing) m_continuing.fetch_sub(1);
     {
         std::lock_guard<std::mutex> rg(rec->lock);
         --rec->inFlight;
@@ -447,12 +312,7 @@ void UDPServer::closeSockets(TransmissionReceiveBase* receiver) {
     }
 }
 
-void UDPServer::stopService() {
-    m_io.stop();
-    m_restEpoch.fetch_add(1);
-    std::lock_guard<std::mutex> g(m_restLock);
-    m_restEnd.notify_all();
-}
+void UDPServer::stopService() { m_io.stop(); }
 
 void UDPServer::stop() {
     std::lock_guard<std::recursive_mutex> g(m_lock);

@@ -48,11 +48,8 @@ private:
     struct ReceiveHandler;
     void startPool();
     // The pool thread's loop: runs the completion service until it is
-    // stopped or out of work, resting after a wake-up that brought nothing
-    // while another worker holds the socket's next receive (below).
+    // stopped or out of work.
     void runWorker();
-    void restWhileAnotherWorkerContinues();
-    // Stops the completion service and wakes resting workers.
     void stopService();
     // Starts the one pending receive of the socket, into `buffer` when one
     // is given (a packet whose datagram was not kept), else into a new one.
@@ -75,12 +72,4 @@ private:
     std::mutex m_threadIdLock;
     std::vector<std::thread::id> m_threadIds;
     bool m_running = false;
-    // Workers inside a completion whose next receive found a datagram
-    // queued already, so that it runs on the same worker right after.
-    std::atomic<int> m_continuing{0};
-    // Resting workers and the count that ends their rest early.
-    std::mutex m_restLock;
-    std::condition_variable m_restEnd;
-    std::atomic<int> m_resting{0};
-    std::atomic<uint64_t> m_restEpoch{0};
 };

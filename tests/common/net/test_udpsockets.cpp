@@ -379,9 +379,9 @@ public:
 };
 }  // namespace
 
-// A burst queued behind a datagram is taken in order with the same size rules
-// (an overlong or empty datagram is dropped, 1024 bytes is kept) and each
-// datagram keeps its own bytes and sender, also past one wake-up's share.
+// A burst queued behind a datagram is taken in order by the one worker with
+// the same size rules (an overlong or empty datagram is dropped, 1024 bytes
+// is kept), and each datagram keeps its own bytes and sender.
 TEST(UDPServer, AQueuedBurstIsHandedOnInOrderWithTheSizeRules) {
     UDPServer udp(1);
     GatedReceiver r;
@@ -529,10 +529,9 @@ TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagrams) {
     EXPECT_EQ(flooded.faults, 0u);
 }
 
-// The same flood with the library's two workers, where a burst stays with
-// the worker that holds it and the other one rests meanwhile: every datagram
-// sent to the quiet socket arrives, and each of the flooded one's arrives
-// once and whole (the two workers may hand them over crosswise).
+// The same flood with the library's two workers: every datagram sent to the
+// quiet socket arrives, and each of the flooded one's arrives once and whole
+// (the two workers may hand them over crosswise).
 TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagramsWithTwoWorkers) {
     UDPServer udp(2);
     class OnceReceiver : public TransmissionReceiveBase {
@@ -588,63 +587,6 @@ TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagramsWithTwoWorkers)
     EXPECT_TRUE(markerSeen);
     EXPECT_GT(flooded.seen.size(), 1u);
     EXPECT_EQ(flooded.faults, 0u);
-}
-
-// While the worker holding a burst is busy inside its hand-on, the other
-// worker is woken by the burst's later datagrams for nothing (that socket's
-// next receive is the busy worker's) and rests; it still comes back for a
-// second socket, whose datagrams arrive before the busy worker is let go.
-// Afterwards every datagram of the burst arrives once.
-TEST(UDPServer, ASecondSocketIsServedWhileABurstWorkerIsHeld) {
-    UDPServer udp(2);
-    GatedReceiver holdFirst, holdSecond, burst;
-    CountingReceiver other;
-    std::vector<uint16_t> ports;
-    for (TransmissionReceiveBase* r : std::initializer_list<TransmissionReceiveBase*>{&holdFirst, &holdSecond, &burst, &other}) {
-        const int32_t id = udp.openSocket(r, "127.0.0.1", 0, false);
-        ASSERT_GT(id, 0);
-        ports.push_back(udp.getLocalPort(id));
-    }
-    const uint16_t burstPort = ports[2], otherPort = ports[3];
-    PeerSocket peer;
-    // Both workers held elsewhere, so that the whole burst is queued before
-    // a worker takes its first datagram.
-    peer.sendTo(ports[0], std::vector<uint8_t>(20, 0));
-    ASSERT_TRUE(holdFirst.waitFor(1));
-    peer.sendTo(ports[1], std::vector<uint8_t>(20, 0));
-    ASSERT_TRUE(holdSecond.waitFor(1));
-    constexpr int kQueued = 2 * int(transportconstants::RECEIVE_DRAIN_MAX) + 8;
-    for (int i = 0; i < kQueued; ++i) peer.sendTo(burstPort, std::vector<uint8_t>(20 + size_t(i), uint8_t(i)));
-    // The second worker takes the burst (its next receive finds a datagram
-    // queued) and is held in the burst's first hand-on; the first one goes
-    // back to watching the sockets.
-    holdSecond.open();
-    ASSERT_TRUE(burst.waitFor(1));
-    holdFirst.open();
-    // Datagrams arriving on the burst's socket now wake the free worker for
-    // nothing; then the second socket's come.
-    constexpr int kLater = 20, kOther = 10;
-    for (int i = 0; i < kLater; ++i) peer.sendTo(burstPort, std::vector<uint8_t>(300, uint8_t(i)));
-    for (int i = 0; i < kOther; ++i) peer.sendTo(otherPort, std::vector<uint8_t>(40, uint8_t(i)));
-    const bool otherServed = other.waitFor(kOther);
-    {
-        std::lock_guard<std::mutex> g(burst.lock);
-        EXPECT_EQ(burst.sizes.size(), 1u);  // the burst's worker was still held
-    }
-    burst.open();
-    EXPECT_TRUE(otherServed);
-    EXPECT_TRUE(burst.waitFor(size_t(kQueued + kLater)));
-    udp.closeSockets(&holdFirst);
-    udp.closeSockets(&holdSecond);
-    udp.closeSockets(&burst);
-    udp.closeSockets(&other);
-    std::lock_guard<std::mutex> g(burst.lock);
-    std::vector<uint32_t> sizes = burst.sizes;
-    std::sort(sizes.begin(), sizes.end());
-    std::vector<uint32_t> expected;
-    for (int i = 0; i < kQueued; ++i) expected.push_back(uint32_t(20 + i));
-    for (int i = 0; i < kLater; ++i) expected.push_back(300);
-    EXPECT_EQ(sizes, expected);
 }
 
 namespace {
