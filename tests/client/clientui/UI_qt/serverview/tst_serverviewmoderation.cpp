@@ -995,20 +995,20 @@ void TestServerViewModeration::idTakenOverWhileQuestionOpen() {
             },
             10000);
     };
-    m.select(kFriend);
-    if (key == QLatin1String("kickFromChannelReason")) m.view()->onKickClientFromChannelRequest();
-    else if (key == QLatin1String("kickFromServerReason")) m.view()->onKickClientFromServerRequest();
-    else m.view()->onClientPokeRequest();
+    const auto ask = [&] {
+        m.select(kFriend);
+        if (key == QLatin1String("kickFromChannelReason")) m.view()->onKickClientFromChannelRequest();
+        else if (key == QLatin1String("kickFromServerReason")) m.view()->onKickClientFromServerRequest();
+        else m.view()->onClientPokeRequest();
+    };
+    ask();
     QVERIFY(takenOver);
     m.prompts->whileOpen = nullptr;
     QVERIFY(m.flush());
     QCOMPARE(m.count(command.toStdString()), before);
     // The newcomer itself is asked about as anyone else.
     m.prompts->answer(key, 0, QStringLiteral("reason"));
-    m.select(kFriend);
-    if (key == QLatin1String("kickFromChannelReason")) m.view()->onKickClientFromChannelRequest();
-    else if (key == QLatin1String("kickFromServerReason")) m.view()->onKickClientFromServerRequest();
-    else m.view()->onClientPokeRequest();
+    ask();
     QVERIFY(m.flush());
     QCOMPARE(m.count(command.toStdString()), before + 1);
 }
