@@ -28,6 +28,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <vmxclient/vmxclient.h>
@@ -788,10 +789,15 @@ int main(int argc, char** argv) {
                                     const char*) {
         if (g_lines != nullptr) g_lines->add(QString::fromUtf8(message), level);
     });
-    const int code = composedprogram::run<TstProgramLifetimes>(argc, argv, [](SettingsDatabase&) {
+    const int code = composedprogram::run<TstProgramLifetimes>(argc, argv, [](SettingsDatabase& settings) {
         // A user who has started the program before: no first-start wizard.
         QFile secrets(ConfigLocation::configPath() + QStringLiteral("vmxclientui_qt.secrets.conf"));
         (void)secrets.open(QIODevice::WriteOnly);
+        // ... and has seen what is new: the news window would otherwise
+        // open once the start's update check ends, at a moment no row can
+        // foresee, and take the place of the row's own menu or question.
+        settings.setValue(QStringLiteral("Misc"), QStringLiteral("LastShownNewsBrowserVersion"),
+                          std::numeric_limits<int>::max());
     });
     UserLoggingRelay::setLogSink({});
     g_lines = nullptr;
