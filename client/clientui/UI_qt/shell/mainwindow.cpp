@@ -342,8 +342,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 void MainWindow::loadEmoticons() {
     // "emoticons/emoticons.txt" of the active icon pack: image file name =
-    // code. Keys in the file's order, which decides the popup and the order
-    // the chat tries codes in. A pack without the file takes the default
+    // code. Keys in the settings reader's order (sorted), which decides the
+    // popup and the order the chat tries codes in. A pack without the file takes the default
     // pack's, as its icons do: otherwise choosing such a pack would leave
     // the popup empty and no code in chat would become an emoticon.
     const EmoticonDefinitions file =

@@ -235,10 +235,10 @@ void MainWindow::onEmoticonClicked(const QString& code) {
 
 void MainWindow::onTextFormatButtonClicked() {
     if (m_pTextFormatBar == nullptr) return;
-    // The bar's lower edge at the pointer.
+    // The bar's lower edge at the pointer: its size is known once it is shown.
+    m_pTextFormatBar->show();
     const QPoint pointer = QCursor::pos();
     m_pTextFormatBar->move(pointer.x(), pointer.y() - m_pTextFormatBar->height());
-    m_pTextFormatBar->show();
 }
 
 void MainWindow::onPrintConsoleMessage(uint64 serverConnectionHandlerID, const QString& message, int target) {

@@ -49,7 +49,8 @@ void UserLoggingRelay::onUserLoggingMessageEvent(const char* logMessage, int log
                                                  std::uint64_t logID, const char* logTime,
                                                  const char* completeLogString) {
     if (logLevel == kCriticalLevel) {
-        // One report per run: a burst of critical lines is one incident.
+        // One report per run: the lines of one failing moment come in a
+        // burst, and each would open another reporter on the same incident.
         if (s_reporterStarted.exchange(true)) return;
         Starter starter;
         {

@@ -7,7 +7,10 @@
 //
 // Message: "#", then each forwarded argument followed by "#", as UTF-8. The
 // sender closes the connection when done; the receiver reads each
-// connection until then.
+// connection until then. Sent as Latin-1, a link's other characters (a
+// nickname, a channel name) arrived replaced, and taken at the first piece
+// that came in, a longer hand-over arrived cut: the second start's links
+// were then opened wrong or not at all.
 
 #include <QByteArray>
 #include <QHash>

@@ -55,6 +55,8 @@ bool isForwarded(const QString& argument) {
 
 }  // namespace
 
+// Qt's own texts come with Qt on this platform, not beside the program:
+// without the fallback to Qt's translation folder they stayed English.
 void loadTranslator(QTranslator& translator, const QString& baseName, const QString& language, bool qtFallback) {
     const QString ownPath = ConfigLocation::applicationPath() + QStringLiteral("translations/") + baseName + language;
     if (!translator.load(ownPath) && qtFallback)
@@ -84,6 +86,10 @@ QString handOverMessage(const QStringList& arguments) {
 }
 
 void ensureConfigFolder(const QString& path) {
+    // Made with its missing parents: the folder sits below the desktop's
+    // configuration folder, which a fresh account may not have yet, and a
+    // single-level make left such a user without settings (the "cannot
+    // write" question at every start). The folder is the user's alone.
     if (path.isEmpty() || QFileInfo(path).isDir()) return;
     if (!QDir().mkpath(path)) return;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

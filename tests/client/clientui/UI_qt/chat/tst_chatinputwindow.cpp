@@ -6,6 +6,7 @@
 // follows the selected tab, the length limit cuts and refuses, and the help
 // text follows the server's status.
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -58,6 +59,7 @@ private slots:
 
     void returnSendsBBCodeAndUpBringsItBack();
     void formatBarMakesBoldText();
+    void formatBarOpensWithItsLowerEdgeAtThePointer();
     void emoticonPopupInsertsCodeWithSpaces();
     void unsentTextFollowsTheSelectedTab();
     void lengthLimitCutsAndRefuses();
@@ -215,6 +217,23 @@ void TstChatInputWindow::formatBarMakesBoldText() {
     QCOMPARE(m_input->toPlainText(), QStringLiteral("quiet loud"));
     QTest::keyClick(m_input, Qt::Key_Return);
     QCOMPARE(sentText(++m_sent), QStringLiteral("quiet [B]loud[/B]"));
+}
+
+void TstChatInputWindow::formatBarOpensWithItsLowerEdgeAtThePointer() {
+    // The bar is placed from the size it has once shown: placed before, its
+    // height was the unshown one and it stood apart from the pointer.
+    QCursor::setPos(QPoint(400, 300));
+    auto* format = m_window->findChild<QToolButton*>(QStringLiteral("TextFormatButton"));
+    QVERIFY(format != nullptr);
+    format->click();
+    auto* bold = m_window->findChild<QToolButton*>(QStringLiteral("toolButtonBold"));
+    QVERIFY(bold != nullptr);
+    QWidget* bar = bold->window();
+    QVERIFY(bar->isVisible());
+    const QPoint pointer = QCursor::pos();
+    QCOMPARE(bar->x(), pointer.x());
+    QCOMPARE(bar->y() + bar->height(), pointer.y());
+    bar->hide();
 }
 
 void TstChatInputWindow::emoticonPopupInsertsCodeWithSpaces() {
