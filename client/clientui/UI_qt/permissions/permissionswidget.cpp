@@ -32,10 +32,7 @@ SettingsHash readMap(const QString& key) {
 
 }  // namespace
 
-QHash<uint64, PermissionsWidget*>& PermissionsWidget::registry() {
-    static QHash<uint64, PermissionsWidget*> windows;
-    return windows;
-}
+QHash<uint64, PermissionsWidget*> PermissionsWidget::m_widgets;
 
 PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPreselected)
     : ImprovedWidget(nullptr), m_serverView(serverView),
@@ -114,7 +111,7 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
         connect(tab, &PermWidget::updateInfo, m_infoLabel, &QLabel::setText);
     }
 
-    registry().insert(m_scHandlerID, this);
+    m_widgets.insert(m_scHandlerID, this);
     m_registered = true;
 
     if (!restoreGeometry()) {
@@ -125,7 +122,7 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
 }
 
 PermissionsWidget::~PermissionsWidget() {
-    if (m_registered && registry().value(m_scHandlerID) == this) registry().remove(m_scHandlerID);
+    if (m_registered && m_widgets.value(m_scHandlerID) == this) m_widgets.remove(m_scHandlerID);
     if (m_registered && PermissionsManager::advancedPermissions()) {
         for (PermGroupTab* tab : {static_cast<PermGroupTab*>(m_serverGroupWidget),
                                   static_cast<PermGroupTab*>(m_channelGroupWidget)}) {
@@ -249,8 +246,8 @@ void PermissionsWidget::closeEvent(QCloseEvent* event) {
     const QList<QDialog*> dialogs = findChildren<QDialog*>();
     for (const QPointer<QDialog>& dialog : QList<QPointer<QDialog>>(dialogs.cbegin(), dialogs.cend()))
         if (dialog) dialog->close();
-    if (!m_forceClose && ((m_serverGroupWidget != nullptr && m_serverGroupWidget->isApplying()) ||
-                          (m_channelGroupWidget != nullptr && m_channelGroupWidget->isApplying()))) {
+    if (!m_forceClose && ((m_serverGroupWidget != nullptr && m_serverGroupWidget->isApplyingTemplate()) ||
+                          (m_channelGroupWidget != nullptr && m_channelGroupWidget->isApplyingTemplate()))) {
         event->ignore();
         return;
     }

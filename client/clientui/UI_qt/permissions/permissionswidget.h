@@ -38,7 +38,7 @@ public:
 
     static PermissionsWidget* showPermissionsWidget(ServerView* serverView, int tab, uint64 clientDatabaseID,
                                                     const QString& uid, uint64 channelID);
-    static PermissionsWidget* windowOf(uint64 scHandlerID) { return registry().value(scHandlerID, nullptr); }
+    static PermissionsWidget* windowOf(uint64 scHandlerID) { return m_widgets.value(scHandlerID, nullptr); }
 
     QTabWidget* tabWidget() const { return m_tabWidget; }
     QLabel* infoLabel() const { return m_infoLabel; }
@@ -67,7 +67,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
-    static QHash<uint64, PermissionsWidget*>& registry();
+    // The open window of each connection, by handler ID.
+    static QHash<uint64, PermissionsWidget*> m_widgets;
     void insertTab(PermWidget* tab, int position);
     bool tabEnabledByPermission(PermWidget* tab) const;
     QString tabText(PermWidget* tab) const;
