@@ -487,6 +487,9 @@ void PermissionsTree::onSelectPermission(const QString& name, bool retried)
 {
     if (m_permissionsManager == nullptr) return;
     const unsigned int id = m_permissionsManager->getPermissionIDByName(name);
+    // The row is found by the whole ID: looked up by its low byte alone, a
+    // permission above 255 found another permission's row (or none), and
+    // the help pane's choice selected the wrong permission.
     QStandardItem* row = id != 0 ? m_items.value(id, nullptr) : nullptr;
     if (row == nullptr) return;
     const QModelIndex viewIndex = m_proxyModel->mapFromSource(row->index());
