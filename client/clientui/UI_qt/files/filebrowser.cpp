@@ -303,7 +303,7 @@ QList<QStandardItem*> FileBrowser::selectedNameItems() const {
     return items;
 }
 
-void FileBrowser::setDragWithUrls(bool withUrls) { m_model->setDragWithUrls(withUrls); }
+void FileBrowser::setRightButtonPressed(bool pressed) { m_model->setDragWithUrls(pressed); }
 
 void FileBrowser::updateDownloadFolderLabel() {
     directoryLabel->setText(m_downloadDirectory);

@@ -102,7 +102,7 @@ public:
     void dropFileLinks(QWidget* dropWidget, const QMimeData* data, const QString& targetFolder);
     void dropFileLinks(const QMimeData* data, const QString& targetFolder);
 
-    void setDragWithUrls(bool withUrls);
+    void setRightButtonPressed(bool pressed);
     void setControlsEnabled(bool on);
     // Requests may go: the tab exists and is connected to the server the
     // window was made for.

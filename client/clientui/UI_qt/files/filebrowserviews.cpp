@@ -230,11 +230,11 @@ void viewDrop(QAbstractItemView* view, const FileBrowserDragDropper& dropper, QD
 // with exactly Shift or Control keeps the selection the press made.
 void pressSetsUrls(QAbstractItemView* view, QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
-        if (FileBrowser* browser = browserOf(view)) browser->setDragWithUrls(true);
+        if (FileBrowser* browser = browserOf(view)) browser->setRightButtonPressed(true);
 }
 
 bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event) {
-    if (FileBrowser* browser = browserOf(view)) browser->setDragWithUrls(false);
+    if (FileBrowser* browser = browserOf(view)) browser->setRightButtonPressed(false);
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (event->button() == Qt::LeftButton &&
         (modifiers == Qt::ShiftModifier || modifiers == Qt::ControlModifier)) {
