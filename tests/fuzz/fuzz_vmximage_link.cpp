@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // names "icon_<id>" in the server's icon folder.
     QString idText;
     quint32 id = 0;
-    if (iconid::parse(text, &idText, &id)) {
+    if (iconid::parseIconId(text, &idText, &id)) {
         check(idText == QString::number(id));
         const QString root = QStringLiteral("/cache/server/icons/");
         checkBelow(root + QStringLiteral("icon_") + idText, root);

@@ -80,6 +80,8 @@ set(VMX_FILETRANSFERUI_SOURCES
   ${_vmx_files}/transferinvariants.h
   ${_vmx_files}/unfinishedtransfer.cpp
   ${_vmx_files}/unfinishedtransfer.h
+  ${_vmx_files}/unfinishedbox.cpp
+  ${_vmx_files}/unfinishedbox.h
   ${_vmx_files}/taskbarprogress.cpp
   ${_vmx_files}/taskbarprogress.h
   # The File Transfers window.

@@ -24,8 +24,10 @@ target_sources(vmx_permissions PRIVATE
   ${_vmx_permwin}/permgroupwidgets_targets.cpp
   ${_vmx_permwin}/permoverviewdialog.cpp
   ${_vmx_permwin}/permoverviewdialog.h
+  ${_vmx_permwin}/permoverviewdialog.ui
   ${_vmx_permwin}/permissionswidget.cpp
   ${_vmx_permwin}/permissionswidget.h
+  ${_vmx_permwin}/permissionswidget.ui
   ${_vmx_permwin}/permlog.h
   ${_vmx_permwin}/permseams.cpp
   ${_vmx_permwin}/permseams.h

@@ -303,7 +303,7 @@ QList<QStandardItem*> FileBrowser::selectedNameItems() const {
     return items;
 }
 
-void FileBrowser::setRightButtonPressed(bool pressed) { m_model->setRightButtonPressed(pressed); }
+void FileBrowser::setRightButtonPressed(bool pressed) { m_model->setDragWithUrls(pressed); }
 
 void FileBrowser::updateDownloadFolderLabel() {
     directoryLabel->setText(m_downloadDirectory);
@@ -469,7 +469,7 @@ bool FileBrowser::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
-        m_model->setRightButtonPressed(false);
+        m_model->setDragWithUrls(false);
     }
     return ImprovedWidget::eventFilter(watched, event);
 }

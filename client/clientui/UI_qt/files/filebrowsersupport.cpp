@@ -110,7 +110,7 @@ QMimeData* FileBrowserModel::mimeData(const QModelIndexList& indexes) const {
         urls.append(QUrl(fileLinkUrl(link)));
     }
     data->setData(vmxFileMimeType, bytes);
-    if (m_rightButtonPressed) data->setUrls(urls);
+    if (m_dragWithUrls) data->setUrls(urls);
     return data;
 }
 

@@ -34,8 +34,8 @@ public:
     void setCurrentPath(const QString& path) { m_currentPath = path; }
     QString currentPath() const { return m_currentPath; }
     // While the right button is held a drag also carries plain URLs.
-    void setRightButtonPressed(bool pressed) { m_rightButtonPressed = pressed; }
-    bool rightButtonPressed() const { return m_rightButtonPressed; }
+    void setDragWithUrls(bool withUrls) { m_dragWithUrls = withUrls; }
+    bool dragWithUrls() const { return m_dragWithUrls; }
 
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
@@ -75,5 +75,5 @@ private:
     bool m_hadServerView = false;
     uint64 m_channelID = 0;
     QString m_currentPath;
-    bool m_rightButtonPressed = false;
+    bool m_dragWithUrls = false;
 };

@@ -9,6 +9,7 @@
 #include "transferthread.h"
 #include "transferthreadmanager.h"
 #include "uifiletransfer.h"
+#include "unfinishedbox.h"
 
 namespace {
 QPointer<QWidget>& transferView() {
@@ -68,6 +69,17 @@ int ServerViewTransfers::countUnfinishedTransfers(uint64 scHandlerID) const {
 void ServerViewTransfers::restoreTransfers(uint64 scHandlerID) {
     UnfinishedTransferTable table;
     TransferThreadManager::instance()->restoreTransfers(scHandlerID, table);
+}
+
+QMessageBox* ServerViewTransfers::makeUnfinishedBox(uint64 scHandlerID, QMessageBox::Icon icon, const QString& title,
+                                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                                    QWidget* parent, Qt::WindowFlags flags) {
+    return new UnfinishedBox(scHandlerID, icon, title, text, buttons, parent, flags);
+}
+
+uint64 ServerViewTransfers::unfinishedBoxConnection(const QWidget* box) const {
+    const auto* asked = qobject_cast<const UnfinishedBox*>(box);
+    return asked != nullptr ? asked->getServerConnectionHandlerID() : 0;
 }
 
 bool ServerViewTransfers::restoredTransfersWaiting() const {

@@ -34,6 +34,10 @@ public:
     bool isStoppingTransfers(uint64 scHandlerID) const override;
     int countUnfinishedTransfers(uint64 scHandlerID) const override;
     void restoreTransfers(uint64 scHandlerID) override;
+    QMessageBox* makeUnfinishedBox(uint64 scHandlerID, QMessageBox::Icon icon, const QString& title,
+                                   const QString& text, QMessageBox::StandardButtons buttons, QWidget* parent,
+                                   Qt::WindowFlags flags) override;
+    uint64 unfinishedBoxConnection(const QWidget* box) const override;
     bool restoredTransfersWaiting() const override;
     bool takeTransfer(anyID transferID, TransferInfo* info) override;
     void skipTakenTransfer(anyID transferID, const QString& localPath) override;

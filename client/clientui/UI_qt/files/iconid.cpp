@@ -6,7 +6,7 @@
 
 namespace iconid {
 
-bool parse(const QString& fileName, QString* idText, quint32* id) {
+bool parseIconId(const QString& fileName, QString* idText, quint32* id) {
     const int underscore = fileName.lastIndexOf(QLatin1Char('_'));
     if (underscore < 0) {
         uilog::write(LogLevel_ERROR, QStringLiteral("No CRC found in downloaded icon file"), QString());

@@ -8,6 +8,6 @@ namespace iconid {
 
 // The id in a file name: the decimal number after its last "_", up to its
 // last "."; false (with a log line) without one.
-bool parse(const QString& fileName, QString* idText, quint32* id);
+bool parseIconId(const QString& fileName, QString* idText, quint32* id);
 
 }  // namespace iconid

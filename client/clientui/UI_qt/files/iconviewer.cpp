@@ -214,7 +214,7 @@ void IconViewer::loadLocalIcons() {
 void IconViewer::addLocalIcon(const QString& path) {
     QString idText;
     quint32 id = 0;
-    if (!iconid::parse(QFileInfo(path).fileName(), &idText, &id)) return;
+    if (!iconid::parseIconId(QFileInfo(path).fileName(), &idText, &id)) return;
     auto* item = new QListWidgetItem(QIcon(path), QString(), localIconsListWidget);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     item->setData(IconPathRole, path);
@@ -285,7 +285,7 @@ void IconViewer::onIconAvailable(const QString& serverUniqueIdentifier, quint32,
 void IconViewer::addRemoteIcon(const QString& path) {
     QString idText;
     quint32 id = 0;
-    if (!iconid::parse(QFileInfo(path).fileName(), &idText, &id)) return;
+    if (!iconid::parseIconId(QFileInfo(path).fileName(), &idText, &id)) return;
     const QString key = QStringLiteral("icon_") + idText;
     if (findRemoteItem(key) != nullptr) return;
     auto* item = new QListWidgetItem(QIcon(path), QString(), remoteIconsListWidget);

@@ -496,8 +496,6 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
         QCoreApplication::processEvents();
         // The quit closed a question and went on: it stops the batches.
         if (m_quitting) return;
-        // The quit closed a question and went on: it stops the batches.
-        if (m_quitting) return;
         const QString remoteDir = withSlash(e.fileInfo.path());
         const QString remoteFile = remoteDir + e.fileInfo.fileName();
         QString localDir = withSlash(e.path);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <limits>
 
@@ -298,6 +299,10 @@ void UIFileTransferManager::downloadUrl(const QString& link, bool openFileBrowse
         return;
     }
     QWidget* parent = view->window();
+    // The folder questions below run the event loop, during which the tab
+    // may be closed or its connection end: a download then started on the
+    // connection that is gone (a batch for a dead handler, or a freed view).
+    const QPointer<ServerView> asked(view);
     QString folder;
     if (!setting(QStringLiteral("AskBeforeSave"), false).toBool()) {
         folder = setting(QStringLiteral("DownloadDir"), QString()).toString();
@@ -312,6 +317,9 @@ void UIFileTransferManager::downloadUrl(const QString& link, bool openFileBrowse
         if (SettingsDatabase* db = SettingsDatabase::instance())
             db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("LastManualDownloadDir"), folder);
     }
+    if (asked.isNull() || asked->getServerConnectionHandlerID() != sc || asked->getConnectStatus() == 0) return;
+    view = asked.data();
+    parent = view->window();
     const QString localFile = folder.endsWith(QLatin1Char('/')) ? folder + f.fileName : folder + QLatin1Char('/') + f.fileName;
     const QString localFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     TransferThreadManager* batches = TransferThreadManager::instance();

@@ -238,7 +238,7 @@ PermGroupTab::PermGroupTab(ServerView* serverView, bool serverGroups, QWidget* p
     layout->addWidget(m_splitter);
 }
 
-bool PermGroupTab::isApplying() const {
+bool PermGroupTab::isApplyingTemplate() const {
     return m_page != nullptr && m_page->isApplying();
 }
 

@@ -45,7 +45,7 @@ public:
 
     PermWidget(ServerView* serverView, QWidget* parent);
 
-    virtual bool isApplying() const { return false; }
+    virtual bool isApplyingTemplate() const { return false; }
     virtual void refresh() = 0;
 
     void setSpamProtectionInfo(bool on);
@@ -127,7 +127,7 @@ class PermGroupTab : public PermWidget {
 public:
     PermGroupTab(ServerView* serverView, bool serverGroups, QWidget* parent);
 
-    bool isApplying() const override;
+    bool isApplyingTemplate() const override;
     bool isAdvancedView() const;
 
     PermChunkGroups* groupsBlock() const { return m_groups; }

@@ -644,10 +644,7 @@ bool PermissionsManager::loadCache()
     const bool v2 = isPermissionsIDFormatV2();
     // A rejected file leaves nothing behind: the server's list then comes
     // into empty tables, so no name of the file outlives it.
-    if (!permissionscachefile::decode(bytes, v2, &contents, &error)) {
-        logLine(LogLevel_INFO, QStringLiteral("Permissions cache file not used: %1").arg(error), m_scHandlerID);
-        return false;
-    }
+    if (!permissionscachefile::decode(bytes, v2, &contents, &error)) return false;
     if (contents.key != m_cacheVersion) return false;
     if (contents.host != m_cacheHost || contents.port != m_cachePort) return false;
     if (contents.names.isEmpty() || (v2 && contents.groupEndIDs.isEmpty())) return false;

@@ -95,31 +95,31 @@ QStandardItem* emptyCell(bool enabled)
 }  // namespace
 
 PermissionsTree::PermissionsTree(QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::PermissionsTree>()), m_model(new QStandardItemModel(this))
+    : QWidget(parent), m_model(new QStandardItemModel(this))
 {
     // The form connects the on_<object>_<signal> slots by name.
-    m_ui->setupUi(this);
-    m_ui->filterClearButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_error.png")));
-    m_ui->permissionHelpButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_about.png")));
-    m_ui->skipWarningLabel1->setPixmap(IconManager::getIcon(QStringLiteral("16x16_warning.png")).pixmap(16, 16));
+    setupUi(this);
+    filterClearButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_error.png")));
+    permissionHelpButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_about.png")));
+    skipWarningLabel1->setPixmap(IconManager::getIcon(QStringLiteral("16x16_warning.png")).pixmap(16, 16));
     setSkipWarningVisible(false);
-    m_ui->noPermissionsLabel->hide();
+    noPermissionsLabel->hide();
     m_model->setColumnCount(NUM_COLS);
     m_proxyModel = new PermissionsTreeProxyModel(this);
     m_proxyModel->setSourceModel(m_model);
-    m_ui->permissionsTreeView->setModel(m_proxyModel);
+    permissionsTreeView->setModel(m_proxyModel);
     m_delegate = new PermissionsTreeDelegate(this);
-    m_ui->permissionsTreeView->setItemDelegate(m_delegate);
-    m_ui->permissionsTreeView->header()->setDefaultSectionSize(30);
+    permissionsTreeView->setItemDelegate(m_delegate);
+    permissionsTreeView->header()->setDefaultSectionSize(30);
     // Escape empties the filter and stops there: unhandled, it would reach
     // the permissions window, which closes on Escape.
-    connect(m_ui->filterLineEdit, &EscLineEdit::escapePressed, m_ui->filterLineEdit, &QLineEdit::clear);
-    connect(m_ui->filterLineEdit, &QLineEdit::textChanged, this, &PermissionsTree::onFiltering);
-    connect(m_ui->filterClearButton, &QToolButton::clicked, m_ui->filterLineEdit, &QLineEdit::clear);
-    new FocusShortcut(m_ui->filterLineEdit);
-    connect(m_ui->permissionsTreeView, &PermissionsTreeView::currentPermissionsChanged, this,
+    connect(filterLineEdit, &EscLineEdit::escapePressed, filterLineEdit, &QLineEdit::clear);
+    connect(filterLineEdit, &QLineEdit::textChanged, this, &PermissionsTree::onFiltering);
+    connect(filterClearButton, &QToolButton::clicked, filterLineEdit, &QLineEdit::clear);
+    new FocusShortcut(filterLineEdit);
+    connect(permissionsTreeView, &PermissionsTreeView::currentPermissionsChanged, this,
             &PermissionsTree::onCurrentPermissionsChanged);
-    PermissionsTreeView* view = m_ui->permissionsTreeView;
+    PermissionsTreeView* view = permissionsTreeView;
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, &PermissionsTree::onEditFinished);
@@ -134,8 +134,8 @@ PermissionsTree::PermissionsTree(QWidget* parent)
     connect(help, &QShortcut::activated, this, &PermissionsTree::on_permissionHelpButton_clicked);
     const int index = readMap(kShowDesc).value(kShowDesc, 0).toInt() == 0 ? 0 : 1;
     m_showDescriptions = index == 0;
-    m_ui->descNameComboBox->setCurrentIndex(index);
-    connect(m_ui->descNameComboBox, &QComboBox::currentIndexChanged, this, &PermissionsTree::onSwitchNameDesc);
+    descNameComboBox->setCurrentIndex(index);
+    connect(descNameComboBox, &QComboBox::currentIndexChanged, this, &PermissionsTree::onSwitchNameDesc);
 }
 
 PermissionsTree::~PermissionsTree()
@@ -144,9 +144,9 @@ PermissionsTree::~PermissionsTree()
     // Other entries of the map (the window's "AdvancedView") stay.
     SettingsHash map = readMap(m_settingsKey);
     if (m_model->rowCount() > 0)
-        map.insert(kHeaderState, QString::fromLatin1(m_ui->permissionsTreeView->header()->saveState().toHex()));
-    map.insert(kFilter, m_ui->filterLineEdit->text());
-    map.insert(kGrantedOnly, m_ui->grantedOnlyCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+        map.insert(kHeaderState, QString::fromLatin1(permissionsTreeView->header()->saveState().toHex()));
+    map.insert(kFilter, filterLineEdit->text());
+    map.insert(kGrantedOnly, grantedOnlyCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
     writeMap(m_settingsKey, map);
 }
 
@@ -166,16 +166,16 @@ void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObj
     m_settingsKey = settingsKey;
     m_disabledPermissions = disabledIds;
     if (noEasySwitch) {
-        m_ui->switchToEasyButton->setEnabled(false);
-        m_ui->switchToEasyButton->hide();
+        switchToEasyButton->setEnabled(false);
+        switchToEasyButton->hide();
     } else {
-        m_ui->switchToEasyButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_setup_wizard.png")));
-        connect(m_ui->switchToEasyButton, &QToolButton::clicked, this, &PermissionsTree::switchToEasyPermissions);
+        switchToEasyButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_setup_wizard.png")));
+        connect(switchToEasyButton, &QToolButton::clicked, this, &PermissionsTree::switchToEasyPermissions);
     }
     buildTree();
     const SettingsHash map = readMap(m_settingsKey);
-    m_ui->filterLineEdit->setText(map.value(kFilter).toString());
-    if (map.value(kGrantedOnly).toString() == QLatin1String("true")) m_ui->grantedOnlyCheckBox->click();
+    filterLineEdit->setText(map.value(kFilter).toString());
+    if (map.value(kGrantedOnly).toString() == QLatin1String("true")) grantedOnlyCheckBox->click();
 }
 
 void PermissionsTree::logInfo(const QString& text) const
@@ -185,8 +185,8 @@ void PermissionsTree::logInfo(const QString& text) const
 
 void PermissionsTree::setSkipWarningVisible(bool visible)
 {
-    m_ui->skipWarningLabel1->setVisible(visible);
-    m_ui->skipWarningLabel2->setVisible(visible);
+    skipWarningLabel1->setVisible(visible);
+    skipWarningLabel2->setVisible(visible);
 }
 
 bool PermissionsTree::isGrantID(unsigned int id) const
@@ -263,14 +263,14 @@ void PermissionsTree::buildTree()
         else
             m_model->appendRow(row);
     }
-    QHeaderView* header = m_ui->permissionsTreeView->header();
+    QHeaderView* header = permissionsTreeView->header();
     const QString state = readMap(m_settingsKey).value(kHeaderState).toString();
     if (state.isEmpty() || !header->restoreState(QByteArray::fromHex(state.toLatin1()))) {
         header->resizeSection(ColPermission, 200);
         for (int col = ColValue; col < NUM_COLS; ++col) header->resizeSection(col, 50);
     }
-    m_ui->permissionsTreeView->setColumnHidden(ColNegate, m_noNegate);
-    m_ui->permissionsTreeView->setColumnHidden(ColSkip, m_noSkip);
+    permissionsTreeView->setColumnHidden(ColNegate, m_noNegate);
+    permissionsTreeView->setColumnHidden(ColSkip, m_noSkip);
     setUpHeaderMenu();
     m_busy = false;
 }
@@ -278,8 +278,8 @@ void PermissionsTree::buildTree()
 void PermissionsTree::setCanView(bool canView)
 {
     m_canView = canView;
-    m_ui->topWidget->setVisible(canView);
-    m_ui->noPermissionsLabel->setVisible(!canView);
+    topWidget->setVisible(canView);
+    noPermissionsLabel->setVisible(!canView);
 }
 
 void PermissionsTree::reset(bool canView)
@@ -309,7 +309,7 @@ void PermissionsTree::beginUpdate()
 {
     if (QWidget* p = parentWidget()) p->setCursor(Qt::BusyCursor);
     m_busy = true;
-    PermissionsTreeView* view = m_ui->permissionsTreeView;
+    PermissionsTreeView* view = permissionsTreeView;
     m_scrollPosition = view->verticalScrollBar()->value();
     m_expandedIndexes.clear();
     for (QStandardItem* c : std::as_const(m_categoryItems))
@@ -321,7 +321,7 @@ void PermissionsTree::beginUpdate()
 
 void PermissionsTree::endUpdate()
 {
-    PermissionsTreeView* view = m_ui->permissionsTreeView;
+    PermissionsTreeView* view = permissionsTreeView;
     if (m_proxyModel->grantedOnly()) {
         view->expandAll();
     } else {
@@ -448,20 +448,20 @@ void PermissionsTree::onReceiveGroupPermList(uint64 targetID, uint permissionID,
 void PermissionsTree::onReceiveGroupPermListFinished(uint64 targetID)
 {
     if (m_currentID == nullptr || targetID != *m_currentID) return;
-    if (m_proxyModel->grantedOnly() || !m_ui->filterLineEdit->text().isEmpty()) m_proxyModel->refilter();
+    if (m_proxyModel->grantedOnly() || !filterLineEdit->text().isEmpty()) m_proxyModel->refilter();
     endUpdate();
 }
 
 void PermissionsTree::onFiltering(const QString& text)
 {
     m_proxyModel->setSearchText(text);
-    if (!text.isEmpty() || m_proxyModel->grantedOnly()) m_ui->permissionsTreeView->expandAll();
+    if (!text.isEmpty() || m_proxyModel->grantedOnly()) permissionsTreeView->expandAll();
 }
 
 void PermissionsTree::on_grantedOnlyCheckBox_clicked(bool checked)
 {
     if (m_proxyModel->setGrantedOnly(checked)) m_proxyModel->refilter();
-    if (checked || !m_ui->filterLineEdit->text().isEmpty()) m_ui->permissionsTreeView->expandAll();
+    if (checked || !filterLineEdit->text().isEmpty()) permissionsTreeView->expandAll();
 }
 
 void PermissionsTree::onCurrentPermissionsChanged(const QModelIndex& viewIndex)
@@ -478,7 +478,7 @@ void PermissionsTree::on_permissionHelpButton_clicked()
 {
     if (m_permissionsManager == nullptr) return;
     PermissionsHelpWidget::showPermissionsHelpWidget(m_permissionsManager, this);
-    onCurrentPermissionsChanged(m_ui->permissionsTreeView->currentIndex());
+    onCurrentPermissionsChanged(permissionsTreeView->currentIndex());
 }
 
 void PermissionsTree::onSelectPermission(const QString& name) { onSelectPermission(name, false); }
@@ -487,17 +487,20 @@ void PermissionsTree::onSelectPermission(const QString& name, bool retried)
 {
     if (m_permissionsManager == nullptr) return;
     const unsigned int id = m_permissionsManager->getPermissionIDByName(name);
+    // The row is found by the whole ID: looked up by its low byte alone, a
+    // permission above 255 found another permission's row (or none), and
+    // the help pane's choice selected the wrong permission.
     QStandardItem* row = id != 0 ? m_items.value(id, nullptr) : nullptr;
     if (row == nullptr) return;
     const QModelIndex viewIndex = m_proxyModel->mapFromSource(row->index());
     if (viewIndex.isValid()) {
-        m_ui->permissionsTreeView->setCurrentIndex(viewIndex);
-        m_ui->permissionsTreeView->scrollTo(viewIndex, QAbstractItemView::EnsureVisible);
+        permissionsTreeView->setCurrentIndex(viewIndex);
+        permissionsTreeView->scrollTo(viewIndex, QAbstractItemView::EnsureVisible);
         return;
     }
     if (retried) return;
-    m_ui->filterLineEdit->clear();
-    if (m_ui->grantedOnlyCheckBox->isChecked()) m_ui->grantedOnlyCheckBox->click();
+    filterLineEdit->clear();
+    if (grantedOnlyCheckBox->isChecked()) grantedOnlyCheckBox->click();
     onSelectPermission(name, true);
 }
 

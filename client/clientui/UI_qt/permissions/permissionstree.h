@@ -24,6 +24,8 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "ui_permissionstree.h"
+
 class PermissionValuesDialog;
 class PermissionsManager;
 class PermissionsTreeDelegate;
@@ -32,11 +34,10 @@ class QMenu;
 struct PermGroupValues;
 class PermissionsTreeProxyModel;
 class QStandardItem;
-namespace Ui {
-class PermissionsTree;
-}
 
-class PermissionsTree : public QWidget {
+// The form is a private base (Ui_PermissionsTree): the tree's widgets are
+// its own members; other windows reach them through form().
+class PermissionsTree : public QWidget, private Ui::PermissionsTree {
     Q_OBJECT
 public:
     enum Column { ColPermission = 0, ColValue, ColSkip, ColNegate, ColGrant, NUM_COLS };
@@ -78,7 +79,9 @@ public:
     QStandardItemModel* model() const { return m_model; }
     PermissionsTreeProxyModel* proxyModel() const { return m_proxyModel; }
     PermissionsTreeDelegate* delegate() const { return m_delegate; }
-    Ui::PermissionsTree* form() const { return m_ui.get(); }
+    Ui::PermissionsTree* form() const {
+        return const_cast<Ui::PermissionsTree*>(static_cast<const Ui::PermissionsTree*>(this));
+    }
     // The column-0 item of a permission's row, null when it has none.
     QStandardItem* permissionItem(unsigned int permissionID) const { return m_items.value(permissionID, nullptr); }
     const QList<QStandardItem*>& categoryItems() const { return m_categoryItems; }
@@ -167,7 +170,6 @@ protected:
     // handler id of its connection.
     void logInfo(const QString& text) const;
 
-    std::unique_ptr<Ui::PermissionsTree> m_ui;
     QStandardItemModel* m_model = nullptr;
     PermissionsTreeProxyModel* m_proxyModel = nullptr;
     PermissionsTreeDelegate* m_delegate = nullptr;

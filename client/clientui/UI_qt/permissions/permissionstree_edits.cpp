@@ -59,8 +59,8 @@ void PermissionsTree::createActions()
     connect(m_actions[ActAddGroup], &QAction::triggered, this, &PermissionsTree::onAddGroupAction);
     connect(m_actions[ActRemoveGroup], &QAction::triggered, this, &PermissionsTree::onRemoveGroupAction);
     connect(m_actions[ActEditGroup], &QAction::triggered, this, &PermissionsTree::onEditGroupAction);
-    connect(m_actions[ActExpandAll], &QAction::triggered, m_ui->permissionsTreeView, &QTreeView::expandAll);
-    connect(m_actions[ActCollapseAll], &QAction::triggered, m_ui->permissionsTreeView, &QTreeView::collapseAll);
+    connect(m_actions[ActExpandAll], &QAction::triggered, permissionsTreeView, &QTreeView::expandAll);
+    connect(m_actions[ActCollapseAll], &QAction::triggered, permissionsTreeView, &QTreeView::collapseAll);
     m_contextMenu = new QMenu(this);
     m_headerMenu = new QMenu(this);
     const QString headers[] = {tr("Value"), tr("Skip"), tr("Negate"), tr("Grant")};
@@ -79,7 +79,7 @@ void PermissionsTree::setUpHeaderMenu()
     if (actions.size() != NUM_COLS - 1) uilog::assertion(QStringLiteral("actions.size() == NUM_COLS - 1"));
     for (QAction* a : actions) {
         const int col = a->data().toInt();
-        a->setChecked(!m_ui->permissionsTreeView->isColumnHidden(col));
+        a->setChecked(!permissionsTreeView->isColumnHidden(col));
         const bool absent = (col == ColNegate && m_noNegate) || (col == ColSkip && m_noSkip);
         a->setEnabled(!absent);
         a->setVisible(!absent);
@@ -216,7 +216,7 @@ void PermissionsTree::addPermission(QStandardItem* row)
         m_busy = true;
         showPermissionValues(row, ownValue(kGroupModifyPower), 0, 0);
         if (row->data(ROLE_PERMISSION_NAME).toString() == kIconID) cell->setText(QString());
-        m_ui->permissionsTreeView->edit(m_proxyModel->mapFromSource(cell->index()));
+        permissionsTreeView->edit(m_proxyModel->mapFromSource(cell->index()));
         // m_busy stays set until the editor closes (onEditFinished).
         return;
     }
@@ -239,7 +239,7 @@ void PermissionsTree::addGrantPermission(QStandardItem* row)
     cell->setText(proposed);
     cell->setData(proposed, ROLE_GRANT_TEXT);
     cell->setEditable(true);
-    m_ui->permissionsTreeView->edit(m_proxyModel->mapFromSource(cell->index()));
+    permissionsTreeView->edit(m_proxyModel->mapFromSource(cell->index()));
 }
 
 void PermissionsTree::onEditFinished(QWidget* /*editor*/, QAbstractItemDelegate::EndEditHint hint)
@@ -428,7 +428,7 @@ bool PermissionsTree::prepareContextMenu(const QPoint& viewportPos)
 {
     m_contextItem = nullptr;
     m_contextMenu->clear();
-    const QModelIndex viewIndex = m_ui->permissionsTreeView->indexAt(viewportPos);
+    const QModelIndex viewIndex = permissionsTreeView->indexAt(viewportPos);
     bool permissionRow = false;
     if (viewIndex.isValid()) {
         QStandardItem* item = m_model->itemFromIndex(m_proxyModel->mapToSource(viewIndex));
@@ -469,7 +469,7 @@ void PermissionsTree::onHeaderContextMenuRequested(const QPoint& /*pos*/) { m_he
 void PermissionsTree::onHeaderMenuTriggered(QAction* action)
 {
     if (action == nullptr) return;
-    m_ui->permissionsTreeView->setColumnHidden(action->data().toInt(), !action->isChecked());
+    permissionsTreeView->setColumnHidden(action->data().toInt(), !action->isChecked());
 }
 
 void PermissionsTree::onAddAction()

@@ -32,54 +32,27 @@ SettingsHash readMap(const QString& key) {
 
 }  // namespace
 
-QHash<uint64, PermissionsWidget*>& PermissionsWidget::registry() {
-    static QHash<uint64, PermissionsWidget*> windows;
-    return windows;
-}
+QHash<uint64, PermissionsWidget*> PermissionsWidget::m_widgets;
 
 PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPreselected)
     : ImprovedWidget(nullptr), m_serverView(serverView),
       m_scHandlerID(serverView != nullptr ? serverView->getServerConnectionHandlerID() : 0) {
-    setObjectName(QStringLiteral("PermissionsWidget"));
+    // The form connects on_reloadButton_clicked by name and the button
+    // box's rejected() to close().
+    setupUi(this);
+    // The form's empty placeholder page goes; the tabs are added below.
+    delete widget;
+    permTabWidget->clear();
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_permissions_server_groups.png")));
     setAttribute(Qt::WA_DeleteOnClose);
     // A drag over the window raises it (dragEnterEvent); the drag manager
     // hands drag events only to widgets that accept drops, so without this
     // the window never got one. Drops on the window itself stay refused.
     setAcceptDrops(true);
-    resize(920, 600);
-    QString title = tr("Permissions");
+    QString title = windowTitle();
     const QString serverName = getServerVariableAsQString(m_scHandlerID, kVirtualServerName);
     if (!serverName.isEmpty()) title += QStringLiteral(" - ") + serverName;
     setWindowTitle(title);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    m_tabWidget = new QTabWidget;
-    m_tabWidget->setObjectName(QStringLiteral("permTabWidget"));
-    m_tabWidget->setMovable(true);
-    m_tabWidget->setUsesScrollButtons(false);
-    layout->addWidget(m_tabWidget);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    m_reloadButton = new QPushButton(tr("Reload"));
-    m_reloadButton->setObjectName(QStringLiteral("reloadButton"));
-    m_infoLabel = new QLabel;
-    m_infoLabel->setObjectName(QStringLiteral("permissionInfoLabel"));
-    // The only texts shown are the tabs' own fixed lines.
-    m_infoLabel->setTextFormat(Qt::RichText);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->setObjectName(QStringLiteral("buttonBox"));
-    row->addWidget(m_reloadButton);
-    row->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    row->addWidget(m_infoLabel);
-    row->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    row->addWidget(buttons);
-    row->setStretch(1, 1);
-    row->setStretch(3, 1);
-    layout->addLayout(row);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
-    connect(m_reloadButton, &QPushButton::clicked, this, &PermissionsWidget::on_reloadButton_clicked);
     if (serverView != nullptr)
         connect(serverView, &ServerView::connectionLost, this, &PermissionsWidget::onCloseOnDisconnect);
 
@@ -94,8 +67,8 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
     m_tabs = {m_serverGroupWidget, m_clientWidget, m_channelWidget, m_channelGroupWidget, m_channelClientWidget};
     for (PermWidget* tab : std::as_const(m_tabs)) {
         connect(tab, &PermWidget::enableTab, this, &PermissionsWidget::onEnableTab);
-        const int index = m_tabWidget->addTab(tab, tabIcon(tab), tabText(tab));
-        m_tabWidget->setTabEnabled(index, tabEnabledByPermission(tab));
+        const int index = permTabWidget->addTab(tab, tabIcon(tab), tabText(tab));
+        permTabWidget->setTabEnabled(index, tabEnabledByPermission(tab));
     }
 
     onAdvancedPermissionsChanged();
@@ -111,10 +84,10 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
         tab->onAdvancedPermissionsChanged(startAdvanced);
         for (PermWidget* other : std::as_const(m_tabs))
             if (other != tab) connect(tab, &PermWidget::thisSwitchedNameDesc, other, &PermWidget::otherSwitchedNameDesc);
-        connect(tab, &PermWidget::updateInfo, m_infoLabel, &QLabel::setText);
+        connect(tab, &PermWidget::updateInfo, permissionInfoLabel, &QLabel::setText);
     }
 
-    registry().insert(m_scHandlerID, this);
+    m_widgets.insert(m_scHandlerID, this);
     m_registered = true;
 
     if (!restoreGeometry()) {
@@ -125,7 +98,7 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
 }
 
 PermissionsWidget::~PermissionsWidget() {
-    if (m_registered && registry().value(m_scHandlerID) == this) registry().remove(m_scHandlerID);
+    if (m_registered && m_widgets.value(m_scHandlerID) == this) m_widgets.remove(m_scHandlerID);
     if (m_registered && PermissionsManager::advancedPermissions()) {
         for (PermGroupTab* tab : {static_cast<PermGroupTab*>(m_serverGroupWidget),
                                   static_cast<PermGroupTab*>(m_channelGroupWidget)}) {
@@ -167,9 +140,9 @@ bool PermissionsWidget::tabEnabledByPermission(PermWidget* tab) const {
 }
 
 void PermissionsWidget::insertTab(PermWidget* tab, int position) {
-    if (tab == nullptr || m_tabWidget->indexOf(tab) >= 0) return;
-    const int index = m_tabWidget->insertTab(position, tab, tabIcon(tab), tabText(tab));
-    m_tabWidget->setTabEnabled(index, tabEnabledByPermission(tab));
+    if (tab == nullptr || permTabWidget->indexOf(tab) >= 0) return;
+    const int index = permTabWidget->insertTab(position, tab, tabIcon(tab), tabText(tab));
+    permTabWidget->setTabEnabled(index, tabEnabledByPermission(tab));
 }
 
 void PermissionsWidget::onAdvancedPermissionsChanged() {
@@ -178,14 +151,14 @@ void PermissionsWidget::onAdvancedPermissionsChanged() {
         if (!PermissionsManager::hasInstance(m_scHandlerID)) return;
         // Anchored to the tabs' current positions, which the user may have
         // moved.
-        insertTab(m_clientWidget, m_tabWidget->indexOf(m_serverGroupWidget) + 1);
-        insertTab(m_channelWidget, m_tabWidget->indexOf(m_clientWidget) + 1);
-        insertTab(m_channelClientWidget, m_tabWidget->indexOf(m_channelGroupWidget) + 1);
+        insertTab(m_clientWidget, permTabWidget->indexOf(m_serverGroupWidget) + 1);
+        insertTab(m_channelWidget, permTabWidget->indexOf(m_clientWidget) + 1);
+        insertTab(m_channelClientWidget, permTabWidget->indexOf(m_channelGroupWidget) + 1);
     } else {
         for (PermWidget* tab : {static_cast<PermWidget*>(m_clientWidget), static_cast<PermWidget*>(m_channelWidget),
                                 static_cast<PermWidget*>(m_channelClientWidget)}) {
-            const int index = tab != nullptr ? m_tabWidget->indexOf(tab) : -1;
-            if (index >= 0) m_tabWidget->removeTab(index);
+            const int index = tab != nullptr ? permTabWidget->indexOf(tab) : -1;
+            if (index >= 0) permTabWidget->removeTab(index);
         }
     }
     emit advancedPermissionsChanged(on);
@@ -203,8 +176,8 @@ PermissionsWidget* PermissionsWidget::showPermissionsWidget(ServerView* serverVi
     if (tab == ChannelClientTab && clientDatabaseID != 0 && channelID != 0 && window->m_channelClientWidget != nullptr)
         window->m_channelClientWidget->setClientAndChannel(clientDatabaseID, uid, channelID);
     if (tab >= 0 && tab < window->m_tabs.size()) {
-        const int index = window->m_tabWidget->indexOf(window->m_tabs.at(tab));
-        if (index >= 0) window->m_tabWidget->setCurrentIndex(index);
+        const int index = window->permTabWidget->indexOf(window->m_tabs.at(tab));
+        if (index >= 0) window->permTabWidget->setCurrentIndex(index);
     }
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -214,12 +187,12 @@ PermissionsWidget* PermissionsWidget::showPermissionsWidget(ServerView* serverVi
 }
 
 void PermissionsWidget::on_reloadButton_clicked() {
-    if (auto* tab = qobject_cast<PermWidget*>(m_tabWidget->currentWidget())) tab->refresh();
+    if (auto* tab = qobject_cast<PermWidget*>(permTabWidget->currentWidget())) tab->refresh();
 }
 
 void PermissionsWidget::onEnableTab(QWidget* tab, bool enabled) {
-    const int index = m_tabWidget->indexOf(tab);
-    if (index >= 0) m_tabWidget->setTabEnabled(index, enabled);
+    const int index = permTabWidget->indexOf(tab);
+    if (index >= 0) permTabWidget->setTabEnabled(index, enabled);
 }
 
 void PermissionsWidget::onCloseOnDisconnect() {
@@ -232,7 +205,7 @@ void PermissionsWidget::keyPressEvent(QKeyEvent* event) {
     // arrive, they switch tabs here.
     if (event->modifiers() == Qt::ControlModifier && event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F5) {
         const int position = event->key() - Qt::Key_F1;
-        if (position < m_tabWidget->count()) m_tabWidget->setCurrentIndex(position);
+        if (position < permTabWidget->count()) permTabWidget->setCurrentIndex(position);
         event->accept();
         return;
     }
@@ -249,8 +222,8 @@ void PermissionsWidget::closeEvent(QCloseEvent* event) {
     const QList<QDialog*> dialogs = findChildren<QDialog*>();
     for (const QPointer<QDialog>& dialog : QList<QPointer<QDialog>>(dialogs.cbegin(), dialogs.cend()))
         if (dialog) dialog->close();
-    if (!m_forceClose && ((m_serverGroupWidget != nullptr && m_serverGroupWidget->isApplying()) ||
-                          (m_channelGroupWidget != nullptr && m_channelGroupWidget->isApplying()))) {
+    if (!m_forceClose && ((m_serverGroupWidget != nullptr && m_serverGroupWidget->isApplyingTemplate()) ||
+                          (m_channelGroupWidget != nullptr && m_channelGroupWidget->isApplyingTemplate()))) {
         event->ignore();
         return;
     }

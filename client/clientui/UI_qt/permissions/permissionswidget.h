@@ -10,6 +10,7 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "ui_permissionswidget.h"
 #include "widgets/improvedwidget.h"
 
 class PermChannelClientWidget;
@@ -23,7 +24,7 @@ class QPushButton;
 class QTabWidget;
 class ServerView;
 
-class PermissionsWidget : public ImprovedWidget {
+class PermissionsWidget : public ImprovedWidget, public Ui::PermissionsWidget {
     Q_OBJECT
 public:
     // Show indexes of the tabs (the tab argument of showPermissionsWidget).
@@ -38,11 +39,11 @@ public:
 
     static PermissionsWidget* showPermissionsWidget(ServerView* serverView, int tab, uint64 clientDatabaseID,
                                                     const QString& uid, uint64 channelID);
-    static PermissionsWidget* windowOf(uint64 scHandlerID) { return registry().value(scHandlerID, nullptr); }
+    static PermissionsWidget* windowOf(uint64 scHandlerID) { return m_widgets.value(scHandlerID, nullptr); }
 
-    QTabWidget* tabWidget() const { return m_tabWidget; }
-    QLabel* infoLabel() const { return m_infoLabel; }
-    QPushButton* reloadButton() const { return m_reloadButton; }
+    QTabWidget* tabWidget() const { return permTabWidget; }
+    QLabel* infoLabel() const { return permissionInfoLabel; }
+    QPushButton* reloadButton() const { return Ui::PermissionsWidget::reloadButton; }
     PermServerGroupWidget* serverGroupWidget() const { return m_serverGroupWidget; }
     PermClientWidget* clientWidget() const { return m_clientWidget; }
     PermChannelsWidget* channelWidget() const { return m_channelWidget; }
@@ -67,7 +68,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
-    static QHash<uint64, PermissionsWidget*>& registry();
+    // The open window of each connection, by handler ID.
+    static QHash<uint64, PermissionsWidget*> m_widgets;
     void insertTab(PermWidget* tab, int position);
     bool tabEnabledByPermission(PermWidget* tab) const;
     QString tabText(PermWidget* tab) const;
@@ -77,9 +79,6 @@ private:
     uint64 m_scHandlerID = 0;
     bool m_forceClose = false;
     bool m_registered = false;
-    QTabWidget* m_tabWidget = nullptr;
-    QLabel* m_infoLabel = nullptr;
-    QPushButton* m_reloadButton = nullptr;
     QList<PermWidget*> m_tabs;
     PermServerGroupWidget* m_serverGroupWidget = nullptr;
     PermClientWidget* m_clientWidget = nullptr;

@@ -108,67 +108,20 @@ PermOverviewDialog::PermOverviewDialog(ServerView* serverView, uint64 clientData
     : ImprovedWidget(nullptr), m_serverView(serverView),
       m_scHandlerID(serverView != nullptr ? serverView->getServerConnectionHandlerID() : 0),
       m_clientDatabaseID(clientDatabaseID), m_clientID(clientID) {
-    setObjectName(QStringLiteral("PermOverviewDialog"));
+    // The form connects the on_<object>_<signal> slots by name and the
+    // button box's rejected() to close().
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(tr("Permissions Overview"));
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_permission_overview.png")));
-    resize(650, 500);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    auto* top = new QHBoxLayout;
-    top->setObjectName(QStringLiteral("horizontalLayout_2"));
-    m_label = new QLabel;
-    m_label->setObjectName(QStringLiteral("label"));
-    // The header carries the server's names: plain text only.
-    m_label->setTextFormat(Qt::PlainText);
-    m_filterClearButton = new QToolButton;
-    m_filterClearButton->setObjectName(QStringLiteral("filterClearButton"));
-    m_filterClearButton->setAutoRaise(true);
+    m_label = Ui::PermOverviewDialog::label;
+    m_filterClearButton = Ui::PermOverviewDialog::filterClearButton;
     m_filterClearButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_error.png")));
-    auto* filterLabel = new QLabel(tr("&Filter:"));
-    filterLabel->setObjectName(QStringLiteral("label_2"));
-    auto* filter = new EscLineEdit;
+    auto* filter = Ui::PermOverviewDialog::filterLineEdit;
     m_filterLineEdit = filter;
-    m_filterLineEdit->setObjectName(QStringLiteral("filterLineEdit"));
-    filterLabel->setBuddy(m_filterLineEdit);
-    top->addWidget(m_label, 1);
-    top->addWidget(m_filterClearButton);
-    top->addWidget(filterLabel);
-    top->addWidget(m_filterLineEdit, 1);
-    layout->addLayout(top);
-    m_tree = new QTreeWidget;
-    m_tree->setObjectName(QStringLiteral("treeWidget"));
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setColumnCount(5);
-    m_tree->setHeaderLabels({tr("Permission"), tr("Value"), tr("Skip"), tr("Negated"), tr("Grant")});
-    layout->addWidget(m_tree);
-    auto* bottom = new QHBoxLayout;
-    bottom->setObjectName(QStringLiteral("horizontalLayout"));
-    m_reloadButton = new QPushButton(tr("Reload"));
-    m_reloadButton->setObjectName(QStringLiteral("reloadButton"));
-    m_reloadButton->setAutoDefault(false);
-    m_exportTextButton = new QPushButton(tr("Export as Text"));
-    m_exportTextButton->setObjectName(QStringLiteral("exportTextButton"));
-    m_exportTextButton->setAutoDefault(false);
-    m_descNameComboBox = new QComboBox;
-    m_descNameComboBox->setObjectName(QStringLiteral("descNameComboBox"));
-    m_descNameComboBox->addItems({tr("Show descriptions"), tr("Show names")});
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->setObjectName(QStringLiteral("buttonBox"));
-    bottom->addWidget(m_reloadButton);
-    bottom->addWidget(m_exportTextButton);
-    bottom->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    bottom->addWidget(m_descNameComboBox);
-    bottom->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    bottom->addWidget(buttons);
-    bottom->setStretch(2, 1);
-    bottom->setStretch(4, 1);
-    layout->addLayout(bottom);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
-    connect(m_reloadButton, &QPushButton::clicked, this, &PermOverviewDialog::on_reloadButton_clicked);
-    connect(m_exportTextButton, &QPushButton::clicked, this, &PermOverviewDialog::on_exportTextButton_clicked);
-    connect(m_filterLineEdit, &QLineEdit::textChanged, this, &PermOverviewDialog::on_filterLineEdit_textChanged);
+    m_tree = Ui::PermOverviewDialog::treeWidget;
+    m_reloadButton = Ui::PermOverviewDialog::reloadButton;
+    m_exportTextButton = Ui::PermOverviewDialog::exportTextButton;
+    m_descNameComboBox = Ui::PermOverviewDialog::descNameComboBox;
 
     setHeader(channelID);
     m_tree->setColumnWidth(0, width() / 2);

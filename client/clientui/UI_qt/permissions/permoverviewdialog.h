@@ -14,6 +14,7 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "ui_permoverviewdialog.h"
 #include "widgets/improvedwidget.h"
 
 class PermissionsManager;
@@ -47,7 +48,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class PermOverviewDialog : public ImprovedWidget {
+class PermOverviewDialog : public ImprovedWidget, public Ui::PermOverviewDialog {
     Q_OBJECT
 public:
     enum Role {

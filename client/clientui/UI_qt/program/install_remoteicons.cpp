@@ -32,6 +32,12 @@ public:
     bool isStoppingTransfers(uint64 h) const override { return m_next->isStoppingTransfers(h); }
     int countUnfinishedTransfers(uint64 h) const override { return m_next->countUnfinishedTransfers(h); }
     void restoreTransfers(uint64 h) override { m_next->restoreTransfers(h); }
+    QMessageBox* makeUnfinishedBox(uint64 h, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                   QMessageBox::StandardButtons buttons, QWidget* parent,
+                                   Qt::WindowFlags flags) override {
+        return m_next->makeUnfinishedBox(h, icon, title, text, buttons, parent, flags);
+    }
+    uint64 unfinishedBoxConnection(const QWidget* box) const override { return m_next->unfinishedBoxConnection(box); }
     uint64 recursiveDownloadChannel(uint64 h) const override { return m_next->recursiveDownloadChannel(h); }
     void onRecursiveFileListEntry(uint64 h, uint64 channelID, const QString& path, const QString& name, int type,
                                   uint64 size, uint64 incompleteSize, uint64 datetime) override {
@@ -42,6 +48,9 @@ public:
     }
     bool restoredTransfersWaiting() const override { return m_next->restoredTransfersWaiting(); }
     bool takeTransfer(anyID transferID, TransferInfo* info) override { return m_next->takeTransfer(transferID, info); }
+    void skipTakenTransfer(anyID transferID, const QString& localPath) override {
+        m_next->skipTakenTransfer(transferID, localPath);
+    }
     QWidget* transferViewWindow() const override { return m_next->transferViewWindow(); }
     void onFileExists(anyID transferID, uint64 channelID, const QString& remotePath, quint64 size, uint64 h,
                       const QString& localFolder, QWidget* parent) override {

@@ -570,6 +570,13 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
                     QStringLiteral("<p>") + tabsText("If you click \"No\", you will be asked again after the next login.") +
                     QStringLiteral("</p>");
     question.windowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    // The transfers' own box, which keeps the connection it asks about.
+    const std::shared_ptr<SvFileTransfer> transfers = seams.fileTransfer;
+    question.makeBox = [transfers, id, title = question.title, text = question.text,
+                        flags = question.windowFlags](QWidget* parent) {
+        return transfers->makeUnfinishedBox(id, QMessageBox::Question, title, text,
+                                            QMessageBox::Yes | QMessageBox::No, parent, flags);
+    };
     QPointer<QWidget> box;
     question.shownBox = &box;
     QPointer<UnfinishedTransfersQuestion> answering(pending);
@@ -593,7 +600,11 @@ void ServerViewManager::onUnfinishedFiletransfersDialogFinished(int result) {
     if (result == QMessageBox::Yes) {
         ServerViewSeams& seams = ServerViewSeams::current();
         seams.fillStandIns();
-        seams.fileTransfer->restoreTransfers(answered->getServerConnectionHandlerID());
+        // The connection the box asked about; where the prompts answered
+        // without one, the connection the question was put for.
+        uint64 asked = seams.fileTransfer->unfinishedBoxConnection(answered->box());
+        if (asked == 0) asked = answered->getServerConnectionHandlerID();
+        seams.fileTransfer->restoreTransfers(asked);
     }
     // No keeps the transfers stored: the next login to the server asks again.
     m_unfinishedTransferBoxes.erase(entry);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QTime>
 #include <QTimerEvent>
 
@@ -18,6 +19,7 @@
 #include "chat/offlinemessages/offlinemessagesnew.h"
 #include "foundation/bbcodetext.h"
 #include "foundation/clienthelpers.h"
+#include "foundation/guardedmodal.h"
 #include "foundation/iconmanager.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
@@ -395,7 +397,18 @@ void WhisperHistoryWidget::onInvisibleClientLookupDone(const QString& uid, const
     QListWidgetItem* entry = findItem(uid);
     if (!entry) return;
     entry->setData(ClientIdRole, clientIDs.isEmpty() ? 0 : int(clientIDs.first()));
-    showContextMenu(entry);
+    // The answer runs inside the connection's answer lists. Run there, the
+    // menu's own event loop outlived them when the tab went while it was
+    // open, and the answer returned into freed lists: it opens once the
+    // answer is done, for the entry found again by its identity.
+    QPointer<WhisperHistoryWidget> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, uid] {
+            if (!self) return;
+            if (QListWidgetItem* found = self->findItem(uid)) self->showContextMenu(found);
+        },
+        Qt::QueuedConnection);
 }
 
 QList<QAction*> WhisperHistoryWidget::menuActions(QListWidgetItem* item) {
@@ -408,7 +421,10 @@ QList<QAction*> WhisperHistoryWidget::menuActions(QListWidgetItem* item) {
         m_ban->setEnabled(bantime == -1 || bantime > 0);
     }
     m_mute->setText(contactOf(m_contextUid).automute ? tr("Unmute Client") : tr("Mute Client"));
-    const anyID clientID = m_currentItem ? anyID(m_currentItem->data(ClientIdRole).toInt()) : 0;
+    // The menu is for this entry, also when another was right-clicked while
+    // its identity was looked up.
+    m_currentItem = item;
+    const anyID clientID = anyID(item->data(ClientIdRole).toInt());
     const bool blocked = item->data(BlockedRole).toBool();
     bool visible = false, sameChannel = false;
     if (v && clientID != 0) {
@@ -436,12 +452,14 @@ QList<QAction*> WhisperHistoryWidget::menuActions(QListWidgetItem* item) {
 }
 
 void WhisperHistoryWidget::showContextMenu(QListWidgetItem* item) {
-    QMenu menu;
+    // On the heap, watched: the window may go while the menu runs (its
+    // connection lost), taking the menu along.
+    GuardedModal<QMenu> menu(this);
     for (QAction* action : menuActions(item)) {
         if (action)
-            menu.addAction(action);
+            menu->addAction(action);
         else
-            menu.addSeparator();
+            menu->addSeparator();
     }
     menu.exec(QCursor::pos());
 }

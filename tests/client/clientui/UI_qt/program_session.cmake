@@ -161,3 +161,14 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_lifetimes_tests)
+
+# The layers the program stacks behind the server view's transfer seam
+# pass every transfer call down.
+function(_vmx_add_program_transferseam_test)
+if(TARGET vmx_program)
+  vmx_add_qtest(NAME tst_transferseamlayers
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_transferseamlayers.cpp
+    LIBS vmx_program)
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_program_transferseam_test)

@@ -1,6 +1,7 @@
 #pragma once
 // File transfers and remote icons. Absent: no transfers, no icons.
 
+#include <QMessageBox>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,17 @@ public:
     virtual bool isStoppingTransfers(uint64 /*scHandlerID*/) const { return false; }
     virtual int countUnfinishedTransfers(uint64 /*scHandlerID*/) const { return 0; }
     virtual void restoreTransfers(uint64 /*scHandlerID*/) {}
+    // The box asking whether to resume a server's stored transfers, made
+    // hidden on the heap and deleting itself when closed; it keeps the
+    // connection it asks about. Absent: null (the prompts make a plain box).
+    virtual QMessageBox* makeUnfinishedBox(uint64 /*scHandlerID*/, QMessageBox::Icon /*icon*/,
+                                           const QString& /*title*/, const QString& /*text*/,
+                                           QMessageBox::StandardButtons /*buttons*/, QWidget* /*parent*/,
+                                           Qt::WindowFlags /*flags*/) {
+        return nullptr;
+    }
+    // The connection a box of makeUnfinishedBox asks about; 0 for any other.
+    virtual uint64 unfinishedBoxConnection(const QWidget* /*box*/) const { return 0; }
     // The local file of a server's icon; empty for icon 0 and while the
     // file is missing (its download then starts). The three tags travel with
     // the download and come back with iconAvailable, so a receiver knows its

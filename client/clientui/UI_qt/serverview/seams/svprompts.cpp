@@ -121,7 +121,14 @@ void SvPrompts::show(QWidget* parent, const SvPromptRequest& request)
 
 void SvPrompts::showQuestion(QWidget* parent, const SvPromptRequest& request, std::function<void(int)> answered)
 {
-    QMessageBox* box = makeBox(parent, request);
+    QMessageBox* box = request.makeBox ? request.makeBox(parent) : nullptr;
+    if (box != nullptr) {
+        MessageBoxLinkGuard::guard(box);
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->setProperty("svIndex", 0);
+        if (QAbstractButton* no = box->button(QMessageBox::No)) no->setProperty("svIndex", 1);
+    } else {
+        box = makeBox(parent, request);
+    }
     if (request.windowFlags != Qt::WindowFlags()) box->setWindowFlags(request.windowFlags);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 struct SvPromptRequest {
@@ -52,6 +53,10 @@ struct SvPromptRequest {
     // showQuestion: given, it is set to the box shown, so that the caller can
     // bring the open box up again (it stays null where no box is shown).
     QPointer<QWidget>* shownBox = nullptr;
+    // showQuestion: given, makes the box (a message box class of the
+    // asking subsystem, with standard buttons) in place of the prompts' own;
+    // its Yes button answers 0, No 1.
+    std::function<QMessageBox*(QWidget* parent)> makeBox;
 
     // How the question looks. A message box shows the kind's icon; a plain
     // dialog shows the text and the buttons only; the message dialog is the

@@ -297,6 +297,7 @@ private slots:
     void fileLinksThatAreRefused_data();
     void fileLinksThatAreRefused();
     void fileLinkEdgeCases();
+    void fileLinkWhoseTabGoesWhileAskedStartsNothing();
     void fifoSourcesAreNeverOpened_data();
     void fifoSourcesAreNeverOpened();
     void dataConnectionCutEndsWithAnError_data();
@@ -1593,6 +1594,59 @@ void TestFileTransferLive::overwriteSavedBeforeTheFirstByte() {
     QCOMPARE(readAll(local), QByteArray::fromStdString(content));
     QVERIFY(!QFileInfo::exists(partialFile));
     QCOMPARE(m_questions.size(), 1);
+}
+
+// A file link clicked while downloads ask for their folder: the tab it was
+// clicked in (a second connection to the same server, current then) is
+// closed while the folder chooser is open. Nothing starts: no batch for the
+// connection that is gone, and no broken-invariant line about it.
+void TestFileTransferLive::fileLinkWhoseTabGoesWhileAskedStartsNothing() {
+    m_store->makeFolder(kParent, "/docs", 1700000000);
+    m_store->put(kParent, "/docs/gone.bin", pattern(1000, 41), 1700000000);
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_lv->server->port();
+    info.nickname = QStringLiteral("Second Tab");
+    QPointer<ServerView> second = new ServerView(nullptr, nullptr, info);
+    QTRY_VERIFY_WITH_TIMEOUT(second && second->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, kLiveWaitMs);
+    QCOMPARE(second->getServerUniqueIdentifier(), m_lv->view->getServerUniqueIdentifier());
+    UIFileTransferManager::setCurrentViewLookup([&second] { return second.data(); });
+    struct ClosingChooser : FileBrowserPrompts {
+        QPointer<ServerView>* tab = nullptr;
+        QString folder;
+        mutable int shown = 0;
+        QString getExistingDirectory(QWidget*, const QString&, const QString&) const override {
+            ++shown;
+            delete tab->data();
+            return folder;
+        }
+    } chooser;
+    chooser.tab = &second;
+    chooser.folder = m_downloads->path();
+    FileBrowserPrompts::setCurrent(&chooser);
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("AskBeforeSave"), true);
+    QStringList logged;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { logged << text; });
+    auto restore = qScopeGuard([&] {
+        uilog::setObserverForTesting({});
+        db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("AskBeforeSave"), false);
+        FileBrowserPrompts::setCurrent(nullptr);
+        UIFileTransferManager::setCurrentViewLookup({});
+        delete second.data();
+    });
+    const QString uid = m_lv->view->getServerUniqueIdentifier();
+    const qsizetype batches = TransferThreadManager::instance()->getTransferThreads().size();
+    UIFileTransferManager::instance()->downloadUrl(
+        filelinks::makeLink(QStringLiteral("127.0.0.1"), 1, uid, kParent, QStringLiteral("/docs"),
+                            QStringLiteral("gone.bin"), false, 1000, 0),
+        false);
+    QCOMPARE(chooser.shown, 1);
+    QVERIFY(second.isNull());
+    QCOMPARE(TransferThreadManager::instance()->getTransferThreads().size(), batches);
+    QVERIFY(newBatch() == nullptr);
+    const QString lines = logged.join(QLatin1Char('\n'));
+    QVERIFY2(!lines.contains(QStringLiteral("Assertion \"")), qPrintable(lines));
 }
 
 // The link's other uses: shown in the browser (a file link lists its folder,

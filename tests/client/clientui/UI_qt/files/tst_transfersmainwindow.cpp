@@ -59,6 +59,7 @@
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
 #include "files/uifiletransfer.h"
+#include "files/unfinishedbox.h"
 #include "files/unfinishedtransfer.h"
 #include "foundation/filehelpers.h"
 #include "foundation/uilog.h"
@@ -393,6 +394,12 @@ void TestTransfersMainWindow::openResumeQuestionComesToTheFront() {
     QTRY_COMPARE_WITH_TIMEOUT(resumeQuestions().size(), 1, kWaitMs);
     QPointer<QMessageBox> box = resumeQuestions().first();
     QCOMPARE(box->windowTitle(), QStringLiteral("Found 1 unfinished filetransfer(s)"));
+    // The transfers' own box, for the connection of the login that asked.
+    auto* own = qobject_cast<UnfinishedBox*>(box.data());
+    QVERIFY(own != nullptr);
+    QCOMPARE(own->getServerConnectionHandlerID(), logins.last()->getServerConnectionHandlerID());
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(box->windowType(), Qt::Dialog);
     QVERIFY(box->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
     QCOMPARE(box->parentWidget(), static_cast<QWidget*>(m_session.tabs()));
@@ -412,9 +419,7 @@ void TestTransfersMainWindow::openResumeQuestionComesToTheFront() {
     QCOMPARE(resumeQuestions().first(), box.data());
     QCOMPARE(m_prompts->titles.size(), asked + 1);
 
-    QPushButton* no = nullptr;
-    for (QAbstractButton* b : box->buttons())
-        if (b->text() == QStringLiteral("No")) no = qobject_cast<QPushButton*>(b);
+    QAbstractButton* no = box->button(QMessageBox::No);
     QVERIFY(no != nullptr);
     no->click();
     QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), kWaitMs);

@@ -423,14 +423,14 @@ void TestPermAdvancedMainWindow::closeRefusedWhileApplying() {
     QVERIFY(window);
     QVERIFY(emptyGroupOnPage(window, QStringLiteral("Being applied")) != 0);
     QVERIFY(applyHeld(window));
-    QVERIFY(window->serverGroupWidget()->isApplying());
+    QVERIFY(window->serverGroupWidget()->isApplyingTemplate());
     QVERIFY(!window->close());
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(PermissionsWidget::windowOf(m_alice->getServerConnectionHandlerID()), window.data());
 
     QVERIFY(m_session.server->releaseHeldAnswer());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->serverGroupWidget()->isApplying(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->serverGroupWidget()->isApplyingTemplate(), kWaitMs);
     QVERIFY(window->close());
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
     QVERIFY(PermissionsWidget::windowOf(m_alice->getServerConnectionHandlerID()) == nullptr);
@@ -443,7 +443,7 @@ void TestPermAdvancedMainWindow::connectionLossClosesWhileApplying() {
     QVERIFY(window);
     QVERIFY(emptyGroupOnPage(window, QStringLiteral("Applied at the end")) != 0);
     QVERIFY(applyHeld(window));
-    QVERIFY(window->serverGroupWidget()->isApplying());
+    QVERIFY(window->serverGroupWidget()->isApplyingTemplate());
     m_alice->onDisconnectRequest(false);
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
 

@@ -4,10 +4,17 @@
 // connection leaves no mark that closes the tab at its next ordinary
 // disconnect, and a new connection drops a mark left from before; the tool
 // bar keeps its one volume slider across tab changes, and a step made just
-// before a change is stored.
+// before a change is stored. Stored unfinished transfers are asked about
+// in the transfers' own box, which keeps the connection it asked for: its
+// Yes restores them there, whichever tab is current by then.
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
@@ -21,6 +28,10 @@
 #include "chat/chattab.h"
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
+#include "files/transferthread.h"
+#include "files/transferthreadmanager.h"
+#include "files/unfinishedbox.h"
+#include "files/unfinishedtransfer.h"
 #include "shell/seams/mainwindowseams.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
@@ -65,6 +76,7 @@ private slots:
     void disconnectHotkeyOnAnIdleTabLeavesNoCloseMark();
     void newConnectionDropsAnOldCloseMark();
     void volumeSliderIsKeptAcrossTabChanges();
+    void storedTransfersAreRestoredOnTheConnectionAsked();
 
 private:
     servertabs::ServerViewManager* tabs() const {
@@ -248,6 +260,80 @@ void TstProgramTabs::volumeSliderIsKeptAcrossTabChanges() {
     QVERIFY2(slider, "the tab change replaced the slider");
     QCOMPARE(m_window->findChildren<MasterVolumeWidget*>().size(), 1);
     QCOMPARE(slider->slider()->value(), before + 2);
+}
+
+// The boxes open on the program's desktop that ask about stored transfers.
+static QList<QMessageBox*> storedTransferBoxes() {
+    QList<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box != nullptr && box->isVisible() && box->windowTitle().contains(QStringLiteral("unfinished filetransfer")))
+            out << box;
+    return out;
+}
+
+// A login to a server with a stored upload asks in the transfers' own box,
+// made on the heap and not blocking, for that login's connection. The user
+// goes back to another tab of the same server before answering: Yes
+// restores the upload on the connection the box asked about, not on the
+// current tab's.
+void TstProgramTabs::storedTransfersAreRestoredOnTheConnectionAsked() {
+    ServerView* first = tabs()->getCurrentServerView();
+    QVERIFY(first != nullptr);
+    if (first->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED) first = connectTab(QStringLiteral("Stays Current"));
+    QVERIFY(first != nullptr);
+    QPointer<ServerView> current(first);
+    const QString key = TransferThreadManager::serverKeyOf(first->getServerConnectionHandlerID());
+    QVERIFY(!key.isEmpty());
+
+    QTemporaryDir local;
+    QVERIFY(local.isValid());
+    const QString upload = local.filePath(QStringLiteral("kept.bin"));
+    {
+        QFile f(upload);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(QByteArray(4096, 'k')) == 4096);
+    }
+    UnfinishedTransfer stored;
+    stored.channelID = kLobby;
+    stored.source = upload;
+    stored.targetFolder = QStringLiteral("/");
+    stored.upload = true;
+    UnfinishedTransferTable table;
+    table.add(key, {stored});
+    const QString file = unfinishedTransfersFilePath();
+    QVERIFY(table.writeFile(file));
+    auto removeFile = qScopeGuard([&] { QFile::remove(file); });
+    const QList<TransferThread*> before = TransferThreadManager::instance()->getTransferThreads();
+
+    QPointer<ServerView> asked = programsession::connectFreeTab(m_window, tabs(), m_server->port(),
+                                                                QStringLiteral("Gets Asked"));
+    QVERIFY(asked);
+    QVERIFY(asked != current);
+    QTRY_COMPARE_WITH_TIMEOUT(storedTransferBoxes().size(), 1, 30000);
+    QPointer<QMessageBox> box = storedTransferBoxes().first();
+    auto* own = qobject_cast<UnfinishedBox*>(box.data());
+    QVERIFY2(own != nullptr, "the question is not the transfers' own box");
+    QCOMPARE(own->getServerConnectionHandlerID(), asked->getServerConnectionHandlerID());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Found 1 unfinished filetransfer(s)"));
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QCOMPARE(box->parentWidget(), static_cast<QWidget*>(tabs()));
+
+    tabs()->setCurrentWidget(current);
+    QCOMPARE(tabs()->getCurrentServerView(), current.data());
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    QVERIFY(yes != nullptr);
+    yes->click();
+    QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 30000);
+    TransferThread* restored = nullptr;
+    for (TransferThread* batch : TransferThreadManager::instance()->getTransferThreads())
+        if (!before.contains(batch)) restored = batch;
+    QVERIFY(restored != nullptr);
+    QCOMPARE(restored->scHandlerID(), asked->getServerConnectionHandlerID());
+    QVERIFY(!QFile::exists(file));
+    disconnectAndWait(asked);
 }
 
 int main(int argc, char** argv) {

@@ -84,6 +84,7 @@ private slots:
     void clearDuringTheFade();
     void menuByState();
     void lookupOfAWhispererOutOfView();
+    void lookedUpMenuRunsOutsideTheAnswer();
     void allowAndBlock();
     void actionsReachTheServer();
 
@@ -204,6 +205,8 @@ void TstWhisperHistory::cleanupTestCase() {
 void TstWhisperHistory::init() {
     window()->whisperHistoryListWidget->clear();
     window()->m_fadingItems.clear();
+    // Cleared as the window's own Clear does.
+    window()->m_currentItem = nullptr;
     m_contacts->byUid.clear();
     m_contacts->names.clear();
     m_log.clear();
@@ -438,6 +441,33 @@ void TstWhisperHistory::lookupOfAWhispererOutOfView() {
     QCOMPARE(w->m_lookups.size(), 1);
     QCOMPARE(w->m_lookups.first()->uid(), QStringLiteral("gone="));
     QCOMPARE(w->m_lookups.first()->parent(), w);
+}
+
+// The answer to a whisperer's lookup arrives inside the connection's answer
+// lists; the menu it opens runs its own event loop, in which the tab (and
+// with it those lists) may go. So the menu opens after the answer has been
+// handled, never inside it.
+void TstWhisperHistory::lookedUpMenuRunsOutsideTheAnswer() {
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(0, 1, QStringLiteral("later="), QStringLiteral("Later"));
+    bool inAnswer = false;
+    int menusInAnswer = 0;
+    int menus = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++menus;
+            if (inAnswer) ++menusInAnswer;
+            menu->close();
+        }
+    });
+    closer.start();
+    inAnswer = true;
+    w->onInvisibleClientLookupDone(QStringLiteral("later="), ClientsList{});
+    inAnswer = false;
+    QTRY_COMPARE_WITH_TIMEOUT(menus, 1, 20000);
+    QCOMPARE(menusInAnswer, 0);
 }
 
 void TstWhisperHistory::menuByState() {
