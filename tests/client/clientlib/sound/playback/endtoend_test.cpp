@@ -55,6 +55,10 @@ TEST(PlaybackEndToEnd, ThreeSendersOnTwoConnectionsAreSummedOnOneDevice) {
     EXPECT_EQ(manager.registerDevice(&refusedPlayback, &refusedDecodes, b, "pulse", "dev", true), 0x908u);
     EXPECT_EQ(refusedPlayback, nullptr);
     EXPECT_EQ(refusedDecodes, nullptr);
+    // The refusal is reported as the broken expectation it is, but at ERROR:
+    // a second open must not end the process.
+    EXPECT_EQ(log.countAt("Assertion \"false\"", 1, "PlaybackMgr"), 1);
+    EXPECT_EQ(log.countLevel(0), 0);
     EXPECT_EQ(manager.deviceMixerCount(), 1u);
 
     constexpr int kFrames = 40;
