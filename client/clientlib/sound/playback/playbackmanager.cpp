@@ -167,8 +167,14 @@ void PlaybackManager::changeDefaultDevice(const std::string& mode, const std::st
         PlaybackItem* item = entry.second;
         if (item->m_DeviceModeAndName.m_Mode != mode || !item->m_IsDefaultDevice) continue;
         if (!oldDeviceId.empty()) {
-            PB_ASSERT_TEXT(oldDeviceId == item->m_DeviceModeAndName.m_DeviceName,
-                           "oldDeviceName == it->second->m_DeviceModeAndName.m_DeviceName", kWord);
+            // At ERROR: two connections that opened the default device on
+            // either side of a change the backend had not yet announced sit on
+            // different devices here, and a CRITICAL line would end the
+            // process on that ordinary device event. Both follow the change.
+            if (oldDeviceId != item->m_DeviceModeAndName.m_DeviceName) {
+                pbsvc::check("oldDeviceName == it->second->m_DeviceModeAndName.m_DeviceName", kWord, __FILE__,
+                             __LINE__);
+            }
         } else {
             oldDeviceId = item->m_DeviceModeAndName.m_DeviceName;
         }
