@@ -84,6 +84,8 @@ bool textToUInt64(const std::string& text, uint64_t& out) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     if (i < text.size() && text[i] == '+') ++i;
+    // A minus is no number here: the stream reader would wrap "-5" into a
+    // counter near 2^64, an identity of a different level than the text says.
     const size_t first = i;
     uint64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {

@@ -147,7 +147,11 @@ bool GenericPlayback::addSender(PlaybackConnection* handler, uint64_t handlerId,
     if (!handler || !decoder) return false;
     const uint16_t clientId = static_cast<uint16_t>(senderKey < 0 ? -senderKey : senderKey);
     const bool whisper = senderKey < 0;
-    // Asked before any playback lock is taken.
+    // Asked before any playback lock is taken, and the talk report below is
+    // queued until the main lock is released: both take the handler's model
+    // lock, and the handler holds that lock while it calls into the playback
+    // (the server's dimming value at login), so a voice packet's thread here
+    // and the login's thread there would each wait for the other's lock.
     float position[3] = {0.0f, 0.0f, 0.0f};
     handler->getInfos3D(position, clientId);
 

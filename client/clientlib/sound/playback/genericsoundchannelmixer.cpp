@@ -54,6 +54,9 @@ bool GenericSoundChannelMixer::addChannel(GenericSoundChannel* channel) {
 bool GenericSoundChannelMixer::removeChannel(GenericSoundChannel* channel) {
     PB_ASSERT(channel->p_Parent == 0 || channel->p_Parent == this, kChannelWord);
     const bool removed = m_Children.erase(channel) > 0;
+    // A channel that hangs in another mixer keeps its parent: clearing it
+    // would leave that mixer with a child that no longer knows it, and the
+    // child's next activity change would not reach it.
     if (removed || channel->p_Parent == this) channel->p_Parent = nullptr;
     if (m_AutoActive) {
         const bool before = m_Active;

@@ -99,11 +99,14 @@ PlaybackManager::DeviceMixerInfo& PlaybackManager::mixerFor(const DeviceModeAndN
 void PlaybackManager::dropEmptyMixer(const DeviceModeAndName& device) {
     auto it = m_DeviceMixer.find(device);
     if (it == m_DeviceMixer.end() || it->second->m_Mixer.hasChannels()) return;
-    // The running mix removes it when it ends. Not logged as a broken
-    // invariant: a connection that closes while the device's audio thread
-    // is mixing lands here as a matter of course, and an assertion line
+    // The running mix removes it when it ends. Reported at ERROR, not as a
+    // CRITICAL assertion: a connection that closes while the device's audio
+    // thread is mixing lands here as a matter of course, and a CRITICAL line
     // would end the process on an ordinary disconnect.
-    if (it->second->m_Busy) return;
+    if (it->second->m_Busy) {
+        pbsvc::check("!i2->second->m_Busy", kWord, __FILE__, __LINE__);
+        return;
+    }
     m_DeviceMixer.erase(it);
 }
 
@@ -115,8 +118,9 @@ uint32_t PlaybackManager::registerDevice(PlaybackBase** playback, DecodeManager*
     if (decodeManager) *decodeManager = nullptr;
     if (!m_Playback || !connection) return could_not_open_playback_device;
     if (m_PlaybackItems.count(connection.get())) {
-        // Refused without ending the process: a second open is a caller's mistake, not a broken invariant here.
-        pbsvc::log("registerDevice: connection already has a playback device", pbsvc::ERROR, kWord, 0);
+        // Refused without ending the process: a second open is a caller's
+        // mistake, so the assertion's line is written at ERROR.
+        pbsvc::check("false", kWord, __FILE__, __LINE__);
         return handler_has_device;
     }
     if (m_Playback->registerDevice(connection) != ok) return could_not_open_playback_device;
@@ -163,8 +167,14 @@ void PlaybackManager::changeDefaultDevice(const std::string& mode, const std::st
         PlaybackItem* item = entry.second;
         if (item->m_DeviceModeAndName.m_Mode != mode || !item->m_IsDefaultDevice) continue;
         if (!oldDeviceId.empty()) {
-            PB_ASSERT_TEXT(oldDeviceId == item->m_DeviceModeAndName.m_DeviceName,
-                           "oldDeviceName == it->second->m_DeviceModeAndName.m_DeviceName", kWord);
+            // At ERROR: two connections that opened the default device on
+            // either side of a change the backend had not yet announced sit on
+            // different devices here, and a CRITICAL line would end the
+            // process on that ordinary device event. Both follow the change.
+            if (oldDeviceId != item->m_DeviceModeAndName.m_DeviceName) {
+                pbsvc::check("oldDeviceName == it->second->m_DeviceModeAndName.m_DeviceName", kWord, __FILE__,
+                             __LINE__);
+            }
         } else {
             oldDeviceId = item->m_DeviceModeAndName.m_DeviceName;
         }

@@ -15,6 +15,10 @@ void assertion(const char* expression, const char* channel, const char* file, in
     vmxReportAssertion(expression, file, line, channel, "");
 }
 
+void check(const char* expression, const char* channel, const char* file, int line) {
+    logMessage(buildAssertionMessage(expression, file, line, ""), LogLevel_ERROR, channel ? channel : "", 0);
+}
+
 uint64_t now() { return CustomTime::now(); }
 
 void sleepMs(uint32_t ms) { ::sleepMs(ms); }

@@ -8,6 +8,9 @@ enum Level : int { CRITICAL = 0, ERROR = 1, WARNING = 2, DEBUG = 3, INFO = 4, DE
 
 void log(const std::string& message, int level, const std::string& channel, uint64_t handlerId);
 void assertion(const char* expression, const char* channel, const char* file, int line);
+// The assertion's line at ERROR, for an expectation that callers or timing
+// outside the playback can break: a CRITICAL line would end the process.
+void check(const char* expression, const char* channel, const char* file, int line);
 uint64_t now();
 void sleepMs(uint32_t ms);
 void raisePriorityAboveNormal();

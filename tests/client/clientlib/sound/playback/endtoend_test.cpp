@@ -55,6 +55,10 @@ TEST(PlaybackEndToEnd, ThreeSendersOnTwoConnectionsAreSummedOnOneDevice) {
     EXPECT_EQ(manager.registerDevice(&refusedPlayback, &refusedDecodes, b, "pulse", "dev", true), 0x908u);
     EXPECT_EQ(refusedPlayback, nullptr);
     EXPECT_EQ(refusedDecodes, nullptr);
+    // The refusal is reported as the broken expectation it is, but at ERROR:
+    // a second open must not end the process.
+    EXPECT_EQ(log.countAt("Assertion \"false\"", 1, "PlaybackMgr"), 1);
+    EXPECT_EQ(log.countLevel(0), 0);
     EXPECT_EQ(manager.deviceMixerCount(), 1u);
 
     constexpr int kFrames = 40;
@@ -317,3 +321,29 @@ TEST(PlaybackManagerRegistry, HandlerIsCalledWithoutManagerLocksHeld) {
 }
 
 }  // namespace
+
+// Two connections that opened their mode's default device on either side of a
+// default change the backend had not announced yet: the announcement finds
+// them on different devices. Both follow it, and the mismatch is reported at
+// ERROR: a CRITICAL line would end the process on an ordinary device event.
+TEST(PlaybackManagerRegistry, DefaultChangeFindingUsersOnDifferentDevicesMovesBoth) {
+    LogCapture log;
+    PlaybackManager manager(PlaybackHooks{}, false);
+    auto a = std::make_shared<FakeHandler>(1), b = std::make_shared<FakeHandler>(2);
+    PlaybackBase* p;
+    DecodeManager* d;
+    ASSERT_EQ(manager.registerDevice(&p, &d, a, "pulse", "old", true), 0u);
+    ASSERT_EQ(manager.registerDevice(&p, &d, b, "pulse", "new", true), 0u);
+    std::string previous;
+    manager.changeDefaultDevice("pulse", "newer", previous);
+    std::string mode, id;
+    manager.getCurrentDevice(a.get(), mode, id);
+    EXPECT_EQ(id, "newer");
+    manager.getCurrentDevice(b.get(), mode, id);
+    EXPECT_EQ(id, "newer");
+    EXPECT_EQ(manager.deviceMixerCount(), 1u);
+    EXPECT_EQ(log.countAt("oldDeviceName == it->second->m_DeviceModeAndName.m_DeviceName", 1, "PlaybackMgr"), 1);
+    EXPECT_EQ(log.countLevel(0), 0);
+    manager.unregisterDevice(a.get(), nullptr, nullptr);
+    manager.unregisterDevice(b.get(), nullptr, nullptr);
+}

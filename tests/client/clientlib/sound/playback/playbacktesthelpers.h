@@ -39,6 +39,14 @@ public:
             if (l.msg.find(part) != std::string::npos) ++n;
         return n;
     }
+    // Lines holding the text at exactly this level and channel word.
+    int countAt(const std::string& part, int level, const std::string& channel) {
+        std::lock_guard<std::mutex> g(m_Lock);
+        int n = 0;
+        for (auto& l : m_Lines)
+            if (l.level == level && l.channel == channel && l.msg.find(part) != std::string::npos) ++n;
+        return n;
+    }
     int countLevel(int level) {
         std::lock_guard<std::mutex> g(m_Lock);
         int n = 0;
