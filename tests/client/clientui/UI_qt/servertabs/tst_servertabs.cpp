@@ -763,10 +763,12 @@ void TestServerTabs::awayAndMuteForAll() {
         QVERIFY(QTest::qWaitFor([&] { return f.lastValue(i, "clientupdate", "client_away") == "1"; }, kWaitMs));
         QCOMPARE(f.lastValue(i, "clientupdate", "client_away_message"), std::optional<std::string>("brb & back"));
     }
-    // The empty first tab is never away: it is left out by its ID.
+    // The empty first tab is set away as well: the library keeps a
+    // disconnected tab's own variables, so every view answers away, with or
+    // without the empty one.
     const uint64 empty = qobject_cast<ServerView*>(tabs.widget(0))->getServerConnectionHandlerID();
     QTRY_VERIFY_WITH_TIMEOUT(tabs.areAllViewsAway(empty), kWaitMs);
-    QVERIFY(!tabs.areAllViewsAway(0));
+    QVERIFY(tabs.areAllViewsAway(0));
     // A view back from away resets the common status.
     views.at(1)->setAway(false, QString());
     QCOMPARE(tabs.getAwayStatus(), 0);
