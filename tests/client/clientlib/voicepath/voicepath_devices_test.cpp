@@ -150,23 +150,31 @@ TEST(CaptureDevices, ActivatingWithEchoCancellingOffEndsAnEchoPairing) {
     EXPECT_EQ(hardware, 1);
 }
 
-// An unplugged capture device takes its connection's capture with it: the
-// capture cannot be switched on again while the device is gone (it used to
-// report success and input hardware on, with nothing to capture from), and
-// it comes back by itself when the device does.
+// An unplugged capture device takes its connection's capture with it: a
+// talk running at the unplug ends (it used to stay "talking" until the
+// device came back, as no period arrived to end it), the capture cannot be
+// switched on again while the device is gone (it used to report success and
+// input hardware on, with nothing to capture from), and it comes back by
+// itself when the device does.
 TEST(CaptureDevices, AnUnpluggedCaptureDeviceCannotBeActivatedUntilItIsBack) {
     EventRecorder rec;
     SoundedConnection conn(rec);
     // "cap" is the device the file backend lists, so its return is seen too.
     ASSERT_EQ(conn.handler->openCaptureDevice("file", "cap"), 0u);
-    const auto inputHardware = [&] {
+    const auto ownVariable = [&](int variable) {
         int32_t value = -1;
-        conn.handler->getClientSelfVariableAsInt(client_input_hardware, value);
+        conn.handler->getClientSelfVariableAsInt(variable, value);
         return value;
     };
+    const auto inputHardware = [&] { return ownVariable(client_input_hardware); };
     ASSERT_EQ(inputHardware(), 1);
+    // Every period talks: no voice activation, and sending allowed without a server.
+    ASSERT_EQ(conn.handler->setPreProcessorConfigValue("vad", "false"), 0u);
+    conn.handler->setLocalTestMode(true);
+    ASSERT_TRUE(waitUntil([&] { return ownVariable(client_flag_talking) == 1; })) << "no talk started";
     SoundDeviceManager* devices = conn.sound.soundDeviceManager();
     devices->onDeviceEvent("file", 4, "cap", 2);
+    EXPECT_EQ(ownVariable(client_flag_talking), 0) << "the talk running at the unplug did not end";
     EXPECT_EQ(inputHardware(), 0);
     EXPECT_EQ(conn.handler->activateCaptureDevice(), ERROR_could_not_open_capture_device);
     EXPECT_EQ(inputHardware(), 0) << "input hardware claimed with no device behind it";
