@@ -241,9 +241,16 @@ public:
     SoundConnection findConnectionOfDevice(const std::string& modeName, const std::string& deviceId) override {
         return handlerOf(m_manager.isDeviceInUse(modeName, deviceId));
     }
-    void getConnectionOfDevice(const std::string& modeName, const std::string& deviceId,
-                               SoundConnection& connection) override {
-        connection = handlerOf(m_manager.getDeviceCapturer(modeName, deviceId));
+    void deviceLost(const std::string& modeName, const std::string& deviceId, SoundConnection& connection) override {
+        CaptureConnection* lost = nullptr;
+        m_manager.deviceLost(modeName, deviceId, lost);
+        connection = handlerOf(lost);
+    }
+    void deviceRestored(const std::string& modeName, const std::string& deviceId,
+                        SoundConnection& connection) override {
+        CaptureConnection* restored = nullptr;
+        m_manager.deviceRestored(modeName, deviceId, restored);
+        connection = handlerOf(restored);
     }
     void getConnections(std::list<SoundConnection>& connections) override {
         connections.clear();

@@ -467,6 +467,10 @@ CaptureConnection* CaptureManager::getDeviceCapturer(const std::string& mode, co
 }
 
 bool CaptureManager::isEchoCanceling(CaptureConnection* connection) {
+    // Under the manager lock, not the device lock alone: items are added to and
+    // erased from the connection map under the manager lock only, so a reader
+    // holding just the device lock could walk the map while a registration
+    // rebalances it, or use an item that an unregistration is destroying.
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     auto it = m_ServerHandlerDeviceList.find(connection);
     if (it == m_ServerHandlerDeviceList.end() || !it->second->m_Preprocessor) return false;

@@ -16,6 +16,9 @@ public:
 
     // One frame of getPeriodSamples() x getChannels() samples; null ends the
     // transmission. The Speex encoder overwrites the caller's buffer.
+    // The state reset after the end-of-transmission frame takes the encoder's
+    // lock too: setQuality runs on a network thread and changes the same codec
+    // state, and a reset racing it could leave that state half written.
     virtual void encode(int16_t* frame) = 0;
     virtual void setQuality(uint32_t quality) = 0;
     virtual bool isVoiceCodec() const = 0;

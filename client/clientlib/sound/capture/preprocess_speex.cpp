@@ -335,8 +335,9 @@ void PreProcessSpeex::sendPeriod(const int16_t* period) {
         }
         return;
     }
-    // The Speex encoder writes its output over the PCM it is given, so the
-    // period (which may be a held copy or the capture stage's block) is copied.
+    // The Speex encoder writes its output over the PCM it is given; it gets
+    // the frame buffer, so the period itself (the work copy, a held copy or
+    // the conversion buffer) keeps the samples the hook and the pre-roll saw.
     std::memcpy(m_FrameBuffer.data(), period, static_cast<size_t>(m_OutPeriodSamples) * ech * sizeof(int16_t));
     m_Encoder->encode(m_FrameBuffer.data());
 }

@@ -967,15 +967,19 @@ uint32_t SoundDeviceManager::onDefaultDeviceChanged(const std::string& backendNa
 }
 
 uint32_t SoundDeviceManager::onDeviceLost(const std::string& modeName, const std::string& deviceId, int playOrCap) {
-    if (!m_Library) return 0;
     if (playOrCap == MODE_CAPTURE) {
+        // Only asking which connection captures from the device would leave
+        // that connection's capture stage standing on a device that is gone:
+        // a transmission running at the unplug never ended (the own talk
+        // status stayed "talking"), and activating the capture again reported
+        // success, input hardware on, with no device behind it.
         SoundConnection connection = nullptr;
-        m_CaptureManager->getConnectionOfDevice(modeName, deviceId, connection);
-        if (connection) {
+        m_CaptureManager->deviceLost(modeName, deviceId, connection);
+        if (connection && m_Library) {
             m_Library->setClientSelfVariableAsInt(connection, soundconst::kInputHardwareVariable, 0);
             m_Library->flushClientSelfUpdates(connection);
         }
-    } else {
+    } else if (m_Library) {
         std::list<SoundConnection> connections;
         m_PlaybackManager->getConnectionsUsingDevice(modeName, deviceId, connections);
         for (SoundConnection connection : connections) m_Library->onPlaybackDeviceLost(connection);
@@ -985,12 +989,11 @@ uint32_t SoundDeviceManager::onDeviceLost(const std::string& modeName, const std
 
 uint32_t SoundDeviceManager::onDeviceRestored(const std::string& modeName, const std::string& deviceId,
                                               int playOrCap) {
-    if (!m_Library) return 0;
     if (playOrCap == MODE_CAPTURE) {
         SoundConnection connection = nullptr;
-        m_CaptureManager->getConnectionOfDevice(modeName, deviceId, connection);
-        if (connection) m_Library->doActivateCaptureDevice(connection);
-    } else {
+        m_CaptureManager->deviceRestored(modeName, deviceId, connection);
+        if (connection && m_Library) m_Library->doActivateCaptureDevice(connection);
+    } else if (m_Library) {
         std::list<SoundConnection> connections;
         m_PlaybackManager->getConnectionsUsingDevice(modeName, deviceId, connections);
         for (SoundConnection connection : connections) m_Library->onPlaybackDeviceRestored(connection);

@@ -78,8 +78,15 @@ public:
     virtual void getCurrentDevice(SoundConnection connection, std::string& modeName, std::string& deviceId,
                                   bool& active) = 0;
     virtual SoundConnection findConnectionOfDevice(const std::string& modeName, const std::string& deviceId) = 0;
-    virtual void getConnectionOfDevice(const std::string& modeName, const std::string& deviceId,
-                                       SoundConnection& connection) = 0;
+    // A capture device has gone: the connection that captured from it loses
+    // its capture stage (which ends a running transmission) and cannot be
+    // activated on it until it is back; that connection is reported, or none.
+    virtual void deviceLost(const std::string& modeName, const std::string& deviceId,
+                            SoundConnection& connection) = 0;
+    // The device is back: the connection that captured from it when it went
+    // is reported for re-activation, or none.
+    virtual void deviceRestored(const std::string& modeName, const std::string& deviceId,
+                                SoundConnection& connection) = 0;
     virtual void getConnections(std::list<SoundConnection>& connections) = 0;
     virtual void setDeviceFormat(const std::string& modeName, const std::string& deviceId, uint32_t sampleRate,
                                  uint32_t channels) = 0;

@@ -1,7 +1,8 @@
 // The sound devices of one connection on the library's sound services and the
 // "file" backend: a capture device of more than two channels reaches the voice
 // path mixed down from its whole layout, activating the capture with echo
-// cancelling off ends an echo pairing left from before, and a tab being closed
+// cancelling off ends an echo pairing left from before, an unplugged capture
+// device cannot be activated until it is back, and a tab being closed
 // whose last wave goes outside the playback thread still completes.
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/devices/sounddevicemanagerinfo.h"
 #include "client/clientlib/sound/soundwiring.h"
+#include "common/errorcodes.h"
 #include "common/net/udpsockets.h"
 #include "common/properties.h"
 #include "schandlertesthelpers.h"
@@ -146,6 +148,38 @@ TEST(CaptureDevices, ActivatingWithEchoCancellingOffEndsAnEchoPairing) {
     int32_t hardware = 0;
     ASSERT_EQ(conn.handler->getClientSelfVariableAsInt(client_input_hardware, hardware), 0u);
     EXPECT_EQ(hardware, 1);
+}
+
+// An unplugged capture device takes its connection's capture with it: a
+// talk running at the unplug ends (it used to stay "talking" until the
+// device came back, as no period arrived to end it), the capture cannot be
+// switched on again while the device is gone (it used to report success and
+// input hardware on, with nothing to capture from), and it comes back by
+// itself when the device does.
+TEST(CaptureDevices, AnUnpluggedCaptureDeviceCannotBeActivatedUntilItIsBack) {
+    EventRecorder rec;
+    SoundedConnection conn(rec);
+    // "cap" is the device the file backend lists, so its return is seen too.
+    ASSERT_EQ(conn.handler->openCaptureDevice("file", "cap"), 0u);
+    const auto ownVariable = [&](int variable) {
+        int32_t value = -1;
+        conn.handler->getClientSelfVariableAsInt(variable, value);
+        return value;
+    };
+    const auto inputHardware = [&] { return ownVariable(client_input_hardware); };
+    ASSERT_EQ(inputHardware(), 1);
+    // Every period talks: no voice activation, and sending allowed without a server.
+    ASSERT_EQ(conn.handler->setPreProcessorConfigValue("vad", "false"), 0u);
+    conn.handler->setLocalTestMode(true);
+    ASSERT_TRUE(waitUntil([&] { return ownVariable(client_flag_talking) == 1; })) << "no talk started";
+    SoundDeviceManager* devices = conn.sound.soundDeviceManager();
+    devices->onDeviceEvent("file", 4, "cap", 2);
+    EXPECT_EQ(ownVariable(client_flag_talking), 0) << "the talk running at the unplug did not end";
+    EXPECT_EQ(inputHardware(), 0);
+    EXPECT_EQ(conn.handler->activateCaptureDevice(), ERROR_could_not_open_capture_device);
+    EXPECT_EQ(inputHardware(), 0) << "input hardware claimed with no device behind it";
+    devices->onDeviceEvent("file", 4, "cap", 1);
+    EXPECT_EQ(inputHardware(), 1) << "the capture did not come back with its device";
 }
 
 // The handler's teardown closes the capture while the connection still

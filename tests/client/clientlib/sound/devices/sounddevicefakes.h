@@ -230,7 +230,10 @@ public:
             if (r.mode == mode && r.id == id) return c;
         return nullptr;
     }
-    void getConnectionOfDevice(const std::string& mode, const std::string& id, SoundConnection& out) override {
+    void deviceLost(const std::string& mode, const std::string& id, SoundConnection& out) override {
+        out = findConnectionOfDevice(mode, id);
+    }
+    void deviceRestored(const std::string& mode, const std::string& id, SoundConnection& out) override {
         out = findConnectionOfDevice(mode, id);
     }
     void getConnections(std::list<SoundConnection>& out) override {
