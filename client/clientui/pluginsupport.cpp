@@ -358,9 +358,9 @@ QString PluginSupport::infoRows(quint64 serverConnectionHandlerID, int itemType,
         // Angle brackets and ampersands in title and text are text. Plug-ins
         // often pass on what a server sent (names, descriptions); left
         // unescaped, such text would be read as markup of the page and could
-        // break its table or make links of its own. The title is plain text;
-        // only the data is BBCode.
-        const QString title = escapeHtml(fromPlugin(plugin->exportAt<PluginExport_infoTitle>()()));
+        // break its table or make links of its own. Both are escaped first and
+        // then read as BBCode, so only BBCode tags make markup.
+        const QString title = bbcodeToHtml(escapeHtml(fromPlugin(plugin->exportAt<PluginExport_infoTitle>()())));
         if (title.isEmpty()) continue;
         char* data = nullptr;
         plugin->exportAt<PluginExport_infoData>()(serverConnectionHandlerID, itemID, PluginItemType(itemType), &data);

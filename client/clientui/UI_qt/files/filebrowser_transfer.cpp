@@ -47,9 +47,13 @@ QString withSlash(const QString& folder) {
 void FileBrowser::onDownload() {
     if (!connectionUsable()) return;
     QString folder;
+    // A download folder that cannot be written makes the check ask for
+    // another one: the window, its tab or the connection may go while the
+    // folder dialog is open, and the folder chosen then belongs to no one.
+    const QPointer<FileBrowser> self(this);
     if (!setting(QStringLiteral("AskBeforeSave"), false).toBool()) {
         folder = QDir::fromNativeSeparators(m_downloadDirectory);
-        if (!checkDownloadDirWritable(folder, true)) return;
+        if (!checkDownloadDirWritable(folder, true) || !self || !connectionUsable()) return;
         m_downloadDirectory = QDir::toNativeSeparators(folder);
     } else {
         QString last = setting(QStringLiteral("LastManualDownloadDir"), QString()).toString();
@@ -58,10 +62,9 @@ void FileBrowser::onDownload() {
             fblog::write(LogLevel_WARNING, QStringLiteral("Failed to find last download path"), m_scHandlerID);
         // The dialog runs the event loop: the window, its tab or the
         // connection may go while it is open.
-        const QPointer<FileBrowser> self(this);
         QString chosen = FileBrowserPrompts::current().getExistingDirectory(this, tr("Select download folder"), last);
         if (!self || chosen.isEmpty() || !connectionUsable()) return;
-        if (!checkDownloadDirWritable(chosen, true)) return;
+        if (!checkDownloadDirWritable(chosen, true) || !self || !connectionUsable()) return;
         folder = QDir::fromNativeSeparators(chosen);
         storeSetting(QStringLiteral("LastManualDownloadDir"), folder);
     }
@@ -244,7 +247,8 @@ void FileBrowser::onChangeDownloadFolder() {
     const QPointer<FileBrowser> self(this);
     QString chosen = FileBrowserPrompts::current().getExistingDirectory(this, tr("Select download folder"), start);
     if (!self || chosen.isEmpty()) return;  // the window went while the dialog was open
-    if (!checkDownloadDirWritable(chosen, true)) return;
+    // Another folder may be asked for here as well.
+    if (!checkDownloadDirWritable(chosen, true) || !self) return;
     m_downloadDirectory = QDir::toNativeSeparators(chosen);
     updateDownloadFolderLabel();
     storeSetting(QStringLiteral("DownloadDir"), QDir::fromNativeSeparators(chosen));

@@ -106,11 +106,12 @@ void ServerView::handleServerError(const QString& errorMessage, unsigned int err
     }
 
     // Phase 2: the sender of the request.
-    // A plug-in's return code is "PR:", its registered ID and a number. Every
-    // code that begins with "PR:" belongs to the plug-ins: only one of exactly
-    // three parts names the plug-in that hears of it (phase 4), and none is
-    // handed to all of them.
-    const bool pluginCode = returnCode.startsWith(pluginReturnCodePrefix());
+    // A plug-in's return code is "PR:", its registered ID and a number: only
+    // such a code of exactly three parts names the plug-in that alone hears of
+    // it (phase 4). Any other code, one beginning with "PR:" but of two or four
+    // parts too, is an ordinary answer that every plug-in is told of.
+    const bool pluginCode = returnCode.startsWith(pluginReturnCodePrefix()) &&
+                            returnCode.split(QLatin1Char(':')).size() == 3;
     QString message = errorMessage;
     bool handled = false;
     const QPointer<ServerView> self(this);

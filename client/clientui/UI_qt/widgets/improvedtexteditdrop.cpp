@@ -2,6 +2,7 @@
 
 #include "foundation/seams.h"
 
+#include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -15,6 +16,19 @@ const char* const kFilesFormat = "vmx/files";
 ImprovedTextEditDrop::ImprovedTextEditDrop(QWidget* parent) : ImprovedTextEdit(parent) {
     setAcceptDrops(true);
     setAcceptRichText(false);
+}
+
+void ImprovedTextEditDrop::dragEnterEvent(QDragEnterEvent* event) {
+    // Server files from the file browser carry no text, and a text edit
+    // takes only drags with text: left to the text edit, the entry was
+    // refused, so Qt sent neither move nor drop and dropping files here did
+    // nothing. Other data keeps the text edit's own handling.
+    if (event->mimeData()->hasFormat(QString::fromLatin1(kFilesFormat))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    ImprovedTextEdit::dragEnterEvent(event);
 }
 
 void ImprovedTextEditDrop::dragMoveEvent(QDragMoveEvent* event) {

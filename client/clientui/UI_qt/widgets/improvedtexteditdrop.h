@@ -9,6 +9,7 @@ public:
     explicit ImprovedTextEditDrop(QWidget* parent = nullptr);
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 };

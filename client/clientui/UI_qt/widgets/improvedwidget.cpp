@@ -67,7 +67,12 @@ bool ImprovedWidget::restoreGeometry() {
     }
 
     // Embedded widgets, and windows that belong to another window than the
-    // main one, stay where their opener puts them.
+    // main one, stay where their opener puts them. A window whose parent is
+    // the main window is a free window all the same: it has that parent only
+    // so that the window manager keeps it above the main window (an
+    // always-on-top main window would cover it otherwise). Left unplaced,
+    // such a window opened wherever the window manager dropped it, often at
+    // the screen's corner far from the main window, instead of over it.
     if (!isWindow() || (parentWidget() && parentWidget() != programWindow()))
         return false;
     if (!widgetseams::shell().mainWindow())

@@ -607,8 +607,8 @@ private slots:
         loadCase(QStringLiteral("pair"), {});
         pstest::clearJournal();
         const QString rows = g_pluginSupport->infoRows(1, PLUGIN_CLIENT, 7);
-        // The title is shown as written; only the data is BBCode.
-        QCOMPARE(rows, QStringLiteral("<tr><td><b>[b]A[/b]:</b></td><td><b>item</b> 7/2</td></tr>"));
+        // Title and data are both BBCode.
+        QCOMPARE(rows, QStringLiteral("<tr><td><b><b>A</b>:</b></td><td><b>item</b> 7/2</td></tr>"));
         QCOMPARE(journalOf("a").count("freeMemory"), 1);
         // A plug-in without a line for the item adds no row.
         QVERIFY(g_pluginSupport->infoRows(1, PLUGIN_SERVER, 0).isEmpty());

@@ -29,6 +29,7 @@
 #include "files/filebrowsersupport.h"
 #include "files/filebrowserviews.h"
 #include "files/filelinks.h"
+#include "../foundation/prompttestsupport.h"
 #include "foundation/uilog.h"
 #include "shell/platform/fakeplatform.h"
 
@@ -93,6 +94,8 @@ private slots:
     void linesCarryTheConnectionsHandlerId();
     void answersFromAMoveAndANewFolder();
     void downloadRecords();
+    void windowGoesWhileADownloadFolderIsChosen_data();
+    void windowGoesWhileADownloadFolderIsChosen();
     void uploadDialogTakesRegularFilesOnly();
     void uploadDialogOpensInAFolderWithNoNameFilledIn();
     void lookups();
@@ -621,6 +624,58 @@ void TestFileBrowser::downloadRecords() {
     b.onDownload();
     QCOMPARE(m_prompts->answers.asked.last(), QStringLiteral("Information"));
     QVERIFY(m_transfers->recursiveFolders.isEmpty());
+}
+
+// The download folder cannot be written: the user is asked for another one,
+// and the window (its tab, its connection) may go while the folder dialog
+// is open. The chosen folder then belongs to no window.
+namespace {
+class ClosingFolderPrompt : public PromptDouble {
+public:
+    QString chooseFolder(QWidget* parent, const QString& title, const QString& start) const override {
+        const QString answer = PromptDouble::chooseFolder(parent, title, start);
+        delete window.data();
+        return answer;
+    }
+    QPointer<FileBrowser> window;
+};
+}  // namespace
+
+void TestFileBrowser::windowGoesWhileADownloadFolderIsChosen_data() {
+    QTest::addColumn<bool>("askBeforeSave");
+    QTest::addColumn<bool>("changeFolder");
+    QTest::newRow("stored folder") << false << false;
+    QTest::newRow("asked folder") << true << false;
+    QTest::newRow("folder changed") << false << true;
+}
+
+void TestFileBrowser::windowGoesWhileADownloadFolderIsChosen() {
+    QFETCH(bool, askBeforeSave);
+    QFETCH(bool, changeFolder);
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // Below a plain file: no folder can be made there, not even by root.
+    const QString unusable = dir.filePath(QStringLiteral("file/downloads"));
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"), unusable);
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("AskBeforeSave"),
+                                           askBeforeSave);
+    if (askBeforeSave || changeFolder) m_prompts->answers.folders.enqueue(unusable);
+    QPointer<FileBrowser> b = new FileBrowser(1, 2, QStringLiteral("/docs"), nullptr);
+    b->addFileEntry(QStringLiteral("f.bin"), QStringLiteral("/docs"), 100, 11, false, 0);
+    select(*b, {"f.bin"});
+    ClosingFolderPrompt prompts;
+    prompts.window = b;
+    prompts.buttonAnswers = {0};  // "Change"
+    prompts.folderAnswers = {dir.path()};
+    if (changeFolder)
+        b->onChangeDownloadFolder();
+    else
+        b->onDownload();
+    QVERIFY(b.isNull());
+    QCOMPARE(prompts.folderTitles, QStringList({QStringLiteral("Select download folder")}));
+    QVERIFY(m_transfers->batches.isEmpty());
 }
 
 void TestFileBrowser::uploadDialogTakesRegularFilesOnly() {

@@ -170,15 +170,15 @@ void TestServerViewTreePlugins::statusChangesReachEveryPluginInOrder()
 // An error answer reaches every plug-in unless its return code is a
 // plug-in's own ("PR:", registered ID, number): then only that plug-in may
 // hear of it, and one with an ID nobody holds reaches none. A code that
-// begins with "PR:" but has two or four parts names no plug-in and reaches
-// none either.
+// begins with "PR:" but has two or four parts is no plug-in's own: it is an
+// ordinary answer and reaches every plug-in.
 void TestServerViewTreePlugins::serverErrorsReachThePlugins_data()
 {
     QTest::addColumn<QString>("returnCode");
     QTest::addColumn<bool>("everyPlugin");
     QTest::newRow("no return code") << QString() << true;
-    QTest::newRow("four parts") << QStringLiteral("PR:a:b:1") << false;
-    QTest::newRow("two parts") << QStringLiteral("PR:a") << false;
+    QTest::newRow("four parts") << QStringLiteral("PR:a:b:1") << true;
+    QTest::newRow("two parts") << QStringLiteral("PR:a") << true;
     QTest::newRow("unknown registered ID") << QStringLiteral("PR:{nobody}:1") << false;
 }
 

@@ -16,6 +16,7 @@ namespace {
 // called directly.
 class DropProbe : public ImprovedTextEditDrop {
 public:
+    using ImprovedTextEditDrop::dragEnterEvent;
     using ImprovedTextEditDrop::dragMoveEvent;
     using ImprovedTextEditDrop::dropEvent;
 };
@@ -167,6 +168,31 @@ private slots:
         edit.dragMoveEvent(&move);
         QVERIFY(!move.isAccepted());
         foundationseams::setChatMime(nullptr);
+    }
+
+    // Qt sends move and drop events only to a widget that accepted the
+    // drag's entry: server files carry no text, which a text edit alone
+    // refuses to take.
+    void serverFilesMayEnter_data() {
+        QTest::addColumn<bool>("files");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("server files") << true << true;
+        QTest::newRow("other data") << false << false;
+    }
+    void serverFilesMayEnter() {
+        QFETCH(bool, files);
+        QFETCH(bool, accepted);
+        DropProbe edit;
+        QMimeData data;
+        if (files)
+            data.setData(QStringLiteral("vmx/files"), "[URL=vmxfile://a]a[/URL]");
+        else
+            data.setData(QStringLiteral("application/x-other"), "x");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        edit.dragEnterEvent(&enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        if (accepted) QCOMPARE(enter.dropAction(), Qt::CopyAction);
     }
 
     // Dropped links stay the text they are, whatever the files are called.
