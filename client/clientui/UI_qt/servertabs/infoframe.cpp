@@ -326,6 +326,9 @@ bool InfoFrame::openTemplate(const QString& path, QFile& file) const {
 // The rows come from the plug-in host, which builds them for every page
 // alike (the title escaped as plain text, the data from BBCode, the
 // plug-in's memory released).
+// The rows are the plug-in host's: its rule holds for the title too (escaped,
+// then its BBCode turned into HTML, as the data is), where the frame's own
+// description of the rows leaves the title escaped only.
 QString InfoFrame::buildPluginInfoRows(int itemType, uint64 itemID) const {
     if (g_pluginSupport == nullptr) return QString();
     return g_pluginSupport->infoRows(m_scHandlerID, itemType, itemID);

@@ -562,8 +562,9 @@ void TstInfoFramePages::channelPagePluginRows() {
     frame->showChannelInfo(live->handler(), channel(kCodecBase));
     const QString html = frame->lastHtml();
     PluginSupport::unloadAllPlugins();
-    // The plug-in's title is plain text; only its data is BBCode.
-    QVERIFY2(html.contains(QStringLiteral("<tr><td><b>[b]A[/b]:</b></td><td><b>item</b> %1/1</td></tr>").arg(kCodecBase)),
+    // The plug-in's title and data are both escaped, then their BBCode
+    // turned into HTML.
+    QVERIFY2(html.contains(QStringLiteral("<tr><td><b><b>A</b>:</b></td><td><b>item</b> %1/1</td></tr>").arg(kCodecBase)),
              qPrintable(html));
 }
 
