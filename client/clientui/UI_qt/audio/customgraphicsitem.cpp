@@ -403,18 +403,14 @@ bool CustomGraphicsTextItem::labelsCollide() const
     if (!scene()) return false;
     for (QGraphicsItem* item : scene()->items()) {
         if (!item->parentItem()) continue;
-        for (QGraphicsItem* other : overlapping(item))
-            if (other != item->parentItem()) return true;
+        if (!overlapping(item).isEmpty()) return true;
     }
     return false;
 }
 
 void CustomGraphicsTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    // The own icon sits next to its label by construction; only other items
-    // count as overlaps.
-    QList<QGraphicsItem*> overlaps = overlapping(this);
-    overlaps.removeAll(m_parentItem);
+    const QList<QGraphicsItem*> overlaps = overlapping(this);
     m_collisionCount = static_cast<int>(overlaps.size());
     if (!overlaps.isEmpty()) {
         painter->setPen(Qt::darkRed);

@@ -90,6 +90,17 @@ void TestAboutTools::aboutDialog() {
     QCOMPARE(ui->clientVersionLabel->contextMenuPolicy(), Qt::ActionsContextMenu);
     actions.first()->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), version);
+    // Height added to the dialog goes below the about tab's text, which stays
+    // together under the name.
+    dialog->resize(dialog->sizeHint());
+    QTRY_VERIFY(dialog->isVisible());
+    ui->aboutTab->layout()->activate();
+    const int supportTop = ui->label_9->y();
+    dialog->resize(dialog->width(), dialog->height() + 300);
+    ui->gridLayout_3->activate();
+    ui->aboutTab->layout()->activate();
+    QVERIFY(ui->aboutTab->height() >= 300);
+    QCOMPARE(ui->label_9->y(), supportTop);
     // A second request brings the same dialog forward.
     AboutDialog::showAboutDialog(&parent);
     QCOMPARE(AboutDialog::instance(), dialog);
