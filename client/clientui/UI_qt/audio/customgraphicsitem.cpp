@@ -289,6 +289,9 @@ void CustomGraphicsItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 
 void CustomGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    // The test sound starts with the left button only: a right press opens
+    // the context menu, which takes the release, so a sound it started
+    // would loop on until the next click.
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
         if (!m_silent) playTestSound(false);
