@@ -19,6 +19,7 @@
 #include "foundation/textformat.h"
 #include "toolwindows/aboutdialog.h"
 #include "toolwindows/changelogviewer.h"
+#include "toolwindows/logtextedit.h"
 #include "toolwindows/newsbrowser.h"
 #include "shell/linkopener.h"
 #include "toolwindows/stylesheethelper.h"
@@ -235,6 +236,8 @@ void TestAboutTools::installedDataFolder() {
     ChangeLogViewer::showChangeLog(&parent);
     QVERIFY(ChangeLogViewer::localViewer() != nullptr);
     QCOMPARE(ChangeLogViewer::localViewer()->textEdit()->toPlainText(), QString("1.0\n- installed\n"));
+    // The system's typewriter family, in the view's own size.
+    QCOMPARE(ChangeLogViewer::localViewer()->textEdit()->font().family(), LogTextEdit::fixedPitchFamily());
     QCOMPARE(NewsBrowser::latestNewsVersion(), 7);
     QCOMPARE(NewsBrowser::newsIndexPath(), data + "news/7/index.html");
     NewsBrowser::showNewsBrowser();
