@@ -289,6 +289,9 @@ void CustomGraphicsItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 
 void CustomGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    // The test sound starts with the left button only: a right press opens
+    // the context menu, which takes the release, so a sound it started
+    // would loop on until the next click.
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
         if (!m_silent) playTestSound(false);
@@ -403,18 +406,14 @@ bool CustomGraphicsTextItem::labelsCollide() const
     if (!scene()) return false;
     for (QGraphicsItem* item : scene()->items()) {
         if (!item->parentItem()) continue;
-        for (QGraphicsItem* other : overlapping(item))
-            if (other != item->parentItem()) return true;
+        if (!overlapping(item).isEmpty()) return true;
     }
     return false;
 }
 
 void CustomGraphicsTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    // The own icon sits next to its label by construction; only other items
-    // count as overlaps.
-    QList<QGraphicsItem*> overlaps = overlapping(this);
-    overlaps.removeAll(m_parentItem);
+    const QList<QGraphicsItem*> overlaps = overlapping(this);
     m_collisionCount = static_cast<int>(overlaps.size());
     if (!overlaps.isEmpty()) {
         painter->setPen(Qt::darkRed);

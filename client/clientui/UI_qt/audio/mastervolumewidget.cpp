@@ -12,6 +12,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
+#include "widgets/profilemanager.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ const QString kProfiles = QStringLiteral("Profiles");
 const QString kModifier = QStringLiteral("VolumeModifier");
 
 QString recordKey(const QString& profile) { return QStringLiteral("Playback/") + profile; }
-
-// Profile names are stored without line feeds.
-QString saveFormat(QString name) {
-    name.remove(QLatin1Char('\n'));
-    return name;
-}
 
 QString number(float v) { return QString::number(double(v), 'f', 1); }
 
@@ -145,7 +140,7 @@ void MasterVolumeWidget::updateFromProfile(const QString& profile) {
         m_applyTimer = 0;
         applyVolume();
     }
-    m_profileName = saveFormat(profile);
+    m_profileName = ProfileManager::profileNameToSaveFormat(profile);
     if (m_profileName.isEmpty()) {
         setEnabled(false);
         setToolTip(tr("The current server tab has no active playback profile!"));

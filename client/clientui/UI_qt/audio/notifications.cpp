@@ -271,6 +271,9 @@ QString Notifications::getWaveFile(const QString& folder, NotificationId id) {
     if (script.isEmpty() && id == notify::SPECIAL_3D_TEST) script = readSoundScript(kDefaultPack, id);
     const qsizetype opener = script.indexOf(kOpener);
     const qsizetype closer = script.lastIndexOf(kCloser);
+    // A closer that shares its quote with the opener (`play(")`) counts as
+    // missing: the text between them would have a negative length, and
+    // QString::mid would hand back the rest of the script as a file name.
     if (opener < 0 || closer < 0 || closer < opener + kOpener.size()) {
         logAt(2, QStringLiteral("getWaveFile: Invalid sound script syntax: ") + script);
         return {};

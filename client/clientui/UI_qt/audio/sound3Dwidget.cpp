@@ -334,6 +334,7 @@ CustomGraphicsItem* Sound3DWidget::itemOf(const QVariant& data, const char* what
     QObject* object = data.value<QObject*>();
     if (!object) {
         assertion("object", __LINE__);
+        assertion(what, __LINE__);
         return nullptr;
     }
     auto* item = qobject_cast<CustomGraphicsItem*>(object);

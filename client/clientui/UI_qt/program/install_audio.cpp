@@ -34,6 +34,7 @@
 #include "shell/vmxapplication.h"
 #include "shell/voicedatahooks.h"
 #include "tree/treeseams.h"
+#include "widgets/profilemanager.h"
 #include "widgets/widgetseams.h"
 
 namespace program {
@@ -358,10 +359,6 @@ private:
     servertabs::ServerViewManager* tabs() const {
         return m_window ? m_window->findChild<servertabs::ServerViewManager*>() : nullptr;
     }
-    static QString saveFormat(QString name) {
-        name.remove(QLatin1Char('\n'));
-        return name;
-    }
     void attach(MasterVolumeWidget* widget) {
         MasterVolumeWidget::Host host;
         host.currentProfile = [this] {
@@ -372,7 +369,8 @@ private:
         host.applyToTabs = [this](const QString& profile, float decibel) {
             if (servertabs::ServerViewManager* manager = tabs()) {
                 for (ServerView* view : manager->getServerViews())
-                    if (saveFormat(view->getPlaybackProfileName()) == profile) view->setVolumeModifier(decibel);
+                    if (ProfileManager::profileNameToSaveFormat(view->getPlaybackProfileName()) == profile)
+                        view->setVolumeModifier(decibel);
             }
         };
         QObject::connect(widget, &MasterVolumeWidget::mainSliderValueChanged, widget,

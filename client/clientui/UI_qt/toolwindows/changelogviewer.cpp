@@ -4,11 +4,11 @@
 #include "foundation/iconmanager.h"
 #include "foundation/inerttextdocument.h"
 #include "foundation/uilog.h"
+#include "toolwindows/logtextedit.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -52,7 +52,9 @@ ChangeLogViewer::ChangeLogViewer(QWidget* parent)
     m_textEdit->setDocument(new InertTextDocument(m_textEdit));
     m_textEdit->setReadOnly(true);
     m_textEdit->setLineWrapMode(QTextEdit::NoWrap);
-    m_textEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont font = m_textEdit->font();
+    font.setFamilies({LogTextEdit::fixedPitchFamily()});
+    m_textEdit->setFont(font);
     layout->addWidget(m_textEdit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);

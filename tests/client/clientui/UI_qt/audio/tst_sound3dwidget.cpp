@@ -151,6 +151,7 @@ private slots:
     void angleToCenter_data();
     void angleToCenter();
     void labelRingsGiveUpOnce();
+    void labelOverItsOwnIconCounts();
     void viewPoints();
     void testSoundHandleResumed();
     void testSoundNeedsWindowAndTab_data();
@@ -478,6 +479,34 @@ void TstSound3DWidget::labelRingsGiveUpOnce()
     QCOMPARE(w.collisionCheckBox->checkState(), Qt::Unchecked);
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->inherits("MsgDialog")) top->close();
+}
+
+void TstSound3DWidget::labelOverItsOwnIconCounts()
+{
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    QGraphicsScene* scene = w.m_pGraphicsView->scene();
+    scene->setSceneRect(0, 0, 420, 320);
+    auto* a = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, anyID(0), QStringLiteral("Alone"), &w, false);
+    scene->addItem(a);
+    a->setPos(200, 150);
+    CustomGraphicsTextItem* label = a->m_label;
+    label->setSolveCollisions(false);
+    QImage image(420, 320, QImage::Format_ARGB32);
+    {
+        QPainter painter(&image);
+        scene->render(&painter);
+    }
+    // Below its icon the label touches nothing.
+    QCOMPARE(label->m_collisionCount, 0);
+    QVERIFY(!label->labelsCollide());
+    // Laid over its own icon, the icon is one of the items it overlaps.
+    label->setPos(0, 0);
+    {
+        QPainter painter(&image);
+        scene->render(&painter);
+    }
+    QCOMPARE(label->m_collisionCount, 1);
+    QVERIFY(label->labelsCollide());
 }
 
 void TstSound3DWidget::viewPoints()

@@ -19,6 +19,7 @@
 #include "foundation/textformat.h"
 #include "toolwindows/aboutdialog.h"
 #include "toolwindows/changelogviewer.h"
+#include "toolwindows/logtextedit.h"
 #include "toolwindows/newsbrowser.h"
 #include "shell/linkopener.h"
 #include "toolwindows/stylesheethelper.h"
@@ -90,6 +91,17 @@ void TestAboutTools::aboutDialog() {
     QCOMPARE(ui->clientVersionLabel->contextMenuPolicy(), Qt::ActionsContextMenu);
     actions.first()->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), version);
+    // Height added to the dialog goes below the about tab's text, which stays
+    // together under the name.
+    dialog->resize(dialog->sizeHint());
+    QTRY_VERIFY(dialog->isVisible());
+    ui->aboutTab->layout()->activate();
+    const int supportTop = ui->label_9->y();
+    dialog->resize(dialog->width(), dialog->height() + 300);
+    ui->gridLayout_3->activate();
+    ui->aboutTab->layout()->activate();
+    QVERIFY(ui->aboutTab->height() >= 300);
+    QCOMPARE(ui->label_9->y(), supportTop);
     // A second request brings the same dialog forward.
     AboutDialog::showAboutDialog(&parent);
     QCOMPARE(AboutDialog::instance(), dialog);
@@ -224,6 +236,8 @@ void TestAboutTools::installedDataFolder() {
     ChangeLogViewer::showChangeLog(&parent);
     QVERIFY(ChangeLogViewer::localViewer() != nullptr);
     QCOMPARE(ChangeLogViewer::localViewer()->textEdit()->toPlainText(), QString("1.0\n- installed\n"));
+    // The system's typewriter family, in the view's own size.
+    QCOMPARE(ChangeLogViewer::localViewer()->textEdit()->font().family(), LogTextEdit::fixedPitchFamily());
     QCOMPARE(NewsBrowser::latestNewsVersion(), 7);
     QCOMPARE(NewsBrowser::newsIndexPath(), data + "news/7/index.html");
     NewsBrowser::showNewsBrowser();
