@@ -397,6 +397,9 @@ void TransferThread::startFile() {
         TransferItem* f = m_queuedItems.takeFirst();
         if (!f->overwrite) ++m_startedCount;
         const QString where = f->upload ? QFileInfo(f->targetFolder).path() : QFileInfo(f->source).path();
+        // The channel name and the folder come from the server and are put
+        // into rich text: unescaped, a name holding "<" or "&" would be
+        // read as markup and the tool tip would show something else.
         m_tooltip = QStringLiteral("<p style='white-space:nowrap'>") +
                     (f->upload ? tr("upload to: ") : tr("download from: ")) +
                     (f->upload ? QStringLiteral("<span style='color:black' style='white-space:nowrap;'>")
@@ -719,6 +722,8 @@ void TransferThread::onCreateDirectoryAnswer(const ECBData& answer, const QStrin
     } else {
         const QString text = UIFileTransferManager::libraryErrorText(answer.error);
         if (!text.isEmpty()) {
+            // The chat line is rich text; the folder and the server's text
+            // are escaped so that neither can put markup into it.
             if (!m_serverDisconnect && !m_pServerView.isNull())
                 m_pServerView->printMessageIfThisServer(
                     tr("Error creating directory \"%1\": %2").arg((m_channelName + path).toHtmlEscaped(), text.toHtmlEscaped()),
@@ -1009,6 +1014,9 @@ void TransferThread::onTransferSkipped(const QString& uuid, const QString& path,
 }
 
 void TransferThread::onAboutToBeRemoved() {
+    // A batch can end its work (a file's record ends it) while its run is
+    // still in its last round; deleted then, its destructor would block the
+    // UI thread until the run is over. It is handed on once the run ended.
     if (m_readyToRemove && !isRunning()) {
         emit threadReadyToRemove(this);
         return;
