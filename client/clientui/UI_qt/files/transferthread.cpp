@@ -880,6 +880,8 @@ void TransferThread::onTransferUpdate(UIFileTransfer* r) {
         const uint64 speed = speedF > 0 ? static_cast<uint64>(speedF) : 0;
         r->m_currentSpeed = speed;
         r->m_averageSpeed = 0;
+        // Unsigned: more bytes done than the size says (a file grown while
+        // sent, a size read 0) would wrap to a time of many centuries.
         r->m_timeLeft = speed != 0 && r->m_size > r->m_sizeDone ? (r->m_size - r->m_sizeDone) / speed : 0;
         QMutexLocker lock(&m_itemsMutex);
         // A download's size reads 0 until the server's answer names it. Stored
