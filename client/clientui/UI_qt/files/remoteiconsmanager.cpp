@@ -290,6 +290,8 @@ void RemoteIconsManager::onTransferFailed(anyID transferID, bool& handled) {
 
 void RemoteIconsManager::reportFailure(const PendingIconDownload& record, bool& handled) {
     QString message;
+    // The names are the server's and the line is rich text in the chat:
+    // escaped, a group or nickname holding markup is shown as it is named.
     const uint64 tab = m_services->serverTab(record.serverUniqueIdentifier);
     switch (record.ownerType) {
     case OwnerChannelGroup:

@@ -397,6 +397,9 @@ void TransferThread::startFile() {
         TransferItem* f = m_queuedItems.takeFirst();
         if (!f->overwrite) ++m_startedCount;
         const QString where = f->upload ? QFileInfo(f->targetFolder).path() : QFileInfo(f->source).path();
+        // The channel name and the folder come from the server and are put
+        // into rich text: unescaped, a name holding "<" or "&" would be
+        // read as markup and the tool tip would show something else.
         m_tooltip = QStringLiteral("<p style='white-space:nowrap'>") +
                     (f->upload ? tr("upload to: ") : tr("download from: ")) +
                     (f->upload ? QStringLiteral("<span style='color:black' style='white-space:nowrap;'>")
@@ -719,6 +722,8 @@ void TransferThread::onCreateDirectoryAnswer(const ECBData& answer, const QStrin
     } else {
         const QString text = UIFileTransferManager::libraryErrorText(answer.error);
         if (!text.isEmpty()) {
+            // The chat line is rich text; the folder and the server's text
+            // are escaped so that neither can put markup into it.
             if (!m_serverDisconnect && !m_pServerView.isNull())
                 m_pServerView->printMessageIfThisServer(
                     tr("Error creating directory \"%1\": %2").arg((m_channelName + path).toHtmlEscaped(), text.toHtmlEscaped()),
@@ -875,6 +880,8 @@ void TransferThread::onTransferUpdate(UIFileTransfer* r) {
         const uint64 speed = speedF > 0 ? static_cast<uint64>(speedF) : 0;
         r->m_currentSpeed = speed;
         r->m_averageSpeed = 0;
+        // Unsigned: more bytes done than the size says (a file grown while
+        // sent, a size read 0) would wrap to a time of many centuries.
         r->m_timeLeft = speed != 0 && r->m_size > r->m_sizeDone ? (r->m_size - r->m_sizeDone) / speed : 0;
         QMutexLocker lock(&m_itemsMutex);
         // A download's size reads 0 until the server's answer names it. Stored
@@ -1009,6 +1016,9 @@ void TransferThread::onTransferSkipped(const QString& uuid, const QString& path,
 }
 
 void TransferThread::onAboutToBeRemoved() {
+    // A batch can end its work (a file's record ends it) while its run is
+    // still in its last round; deleted then, its destructor would block the
+    // UI thread until the run is over. It is handed on once the run ended.
     if (m_readyToRemove && !isRunning()) {
         emit threadReadyToRemove(this);
         return;

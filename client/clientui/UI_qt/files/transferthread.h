@@ -162,6 +162,9 @@ private:
     static quint64 slotGeneration();
     static void slotFreed();
     void waitForSlot(quint64 seen);
+    // Whether the manager still holds the record: an answer or a halted
+    // list can outlive a record the poll retired and deleted, and must not
+    // touch it then.
     bool knows(UIFileTransfer* transfer) const;
 
     mutable QRecursiveMutex m_itemsMutex;  // the lists, progress, counters, texts

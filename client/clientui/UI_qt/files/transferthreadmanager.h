@@ -112,7 +112,11 @@ private:
     TransferThread* makeBatch(uint64 scHandlerID, uint64 channelID, const QList<TransferItem*>& entries);
 
     mutable QRecursiveMutex m_mutex;
-    QList<TransferThread*> m_transferThreads;  // in the order they were made
+    // In the order they were made. Not a hash by batch ID: a hash's order
+    // changes at every start, and "the first batch" of the start rule, of
+    // a connection's interruption and of the list's rows would be another
+    // one each time; the lookups by ID walk this short list.
+    QList<TransferThread*> m_transferThreads;
     int m_simultaneousUploads = 2;
     int m_simultaneousDownloads = 2;
     quint64 m_uploadSpeedLimit = 0;

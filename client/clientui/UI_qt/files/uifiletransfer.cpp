@@ -870,6 +870,9 @@ void UIFileTransferManager::resendTransfers() {
         if (auto* fb = qobject_cast<FileBrowser*>(browser))
             if (const uint64 t = fb->getFileDateTime(name); t != 0)
                 remoteDate = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t));
+        // Many Linux file systems (and older kernels) keep no creation
+        // time: the question would call the date of a file on this disk
+        // unknown. Its last change stands in for it there.
         QDateTime born = local.birthTime();
         if (!born.isValid()) born = local.lastModified();
         const int choice =

@@ -105,6 +105,8 @@ void UIFileTransferManager::startRecursiveDownload(uint64 scHandlerID, uint64 ch
         uilog::assertion(QStringLiteral("!m_requestedRecursiveDownloads.contains(scHandlerID)"));
     if (paths.isEmpty()) {
         uilog::assertion(QStringLiteral("!paths.isEmpty()"));
+        // Nothing to list: going on would list the first of no folders,
+        // and a walk without a request would hold the connection for good.
         return;
     }
     RequestedDownload walk;

@@ -270,7 +270,9 @@ void RemoteImageFetcher::onBannerTransferCompleted(anyID transferID) {
     QSet<quint64> connections{it.value()};
     for (const Waiter& waiter : m_pending.take(key)) connections.insert(waiter.first);
     // A file that is no image is announced to nobody; the next request
-    // deletes it and asks again.
+    // deletes it and asks again. Its transfer id is forgotten all the same:
+    // the library hands the id out again, and kept here it would take a
+    // later transfer of another kind (an icon, a file) for this banner.
     m_bannerTransfers.erase(it);
     if (!loadsAsImage(key)) return;
     for (quint64 handlerId : std::as_const(connections)) emit bannerAvailable(handlerId, key, false);

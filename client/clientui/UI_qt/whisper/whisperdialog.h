@@ -50,9 +50,11 @@ public:
 
     ~WhisperDialog() override;
 
-    // The group whisper types and target modes by value (untranslated).
-    static const QStringList& groupWhisperTypes();
-    static const QStringList& groupWhisperTargetModes();
+    // The group whisper types and target modes, by value (the position):
+    // each a text and its untranslated source text.
+    using TextTable = QList<QPair<QString, QString>>;
+    static const TextTable s_groupWhisperTypes;
+    static const TextTable s_groupWhisperTargetModes;
 
 public slots:
     void onAddWhisperList(const QString& name);

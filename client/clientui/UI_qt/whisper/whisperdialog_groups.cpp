@@ -8,24 +8,30 @@
 #include "serverview/seams/svpermissions.h"
 #include "whisper/whisperdialog.h"
 
-const QStringList& WhisperDialog::groupWhisperTypes() {
-    static const QStringList types{QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Server Group")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Channel Group")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Channel Commander")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "All Clients"))};
-    return types;
+namespace {
+// Both fields hold the source text: the tables are made at the program's
+// start, before the translations are loaded, so a text translated here
+// would stay untranslated for the whole run. It is translated where it is
+// shown (translated() below), in the language loaded by then.
+QPair<QString, QString> sourceText(const char* text) {
+    return {QString::fromUtf8(text), QString::fromUtf8(text)};
 }
+}  // namespace
 
-const QStringList& WhisperDialog::groupWhisperTargetModes() {
-    static const QStringList modes{QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "All Channels")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Current Channel")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Parent Channel")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "All Parent Channels")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Channel Family")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Complete Channel Family")),
-                                   QStringLiteral(QT_TRANSLATE_NOOP("WhisperDialog", "Subchannels"))};
-    return modes;
-}
+const WhisperDialog::TextTable WhisperDialog::s_groupWhisperTypes{
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Server Group")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Channel Group")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Channel Commander")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "All Clients"))};
+
+const WhisperDialog::TextTable WhisperDialog::s_groupWhisperTargetModes{
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "All Channels")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Current Channel")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Parent Channel")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "All Parent Channels")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Channel Family")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Complete Channel Family")),
+    sourceText(QT_TRANSLATE_NOOP("WhisperDialog", "Subchannels"))};
 
 namespace {
 QString translated(const QString& source) {
@@ -34,12 +40,13 @@ QString translated(const QString& source) {
 }  // namespace
 
 void WhisperDialog::setUpGroupControls() {
-    const QStringList& types = groupWhisperTypes();
-    comboBoxWhisperType->addItem(translated(types[3]), 3);
-    for (int value = 0; value < 3; ++value) comboBoxWhisperType->addItem(translated(types[value]), value);
+    const TextTable& types = s_groupWhisperTypes;
+    comboBoxWhisperType->addItem(translated(types[3].second), 3);
+    for (int value = 0; value < 3; ++value) comboBoxWhisperType->addItem(translated(types[value].second), value);
     comboBoxWhisperType->setCurrentIndex(0);
-    const QStringList& modes = groupWhisperTargetModes();
-    for (int value = 0; value < modes.size(); ++value) comboBoxWhisperTarget->addItem(translated(modes[value]), value);
+    const TextTable& modes = s_groupWhisperTargetModes;
+    for (int value = 0; value < modes.size(); ++value)
+        comboBoxWhisperTarget->addItem(translated(modes[value].second), value);
     connect(comboBoxServer, &QComboBox::currentIndexChanged, this, &WhisperDialog::onComboBoxServerChanged);
     connect(comboBoxChannelGroup, &QComboBox::currentIndexChanged, this, &WhisperDialog::onComboBoxGroupChanged);
     connect(comboBoxServerGroup, &QComboBox::currentIndexChanged, this, &WhisperDialog::onComboBoxGroupChanged);
@@ -218,6 +225,9 @@ void WhisperDialog::onUpdatePredefines() {
         record->targetGroupName = box->currentText();
         record->targetServerUid = comboBoxServer->currentData().toString();
         record->targetServerName = comboBoxServer->currentText();
+        // The group's name is the server's: escaped, and its direction
+        // overrides ended with it, so it can neither bring markup into the
+        // description nor turn the words after it around.
         text += QStringLiteral("<strong>\"") + escapeHtml(closeDirectionOverrides(record->targetGroupName)) + QStringLiteral("\"</strong>");
     } else {
         groupWidget->hide();
@@ -230,8 +240,8 @@ void WhisperDialog::onUpdatePredefines() {
         text += tr(" in ") + QStringLiteral("<strong>");
         if (record->type != WhisperList::ClientsAndChannels)
             record->groupTargetMode = comboBoxWhisperTarget->currentData().toInt();
-        if (record->groupTargetMode < 0 || record->groupTargetMode >= groupWhisperTargetModes().size()) return;
-        text += translated(groupWhisperTargetModes()[record->groupTargetMode]) + QStringLiteral("</strong>");
+        if (record->groupTargetMode < 0 || record->groupTargetMode >= s_groupWhisperTargetModes.size()) return;
+        text += translated(s_groupWhisperTargetModes[record->groupTargetMode].second) + QStringLiteral("</strong>");
     } else {
         text += QStringLiteral(" ... ");
     }

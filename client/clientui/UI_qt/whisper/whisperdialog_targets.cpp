@@ -221,6 +221,8 @@ void WhisperDialog::addServerSections(ServerView* view, QStandardItem* serverIte
         QStandardItem* clients = headerItem(tr("Clients"), ClientsKind, handler);
         serverItem->appendRow(clients);
         if (model) {
+            // The tree keeps its clients in a hash, whose order changes at
+            // every start: by id the list reads the same each time.
             QList<anyID> ids = model->getClientIDs();
             std::sort(ids.begin(), ids.end());
             QList<QStandardItem*> rows;

@@ -52,7 +52,9 @@ void WhisperManager::setOldListsNoticeForTesting(std::function<void()> notice) {
 void WhisperManager::createInstance(QObject* parent, ViewLookup lookup) {
     if (m_instance) {
         uilog::assertion(QStringLiteral("!m_instance"));
-        // Nobody else holds the old one; left alone it would never go.
+        // The old one is a child of its parent and would go only with it:
+        // its destructor would then write its own, older lists over the
+        // table, and the edits made through the new one were lost.
         delete m_instance;
         m_instance = nullptr;
     }

@@ -34,6 +34,9 @@ WhisperReceiveManager* WhisperReceiveManager::m_instance = nullptr;
 void WhisperReceiveManager::createInstance(QObject* parent, ViewLookup lookup) {
     if (m_instance) {
         uilog::assertion(QStringLiteral("!m_instance"));
+        // Left beside the new one, the old one's timer went on expiring its
+        // own stamps and took clients off the library's allowed list that
+        // the new one had put there.
         delete m_instance;
         m_instance = nullptr;
     }
