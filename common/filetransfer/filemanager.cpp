@@ -100,7 +100,7 @@ FileManager::~FileManager() {
 void FileManager::logAssert(bool ok, const char* expression, int line) {
     if (ok) return;
     // Logged below CRITICAL so the operation goes on (CRITICAL ends the process).
-    logMessage(std::string("Assertion \"") + expression + "\" failed at common/filetransfer/filemanager.cpp:" +
+    logMessage(std::string("Assertion \"") + expression + "\" failed at common/filetransfer/filemanager:" +
                    std::to_string(line) + "; ",
                LogLevel_ERROR, kChannel, 0);
 }
@@ -216,9 +216,12 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
         error = openError != 0 ? openError : ERROR_file_input_output_error;
         return 0;
     }
+    // A transfer that cannot be set up removes the partial file only when
+    // this call made it: a resume goes on in the user's partial file, whose
+    // bytes would be lost with it.
     auto abandon = [&](uint32_t code) {
         ::close(fd);
-        if (target.usesPartialFile) ::unlink(target.writePath.c_str());
+        if (target.usesPartialFile && !resume) ::unlink(target.writePath.c_str());
         error = code;
         return uint16_t(0);
     };

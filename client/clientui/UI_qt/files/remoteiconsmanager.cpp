@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMetaObject>
-#include <QPainter>
 #include <QPointer>
 
 #include <vmxclient/vmxclient.h>
@@ -30,7 +29,6 @@ constexpr int kClientNickname = 1;
 constexpr int kClientDatabaseID = 32;
 // The chat line kind of transfer errors.
 constexpr int kErrorMessageType = 18;
-constexpr int kSmallIconSide = 16;
 
 void logError(const QString& text) { uilog::write(LogLevel_ERROR, text, QString()); }
 
@@ -56,9 +54,10 @@ ServerView* tabOf(uint64 scHandlerID) {
     return nullptr;
 }
 
-// Runs on a worker: the file is judged by its header before anything
-// decodes it, and an image below 16x16 is drawn centred on a transparent
-// 16x16 canvas and saved over the file (a GIF as PNG).
+// Runs on a worker: the server's file is judged by its header before
+// anything decodes it (its size and pixel count bound what decoding costs),
+// then padSmallIcon draws an image below 16x16 centred on a transparent
+// 16x16 canvas and saves it over the file (a GIF as PNG).
 bool checkAndPad(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > RemoteIconsManager::kMaximumIconBytes) return false;
@@ -67,19 +66,9 @@ bool checkAndPad(const QString& path) {
     if (!reader.canRead() || !size.isValid() || size.width() > RemoteIconsManager::kMaximumIconPixels ||
         size.height() > RemoteIconsManager::kMaximumIconPixels)
         return false;
-    QByteArray format = reader.format();
-    const QImage image = reader.read();
-    if (image.isNull()) return false;
-    if (image.width() >= kSmallIconSide && image.height() >= kSmallIconSide) return true;
-    QImage padded(kSmallIconSide, kSmallIconSide, QImage::Format_ARGB32_Premultiplied);
-    padded.fill(Qt::transparent);
-    {
-        QPainter painter(&padded);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.drawImage((kSmallIconSide - image.width()) / 2, (kSmallIconSide - image.height()) / 2, image);
-    }
-    if (format.isEmpty() || format == "gif") format = "png";
-    return padded.save(path, format.constData());
+    if (reader.read().isNull()) return false;
+    padSmallIcon(path);
+    return true;
 }
 
 }  // namespace

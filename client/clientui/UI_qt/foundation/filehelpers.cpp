@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -232,16 +233,18 @@ QIcon textIcon(const QSize& size, const QString& cacheName, const QString& text)
     return QIcon(pixmap);
 }
 
+// Drawn as an image, not a pixmap: the remote icon cache pads its files on
+// a worker thread, and a pixmap may only be used on the interface's thread.
 void padSmallIcon(const QString& imageFile) {
-    QPixmap original(imageFile);
+    const QImage original(imageFile);
     if (original.isNull()) return;
     if (original.width() >= 16 && original.height() >= 16) return;
-    QPixmap padded(16, 16);
+    QImage padded(16, 16, QImage::Format_ARGB32_Premultiplied);
     padded.fill(Qt::transparent);
     {
         QPainter painter(&padded);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.drawPixmap((16 - original.width()) / 2, (16 - original.height()) / 2, original);
+        painter.drawImage((16 - original.width()) / 2, (16 - original.height()) / 2, original);
     }
     QByteArray format = QImageReader::imageFormat(imageFile);
     if (format.isEmpty() || format == "gif") format = "png";
