@@ -65,7 +65,13 @@ bool challengerWins(const PermOverviewEntry& c, const PermOverviewEntry& k) {
 }
 
 // A grant standing alone only raises the grant of its permission's entry;
-// it has no value to take part in the rules. True when it was so taken.
+// it has no value to take part in the rules. Taken as an entry with the
+// value 0, it was wrong both ways: in the effective list a grant of the
+// client, the channel or the channel client replaced the value the server
+// groups give with an empty row, so the window showed the permission as
+// unset; and in the merge it beat a group's negative value (0 is higher)
+// and, standing first, kept a group's value only without its grant. True
+// when it was so taken.
 bool takeGrantOnly(std::map<quint32, PermOverviewEntry>& result, const PermOverviewEntry& c) {
     auto it = result.find(c.permissionID);
     if (c.grantOnly) {
@@ -406,9 +412,11 @@ void PermOverviewDialog::onPermissionOverviewFinished() {
     for (const PermOverviewEntry& c : visit) {
         const bool channelKind = c.overviewType == TypeChannel || c.overviewType == TypeChannelGroup;
         if (channelKind && skipGroups) continue;
-        if (takeGrantOnly(effective, c)) continue;
         auto it = effective.find(c.permissionID);
+        // A value with the skip flag keeps the channel's grants out as well
+        // as its values.
         if (channelKind && !skipNegated && it != effective.end() && it->second.skip != 0) continue;
+        if (takeGrantOnly(effective, c)) continue;
         effective[c.permissionID] = c;
     }
     QList<PermOverviewEntry> effectiveList;
