@@ -317,8 +317,11 @@ void PermOverviewDialog::onPermissionOverview(int overviewType, uint64 id1, uint
         }
         // A grant without its permission's row: it stands for the
         // permission whose needed modify power it is. With the grant flag
-        // 0x8000 the base permission is the ID without it; old servers
-        // name their grants, and the name leads to the permission.
+        // 0x8000 the base permission is the ID without it: servers that
+        // list no names for their grant IDs gave the name lookup only
+        // "Invalid permission: 0x...", so every lone grant stood as an
+        // invalid permission. Old servers name their grants, and the name
+        // leads to the permission.
         quint32 base = 0;
         if (flag == PermissionsManager::kGrantFlag && m_permissionsManager &&
             m_permissionsManager->m_permissionNames.contains(permissionID & ~flag))
