@@ -373,6 +373,7 @@ void FileBrowser::onContextChangeDir() {
         if (!m_popupItem.isValid() && m_popupItem.model() == nullptr) uilog::assertion(QStringLiteral("m_popupItem"));
         return;
     }
+    // By its listed name, as a double click opens it.
     changeDirectory(childPath(m_currentPath, item->data(fbrole::Name).toString()));
 }
 
