@@ -117,7 +117,6 @@ FileBrowser::FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& pa
         QDir::toNativeSeparators(setting(QStringLiteral("DownloadDir"), defaultDownloadPath()).toString());
     updateDownloadFolderLabel();
     directoryLabel->setContextMenuPolicy(Qt::ActionsContextMenu);
-    directoryLabel->setCursor(Qt::PointingHandCursor);
     directoryLabel->installEventFilter(this);
     auto* openFolder = new QAction(IconManager::getIcon(QStringLiteral("32x32_file_up.png")),
                                    tr("Open download folder"), directoryLabel);
@@ -307,7 +306,7 @@ void FileBrowser::setRightButtonPressed(bool pressed) { m_model->setDragWithUrls
 
 void FileBrowser::updateDownloadFolderLabel() {
     directoryLabel->setText(m_downloadDirectory);
-    directoryLabel->setProperty("url", QUrl::fromLocalFile(QDir::fromNativeSeparators(m_downloadDirectory)));
+    directoryLabel->setUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(m_downloadDirectory)));
 }
 
 void FileBrowser::onViewChange(int mode) {
@@ -456,7 +455,11 @@ void FileBrowser::onGatherUploadInformationStart(GatherUploadInformation* gather
 }
 
 bool FileBrowser::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == directoryLabel && event->type() == QEvent::MouseButtonRelease &&
+    // The label opens only web and server links itself, as its links
+    // otherwise come from servers: left to it, a click on the local folder
+    // was refused and did nothing. The window opens the folder, and asks
+    // to change it when that fails.
+    if (watched == directoryLabel && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         onOpenDownloadFolder();
         return true;

@@ -216,6 +216,9 @@ private:
     // The row under the last context menu; a persistent index, so rows that
     // go while the menu is open leave it invalid instead of dangling.
     QPersistentModelIndex m_popupItem;
+    // Milliseconds of a steady clock, not a time of day: a time of day
+    // started before midnight gives a negative age after it, and the
+    // refresh asked for then was refused as too soon.
     qint64 m_lastRefreshTime = -1;
     bool m_refreshing = false;
     // The return code of the outstanding listing of the shown folder.

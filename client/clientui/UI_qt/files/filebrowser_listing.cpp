@@ -357,6 +357,9 @@ void FileBrowser::onActivated(const QModelIndex& index) {
         uilog::assertion(QStringLiteral("item"));
         return;
     }
+    // The folder's listed name, not its shown text: while a rename is on
+    // its way the text is the new name, which the server does not know
+    // yet, and the listing asked for it failed.
     if (item->data(fbrole::IsDir).toBool())
         changeDirectory(childPath(m_currentPath, item->data(fbrole::Name).toString()));
     else
@@ -370,6 +373,7 @@ void FileBrowser::onContextChangeDir() {
         if (!m_popupItem.isValid() && m_popupItem.model() == nullptr) uilog::assertion(QStringLiteral("m_popupItem"));
         return;
     }
+    // By its listed name, as a double click opens it.
     changeDirectory(childPath(m_currentPath, item->data(fbrole::Name).toString()));
 }
 

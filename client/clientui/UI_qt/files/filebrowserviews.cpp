@@ -72,7 +72,9 @@ namespace {
 using namespace filebrowserdrop;
 
 // The folder a drop at pos goes into: the folder entry under it, else the
-// shown folder.
+// shown folder. The entry's listed name, not its shown text: while a rename
+// is on its way the text names a folder the server does not know yet, and
+// the move into it failed.
 QString dropTargetPath(const QAbstractItemView* view, FileBrowser* browser, const QPoint& pos) {
     const QModelIndex index = view->indexAt(pos);
     if (index.isValid()) {

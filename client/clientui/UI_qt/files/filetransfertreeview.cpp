@@ -240,7 +240,10 @@ void FileTransferTreeView::onTransferThreadUpdated(TransferThread* batch, UIFile
         if (i == 0 && batch->isReadyToRemove()) {
             // Each update of a failed batch that has nothing left to do
             // sounds (updates of such a batch come only from the user's
-            // actions and from the window showing the list again).
+            // actions and from the window showing the list again). With the
+            // tab's sound pack, not its label: the label names no pack, so
+            // the sound looked up under it was never found and the failure
+            // stayed silent.
             ServerView* view = UIFileTransferManager::serverView(batch->scHandlerID());
             auto notifications = ServerViewSeams::current().notifications;
             if (view != nullptr && notifications)

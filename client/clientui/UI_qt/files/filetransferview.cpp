@@ -121,8 +121,9 @@ void FileTransferView::onDisplayTotalSpeed(QString& down, QString& up) {
         speedLabel->setText(speed);
         speedLabel->show();
     } else if (speedLabel->isVisible() && (unfinished == 0 || !anyMoving(manager))) {
-        // Halted transfers are unfinished but move nothing: the line reads
-        // nothing while only they remain.
+        // Halted transfers are unfinished but move nothing: kept while only
+        // they remain, the line went on showing the last speed, as if the
+        // halted transfers still ran.
         speedLabel->hide();
         repaint();
     }

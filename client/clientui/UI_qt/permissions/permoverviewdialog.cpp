@@ -65,7 +65,13 @@ bool challengerWins(const PermOverviewEntry& c, const PermOverviewEntry& k) {
 }
 
 // A grant standing alone only raises the grant of its permission's entry;
-// it has no value to take part in the rules. True when it was so taken.
+// it has no value to take part in the rules. Taken as an entry with the
+// value 0, it was wrong both ways: in the effective list a grant of the
+// client, the channel or the channel client replaced the value the server
+// groups give with an empty row, so the window showed the permission as
+// unset; and in the merge it beat a group's negative value (0 is higher)
+// and, standing first, kept a group's value only without its grant. True
+// when it was so taken.
 bool takeGrantOnly(std::map<quint32, PermOverviewEntry>& result, const PermOverviewEntry& c) {
     auto it = result.find(c.permissionID);
     if (c.grantOnly) {
@@ -311,8 +317,11 @@ void PermOverviewDialog::onPermissionOverview(int overviewType, uint64 id1, uint
         }
         // A grant without its permission's row: it stands for the
         // permission whose needed modify power it is. With the grant flag
-        // 0x8000 the base permission is the ID without it; old servers
-        // name their grants, and the name leads to the permission.
+        // 0x8000 the base permission is the ID without it: servers that
+        // list no names for their grant IDs gave the name lookup only
+        // "Invalid permission: 0x...", so every lone grant stood as an
+        // invalid permission. Old servers name their grants, and the name
+        // leads to the permission.
         quint32 base = 0;
         if (flag == PermissionsManager::kGrantFlag && m_permissionsManager &&
             m_permissionsManager->m_permissionNames.contains(permissionID & ~flag))
@@ -406,9 +415,11 @@ void PermOverviewDialog::onPermissionOverviewFinished() {
     for (const PermOverviewEntry& c : visit) {
         const bool channelKind = c.overviewType == TypeChannel || c.overviewType == TypeChannelGroup;
         if (channelKind && skipGroups) continue;
-        if (takeGrantOnly(effective, c)) continue;
         auto it = effective.find(c.permissionID);
+        // A value with the skip flag keeps the channel's grants out as well
+        // as its values.
         if (channelKind && !skipNegated && it != effective.end() && it->second.skip != 0) continue;
+        if (takeGrantOnly(effective, c)) continue;
         effective[c.permissionID] = c;
     }
     QList<PermOverviewEntry> effectiveList;

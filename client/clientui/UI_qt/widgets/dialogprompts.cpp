@@ -40,9 +40,7 @@ public:
 
 QString DialogPrompts::getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
                                const QString& initial, bool* ok) const {
-    return QInputDialog::getText(parent, title, label, echo, initial, ok,
-                                 Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                     Qt::WindowCloseButtonHint);
+    return QInputDialog::getText(parent, title, label, echo, initial, ok, Qt::WindowSystemMenuHint);
 }
 
 QMessageBox::StandardButton DialogPrompts::question(QWidget* parent, const QString& title, const QString& text,

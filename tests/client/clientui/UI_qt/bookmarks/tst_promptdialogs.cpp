@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QtTest>
@@ -147,6 +149,7 @@ private slots:
     void masterPasswordRules_data();
     void masterPasswordRules();
     void masterPasswordResult();
+    void textPromptHasTheSystemMenuHintAlone();
 
 private:
     QTemporaryDir m_config;
@@ -779,4 +782,27 @@ void PromptDialogsTest::masterPasswordResult() {
 }
 
 QTEST_MAIN(PromptDialogsTest)
+void PromptDialogsTest::textPromptHasTheSystemMenuHintAlone() {
+    // The dialog the prompt really shows, looked at while it runs.
+    Qt::WindowFlags flags;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen = true;
+        flags = dialog->windowFlags();
+        dialog->reject();
+    });
+    bool ok = true;
+    m_prompts.DialogPrompts::getText(nullptr, QStringLiteral("Save Preset"), QStringLiteral("Preset name:"),
+                                     QLineEdit::Normal, QString(), &ok);
+    QVERIFY(seen);
+    QVERIFY(!ok);
+    // Qt adds the title bar to the system menu; no close, minimise,
+    // maximise or help hint of its own.
+    const Qt::WindowFlags hints = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                  Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint;
+    QCOMPARE(flags & hints, Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+}
+
 #include "tst_promptdialogs.moc"

@@ -31,6 +31,7 @@
 #include "files/filelinks.h"
 #include "../foundation/prompttestsupport.h"
 #include "foundation/uilog.h"
+#include "widgets/urlclicklabel.h"
 #include "shell/platform/fakeplatform.h"
 
 namespace {
@@ -88,6 +89,7 @@ private slots:
     void menus();
     void actionsOnARowThatWentDoNothing();
     void settingsForTheNextWindow();
+    void downloadFolderLabelOpensTheFolder();
     void deleteAnswerRemovesByNameInItsFolder();
     void createAndRenameRefuseNames_data();
     void createAndRenameRefuseNames();
@@ -362,6 +364,27 @@ void TestFileBrowser::settingsForTheNextWindow() {
     FileBrowser odd(1, 6, QStringLiteral("/"), nullptr);
     QVERIFY(odd.fileTableView->isHidden());
     QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("FileTransfer"), QStringLiteral("ViewMode")).toInt(), 0);
+}
+
+void TestFileBrowser::downloadFolderLabelOpensTheFolder() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    auto* label = dynamic_cast<UrlClickLabel*>(b.directoryLabel);
+    QVERIFY(label);
+    QVERIFY(dynamic_cast<UrlClickLabel*>(b.counterLabel));
+    const QUrl folder = QUrl::fromLocalFile(m_downloads->path());
+    QCOMPARE(label->url(), folder);
+    QCOMPARE(label->text(), QDir::toNativeSeparators(m_downloads->path()));
+
+    // One click opens the local folder once, although the label itself
+    // opens no file links.
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(m_prompts->answers.opened, QList<QUrl>{folder});
+    QVERIFY(m_prompts->answers.asked.isEmpty());
+
+    // Refused by the desktop: the window asks whether to change the folder.
+    m_prompts->answers.openSucceeds = false;
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(m_prompts->answers.asked, QStringList{QStringLiteral("change folder")});
 }
 
 void TestFileBrowser::deleteAnswerRemovesByNameInItsFolder() {

@@ -170,6 +170,12 @@ void TestPermOverview::effectiveRules_data() {
         << QList<E>{{0, 10, 0, kTalk, 40, 0, 0}, {1, 0, 0, kTalk | kGrant, 30, 0, 0}} << "40/0" << "40/0/30";
     QTest::newRow("grant-only keeps negated") << QList<E>{{0, 10, 0, kTalk, -5, 1, 0}, {0, 11, 0, kTalk | kGrant, 70, 0, 0}}
                                               << "-5/1" << "-5/1/70";
+    QTest::newRow("grant-only before a negative value")
+        << QList<E>{{0, 11, 0, kTalk | kGrant, 30, 0, 0}, {0, 10, 0, kTalk, -1, 0, 0}} << "-1/0" << "-1/0/30";
+    QTest::newRow("channel grant-only replaces nothing")
+        << QList<E>{{0, 10, 0, kTalk, 40, 0, 0}, {2, 3, 0, kTalk | kGrant, 20, 0, 0}} << "40/0" << "40/0/20";
+    QTest::newRow("skip keeps the channel's grant out")
+        << QList<E>{{0, 10, 0, kTalk, 75, 0, 1}, {2, 3, 0, kTalk | kGrant, 40, 0, 0}} << "75/0" << "75/0/";
 }
 
 void TestPermOverview::effectiveRules() {
