@@ -99,7 +99,12 @@ void VirtualServerEditDialog::revertPassword()
 bool VirtualServerEditDialog::onApplyChangedOnly()
 {
     if (vsPasswordLineEdit->text() != m_rememberedPassword) {
-        switch (confirmPassword()) {
+        // Both questions run their own loop, and a tab closed meanwhile
+        // takes this dialog along: nothing is left to revert or stage then.
+        const QPointer<VirtualServerEditDialog> self(this);
+        const int confirmed = confirmPassword();
+        if (self.isNull()) return false;
+        switch (confirmed) {
         case 0: {
             const QByteArray password = vsPasswordLineEdit->text().toUtf8();
             // A staging the library refused keeps the field changed, so the
@@ -141,7 +146,8 @@ bool VirtualServerEditDialog::onApplyChangedOnly()
 
 void VirtualServerEditDialog::onApply()
 {
-    if (!m_changed || !onApplyChangedOnly()) return;
+    const QPointer<VirtualServerEditDialog> self(this);
+    if (!m_changed || !onApplyChangedOnly() || self.isNull()) return;
     if (vmxclient_flushServerUpdates(m_scHandlerID, m_virtualServerID, nullptr) != ERROR_ok)
         warn(QStringLiteral("Failed to flush virtual server updates"));
     const unsigned int error = vmxclient_requestServerVariables(m_scHandlerID);

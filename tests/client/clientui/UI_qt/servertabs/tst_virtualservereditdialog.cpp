@@ -87,6 +87,26 @@ public:
     void onIconAvailable(QObject*, IconAvailable a) override { available = std::move(a); }
 };
 
+// Answers from a table, except that one question closes the tab while it
+// is open, as a tab closed inside the question's own loop does; the real
+// prompt then answers "cancelled".
+class TabClosingPrompts : public SvPrompts {
+public:
+    QString closingKey;
+    std::function<void()> closeTab;
+    QHash<QString, SvPromptAnswer> answers;
+    QStringList asked;
+    SvPromptAnswer ask(QWidget*, const SvPromptRequest& request) override
+    {
+        asked.append(request.key);
+        if (request.key == closingKey) {
+            closeTab();
+            return {};
+        }
+        return answers.value(request.key);
+    }
+};
+
 QColor centreOf(const QIcon& icon)
 {
     return QColor(icon.pixmap(16, 16).toImage().pixelColor(8, 8));
@@ -118,6 +138,8 @@ private slots:
     void unlistedDefaultGroupsStayUntouched();
     void cancelAsksWhileTitleBarCloseAndLossDiscard();
     void tabClosedWhileCancelQuestionIsOpen();
+    void tabClosedWhilePasswordQuestionIsOpen_data();
+    void tabClosedWhilePasswordQuestionIsOpen();
     void permissionsEnableTheirFields();
     void fieldsWaitForThePermissions();
     void hostMessagePreview_data();
@@ -693,6 +715,58 @@ void TestVirtualServerEditDialog::tabClosedWhileCancelQuestionIsOpen()
     d->cancelButton()->click();
     ServerViewSeams::current().prompts = table;
     QVERIFY(watch.fired());
+    QVERIFY(watched.isNull());
+    QCOMPARE(f.commands("serveredit").size(), 0);
+}
+
+// The password's confirmation, or the box saying the two did not match,
+// is open when the tab goes and takes the dialog along: the apply, and the
+// OK or Cancel around it, must stop there and write nothing.
+void TestVirtualServerEditDialog::tabClosedWhilePasswordQuestionIsOpen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("closingKey");
+    QTest::newRow("apply, confirmation") << "apply" << "confirmServerPassword";
+    QTest::newRow("ok, confirmation") << "ok" << "confirmServerPassword";
+    QTest::newRow("cancel's apply, confirmation") << "cancel" << "confirmServerPassword";
+    QTest::newRow("apply, mismatch box") << "apply" << "serverPasswordMismatch";
+    QTest::newRow("ok, mismatch box") << "ok" << "serverPasswordMismatch";
+    QTest::newRow("cancel's apply, mismatch box") << "cancel" << "serverPasswordMismatch";
+}
+
+void TestVirtualServerEditDialog::tabClosedWhilePasswordQuestionIsOpen()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, closingKey);
+    Fixture f;
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    d->form().vsPasswordLineEdit->setText(QStringLiteral("secret"));
+    d->form().hostMessageLineEdit->setText(QStringLiteral("unsaved"));
+    QVERIFY(d->onCheckChanges());
+    const QPointer<VirtualServerEditDialog> watched = d;
+    auto prompts = std::make_shared<TabClosingPrompts>();
+    prompts->closingKey = closingKey;
+    prompts->closeTab = [&f] {
+        delete f.view;
+        f.view = nullptr;
+    };
+    SvPromptAnswer apply;
+    apply.button = 0;
+    prompts->answers.insert(QStringLiteral("unsavedServerChanges"), apply);
+    SvPromptAnswer other;
+    other.button = 0;
+    other.text = QStringLiteral("other");
+    prompts->answers.insert(QStringLiteral("confirmServerPassword"), other);
+    const std::shared_ptr<SvPrompts> table = ServerViewSeams::current().prompts;
+    ServerViewSeams::current().prompts = prompts;
+    QPushButton* pressed = button == QLatin1String("ok")       ? d->okButton()
+                           : button == QLatin1String("cancel") ? d->cancelButton()
+                                                               : d->applyButton();
+    pressed->click();
+    ServerViewSeams::current().prompts = table;
+    QVERIFY(prompts->asked.contains(closingKey));
     QVERIFY(watched.isNull());
     QCOMPARE(f.commands("serveredit").size(), 0);
 }
