@@ -36,7 +36,10 @@ void warn(const QString& text) { uilog::write(kLogWarning, text, QString()); }
 
 SvPrompts& prompts() { return *ServerViewSeams::current().prompts; }
 
-// A warning box over the dialog; the choice it warns about is kept.
+// A warning box over the dialog; the choice it warns about is kept. It is
+// shown without a loop of its own: the warnings come from inside a combo
+// box's change signal, and a tab closed while a modal box ran took the
+// dialog and that combo box along, which then went on in freed memory.
 void warnAbout(QWidget* parent, const QString& key, const QString& title, const QString& text)
 {
     SvPromptRequest warning;
@@ -44,7 +47,7 @@ void warnAbout(QWidget* parent, const QString& key, const QString& title, const 
     warning.kind = SvPromptRequest::Warning;
     warning.title = title;
     warning.text = text;
-    prompts().ask(parent, warning);
+    prompts().show(parent, warning);
 }
 
 // Regular groups, by sort id (the group id where it is 0), then group id.

@@ -140,6 +140,8 @@ private slots:
     void tabClosedWhileCancelQuestionIsOpen();
     void tabClosedWhilePasswordQuestionIsOpen_data();
     void tabClosedWhilePasswordQuestionIsOpen();
+    void tabClosedWhileAChoiceWarningIsOpen_data();
+    void tabClosedWhileAChoiceWarningIsOpen();
     void permissionsEnableTheirFields();
     void fieldsWaitForThePermissions();
     void hostMessagePreview_data();
@@ -769,6 +771,48 @@ void TestVirtualServerEditDialog::tabClosedWhilePasswordQuestionIsOpen()
     QVERIFY(prompts->asked.contains(closingKey));
     QVERIFY(watched.isNull());
     QCOMPARE(f.commands("serveredit").size(), 0);
+}
+
+// The warning about a permanent default group or MODALQUIT comes from inside
+// the combo box's own change signal; the tab closed while it is shown takes
+// the dialog and its combo box along, and the combo box must not be busy
+// then.
+void TestVirtualServerEditDialog::tabClosedWhileAChoiceWarningIsOpen_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<qulonglong>("data");
+    QTest::newRow("permanent server group") << "defaultServerGroupComboBox" << qulonglong(6);
+    QTest::newRow("permanent channel group") << "defaultChannelGroupComboBox" << qulonglong(5);
+    QTest::newRow("MODALQUIT") << "hostMessageComboBox" << qulonglong(3);
+}
+
+void TestVirtualServerEditDialog::tabClosedWhileAChoiceWarningIsOpen()
+{
+    QFETCH(QString, box);
+    QFETCH(qulonglong, data);
+    Fixture f;
+    auto& table = *f.permissions->table;
+    table.serverGroups = {{8, 1, 0, QStringLiteral("Guest"), false}, {6, 1, 0, QStringLiteral("Admin"), true}};
+    table.channelGroups = {{5, 1, 0, QStringLiteral("Channel Admin"), true}, {8, 1, 0, QStringLiteral("Guest"), false}};
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    auto* combo = child<QComboBox>(d, box.toLatin1().constData());
+    QVERIFY(combo);
+    const int index = combo->findData(QVariant(data));
+    QVERIFY(index >= 0);
+    QVERIFY(combo->currentIndex() != index);
+    const QPointer<VirtualServerEditDialog> watched = d;
+    const std::shared_ptr<SvPrompts> prompts = ServerViewSeams::current().prompts;
+    ServerViewSeams::current().prompts = std::make_shared<SvPrompts>();
+    ModalWatch watch(ModalWatch::childOf(d), [&f](QWidget*) {
+        delete f.view;
+        f.view = nullptr;
+    });
+    combo->setCurrentIndex(index);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.fired(), 10000);
+    ServerViewSeams::current().prompts = prompts;
+    QVERIFY(watched.isNull());
 }
 
 void TestVirtualServerEditDialog::permissionsEnableTheirFields()
