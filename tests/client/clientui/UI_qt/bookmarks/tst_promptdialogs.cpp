@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QScreen>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -143,6 +144,7 @@ private slots:
     void awaySavePreset_data();
     void awaySavePreset();
     void awayMessageLimitKeepsWholeCharacters();
+    void awayFormTranslatedInItsOwnContext();
 
     void masterPasswordRules_data();
     void masterPasswordRules();
@@ -779,4 +781,31 @@ void PromptDialogsTest::masterPasswordResult() {
 }
 
 QTEST_MAIN(PromptDialogsTest)
+// Records the context of every text asked for; translates nothing.
+class ContextRecorder : public QTranslator {
+public:
+    mutable QHash<QString, QString> contextOf;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override
+    {
+        contextOf.insert(QString::fromUtf8(source), QString::fromUtf8(context));
+        return {};
+    }
+};
+
+// A translation file names the form's texts by the form's context
+// "awayDialog", the dialog's own by "AwayDialog".
+void PromptDialogsTest::awayFormTranslatedInItsOwnContext()
+{
+    ContextRecorder recorder;
+    QCoreApplication::installTranslator(&recorder);
+    {
+        AwayDialog dialog(nullptr);
+    }
+    QCoreApplication::removeTranslator(&recorder);
+    QCOMPARE(recorder.contextOf.value(QStringLiteral("Set Away Message")), QStringLiteral("awayDialog"));
+    QCOMPARE(recorder.contextOf.value(QStringLiteral("Preset:")), QStringLiteral("awayDialog"));
+    QCOMPARE(recorder.contextOf.value(QStringLiteral("Save")), QStringLiteral("AwayDialog"));
+}
+
 #include "tst_promptdialogs.moc"
