@@ -13,7 +13,7 @@
 
 AwayDialog::AwayDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_ui(std::make_unique<Ui::AwayDialog>()) {
+      m_ui(std::make_unique<Ui::awayDialog>()) {
     m_ui->setupUi(this);
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_away.png")));
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -10,7 +10,7 @@
 #include "awaypresetstore.h"
 
 namespace Ui {
-class AwayDialog;
+class awayDialog;
 }
 
 class AwayDialog : public QDialog {
@@ -29,5 +29,5 @@ public slots:
 
 private:
     QList<AwayPresetStore::Preset> m_presets;
-    std::unique_ptr<Ui::AwayDialog> m_ui;
+    std::unique_ptr<Ui::awayDialog> m_ui;
 };

@@ -1204,6 +1204,8 @@ quint32 BookmarksManager::countUnchangedItems(const QStandardItem* parent) const
         const QStandardItem* child = parent->child(r, 0);
         if (!child) continue;
         // A folder's own name and place count as well: they are stored too.
+        // Left out, a renamed or moved folder closed the window without a
+        // question and the new name or place was lost.
         if (!isItemUnchanged(child)) return kAfterOk;
         ++count;
         if (isFolder(child)) {

@@ -139,8 +139,9 @@ void BookmarksMainWindowSeam::offerServerTab(QWidget* manager, ServerViewBase* v
     if (!window || !tab) return;
     // Copied first: the tab may change its record while the manager works.
     const ConnectInfo info = tab->connectInfo();
-    QString nickname = tab->getOwnNickname();
-    if (nickname.isEmpty()) nickname = info.nickname;
+    // The nickname the connection asked for: the one the server shows now
+    // may be a renamed or numbered one ("Name1" when "Name" was taken).
+    const QString nickname = info.nickname;
     // The port asked for, not one a lookup answered: later facts about the
     // server are matched to bookmarks by the requested port.
     const unsigned int port = info.requestedPort != 0 ? info.requestedPort : info.port;

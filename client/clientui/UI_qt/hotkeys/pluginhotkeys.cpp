@@ -21,6 +21,12 @@ bool isHotkeyOf(const Action* a, const QString& pluginId, const QString& keyword
 
 namespace PluginHotkeys {
 
+// The profile a plug-in's recording is stored in, and the one both lookups
+// read. The lookups once read the profile the Hotkeys page last showed
+// ("Application"/"HotkeyProfile"): whenever that was another profile, a
+// keyword just recorded was not found, the plug-in was told it had no keys
+// bound, and recording the keyword again warned of an overlap with its own
+// hotkey, which the recorder was not told to leave out.
 QString profileName() {
     const QString name = HotkeyProfileNames::defaultProfile();
     return name.isEmpty() ? QCoreApplication::translate("PluginHotkeyWrapper", "Default") : name;

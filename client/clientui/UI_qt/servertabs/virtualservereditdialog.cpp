@@ -566,12 +566,18 @@ void VirtualServerEditDialog::reject()
         const int answer = prompts().ask(this, question).button;
         if (self.isNull()) return;
         if (answer == 0) onApply();
+        // The apply may ask for the password again.
+        if (self.isNull()) return;
     }
     QDialog::reject();
 }
 
 void VirtualServerEditDialog::onAccept()
 {
+    // The apply's password questions run their own loop, during which the
+    // tab may go and take this dialog along.
+    const QPointer<VirtualServerEditDialog> self(this);
     if (m_changed) onApply();
+    if (self.isNull()) return;
     accept();
 }

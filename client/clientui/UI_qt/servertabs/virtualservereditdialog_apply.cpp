@@ -36,7 +36,10 @@ void warn(const QString& text) { uilog::write(kLogWarning, text, QString()); }
 
 SvPrompts& prompts() { return *ServerViewSeams::current().prompts; }
 
-// A warning box over the dialog; the choice it warns about is kept.
+// A warning box over the dialog; the choice it warns about is kept. It is
+// shown without a loop of its own: the warnings come from inside a combo
+// box's change signal, and a tab closed while a modal box ran took the
+// dialog and that combo box along, which then went on in freed memory.
 void warnAbout(QWidget* parent, const QString& key, const QString& title, const QString& text)
 {
     SvPromptRequest warning;
@@ -44,7 +47,7 @@ void warnAbout(QWidget* parent, const QString& key, const QString& title, const 
     warning.kind = SvPromptRequest::Warning;
     warning.title = title;
     warning.text = text;
-    prompts().ask(parent, warning);
+    prompts().show(parent, warning);
 }
 
 // Regular groups, by sort id (the group id where it is 0), then group id.
@@ -99,7 +102,12 @@ void VirtualServerEditDialog::revertPassword()
 bool VirtualServerEditDialog::onApplyChangedOnly()
 {
     if (vsPasswordLineEdit->text() != m_rememberedPassword) {
-        switch (confirmPassword()) {
+        // Both questions run their own loop, and a tab closed meanwhile
+        // takes this dialog along: nothing is left to revert or stage then.
+        const QPointer<VirtualServerEditDialog> self(this);
+        const int confirmed = confirmPassword();
+        if (self.isNull()) return false;
+        switch (confirmed) {
         case 0: {
             const QByteArray password = vsPasswordLineEdit->text().toUtf8();
             // A staging the library refused keeps the field changed, so the
@@ -141,7 +149,8 @@ bool VirtualServerEditDialog::onApplyChangedOnly()
 
 void VirtualServerEditDialog::onApply()
 {
-    if (!m_changed || !onApplyChangedOnly()) return;
+    const QPointer<VirtualServerEditDialog> self(this);
+    if (!m_changed || !onApplyChangedOnly() || self.isNull()) return;
     if (vmxclient_flushServerUpdates(m_scHandlerID, m_virtualServerID, nullptr) != ERROR_ok)
         warn(QStringLiteral("Failed to flush virtual server updates"));
     const unsigned int error = vmxclient_requestServerVariables(m_scHandlerID);

@@ -343,13 +343,16 @@ void HotkeysSetup::onCreateProfileWithDefaultSettings(const QString& name) {
 
 void HotkeysSetup::onDeleteProfile(const QString& name) {
     if (!m_pServerViewManager) return;
+    // The page may go while the question runs (the quit closing the options
+    // window): nothing is left to act for then.
+    QPointer<HotkeysSetup> self(this);
     const QMessageBox::StandardButton answer = DialogPrompts::current().question(
         this, tr("Delete Hotkeys..."),
         tr("Hotkey Profile <strong>\"%1\"</strong> has been deleted.<p>Do you want to delete every Hotkey assigned "
            "to this profile as well?</p>")
             .arg(name.toHtmlEscaped()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes) return;
+    if (self.isNull() || answer != QMessageBox::Yes) return;
     HotkeySet::removeProfileFromHotkeys(304, name);
     const QString defaultName = ProfileManager::getDefaultProfile(kHotkeysKind);
     for (ServerViewBase* view : m_pServerViewManager->serverViews()) {

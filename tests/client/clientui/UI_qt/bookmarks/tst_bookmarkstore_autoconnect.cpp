@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include <vmxclient/vmxclient.h>
+
 #include "bookmarks.h"
 #include "bookmarksmanager.h"
 #include "bookmarksmenu.h"
@@ -455,6 +457,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !tab->getServerUniqueIdentifier().isEmpty(); }, 30000));
         QVERIFY(QTest::qWaitFor([&] { return tab->getCurrentChannelID() == kParent; }, 30000));
         const QString serverUid = tab->getServerUniqueIdentifier();
+        // The nickname changed on the server since: the bookmark keeps the
+        // one the connection asked for.
+        QCOMPARE(vmxclient_setClientSelfVariableAsString(tab->getServerConnectionHandlerID(), client_nickname, "Lambda"),
+                 0u);
+        QCOMPARE(vmxclient_flushClientSelfUpdates(tab->getServerConnectionHandlerID(), nullptr), 0u);
+        QVERIFY(QTest::qWaitFor([&] { return tab->getOwnNickname() == QLatin1String("Lambda"); }, 30000));
 
         const auto findManager = [] {
             BookmarksManager* found = nullptr;

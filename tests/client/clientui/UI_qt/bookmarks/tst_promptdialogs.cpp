@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QScreen>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -145,6 +146,7 @@ private slots:
     void awaySavePreset_data();
     void awaySavePreset();
     void awayMessageLimitKeepsWholeCharacters();
+    void awayFormTranslatedInItsOwnContext();
 
     void masterPasswordRules_data();
     void masterPasswordRules();
@@ -803,6 +805,33 @@ void PromptDialogsTest::textPromptHasTheSystemMenuHintAlone() {
     const Qt::WindowFlags hints = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                   Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint;
     QCOMPARE(flags & hints, Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+}
+
+// Records the context of every text asked for; translates nothing.
+class ContextRecorder : public QTranslator {
+public:
+    mutable QHash<QString, QString> contextOf;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override
+    {
+        contextOf.insert(QString::fromUtf8(source), QString::fromUtf8(context));
+        return {};
+    }
+};
+
+// A translation file names the form's texts by the form's context
+// "awayDialog", the dialog's own by "AwayDialog".
+void PromptDialogsTest::awayFormTranslatedInItsOwnContext()
+{
+    ContextRecorder recorder;
+    QCoreApplication::installTranslator(&recorder);
+    {
+        AwayDialog dialog(nullptr);
+    }
+    QCoreApplication::removeTranslator(&recorder);
+    QCOMPARE(recorder.contextOf.value(QStringLiteral("Set Away Message")), QStringLiteral("awayDialog"));
+    QCOMPARE(recorder.contextOf.value(QStringLiteral("Preset:")), QStringLiteral("awayDialog"));
+    QCOMPARE(recorder.contextOf.value(QStringLiteral("Save")), QStringLiteral("AwayDialog"));
 }
 
 #include "tst_promptdialogs.moc"

@@ -39,6 +39,7 @@ public:
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) const override {
         asked.append(title + QLatin1Char('|') + text);
+        if (duringQuestion) duringQuestion();
         askedButtons = buttons;
         askedDefault = defaultButton;
         if (answers.isEmpty()) return QMessageBox::NoButton;
@@ -63,6 +64,8 @@ public:
     mutable QMessageBox::StandardButtons askedButtons;
     mutable QMessageBox::StandardButton askedDefault = QMessageBox::NoButton;
     std::function<int(QDialog*)> runDialog;
+    // Runs while a question is open, as the world moving under it does.
+    std::function<void()> duringQuestion;
     mutable int runs = 0;
 };
 

@@ -103,6 +103,7 @@ private slots:
     void sortedTableKeepsEachRowWhole();
     void deletedProfileQuestion_data();
     void deletedProfileQuestion();
+    void pageGoneDuringDeletedProfileQuestion();
     void profileSwitchAppliesFirst();
     void oldHotkeysNotice_data();
     void oldHotkeysNotice();
@@ -544,6 +545,20 @@ void HotkeysSetupTest::deletedProfileQuestion() {
     QCOMPARE(m_prompts.askedDefault, QMessageBox::Yes);
     QCOMPARE(m_tabs->first.profile, tabProfile);
     QCOMPARE(m_tabs->second.profile, QStringLiteral("Default"));
+}
+
+// The options window goes (the quit closing it) while the question after a
+// profile deletion is open: the answer finds no page to act for.
+void HotkeysSetupTest::pageGoneDuringDeletedProfileQuestion() {
+    m_tabs->first.profile = "<b>";
+    auto page = makePage();
+    m_prompts.answers = {QMessageBox::Yes};
+    m_prompts.duringQuestion = [&page] { page.reset(); };
+    ProfileManager* list = page->profileManager;
+    emit list->deleteProfile("<b>");
+    m_prompts.duringQuestion = {};
+    QVERIFY(!page);
+    QCOMPARE(m_tabs->first.profile, QStringLiteral("<b>"));
 }
 
 void HotkeysSetupTest::profileSwitchAppliesFirst() {

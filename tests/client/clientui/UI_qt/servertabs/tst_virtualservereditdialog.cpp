@@ -87,6 +87,26 @@ public:
     void onIconAvailable(QObject*, IconAvailable a) override { available = std::move(a); }
 };
 
+// Answers from a table, except that one question closes the tab while it
+// is open, as a tab closed inside the question's own loop does; the real
+// prompt then answers "cancelled".
+class TabClosingPrompts : public SvPrompts {
+public:
+    QString closingKey;
+    std::function<void()> closeTab;
+    QHash<QString, SvPromptAnswer> answers;
+    QStringList asked;
+    SvPromptAnswer ask(QWidget*, const SvPromptRequest& request) override
+    {
+        asked.append(request.key);
+        if (request.key == closingKey) {
+            closeTab();
+            return {};
+        }
+        return answers.value(request.key);
+    }
+};
+
 QColor centreOf(const QIcon& icon)
 {
     return QColor(icon.pixmap(16, 16).toImage().pixelColor(8, 8));
@@ -118,6 +138,10 @@ private slots:
     void unlistedDefaultGroupsStayUntouched();
     void cancelAsksWhileTitleBarCloseAndLossDiscard();
     void tabClosedWhileCancelQuestionIsOpen();
+    void tabClosedWhilePasswordQuestionIsOpen_data();
+    void tabClosedWhilePasswordQuestionIsOpen();
+    void tabClosedWhileAChoiceWarningIsOpen_data();
+    void tabClosedWhileAChoiceWarningIsOpen();
     void permissionsEnableTheirFields();
     void fieldsWaitForThePermissions();
     void hostMessagePreview_data();
@@ -695,6 +719,100 @@ void TestVirtualServerEditDialog::tabClosedWhileCancelQuestionIsOpen()
     QVERIFY(watch.fired());
     QVERIFY(watched.isNull());
     QCOMPARE(f.commands("serveredit").size(), 0);
+}
+
+// The password's confirmation, or the box saying the two did not match,
+// is open when the tab goes and takes the dialog along: the apply, and the
+// OK or Cancel around it, must stop there and write nothing.
+void TestVirtualServerEditDialog::tabClosedWhilePasswordQuestionIsOpen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("closingKey");
+    QTest::newRow("apply, confirmation") << "apply" << "confirmServerPassword";
+    QTest::newRow("ok, confirmation") << "ok" << "confirmServerPassword";
+    QTest::newRow("cancel's apply, confirmation") << "cancel" << "confirmServerPassword";
+    QTest::newRow("apply, mismatch box") << "apply" << "serverPasswordMismatch";
+    QTest::newRow("ok, mismatch box") << "ok" << "serverPasswordMismatch";
+    QTest::newRow("cancel's apply, mismatch box") << "cancel" << "serverPasswordMismatch";
+}
+
+void TestVirtualServerEditDialog::tabClosedWhilePasswordQuestionIsOpen()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, closingKey);
+    Fixture f;
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    d->form().vsPasswordLineEdit->setText(QStringLiteral("secret"));
+    d->form().hostMessageLineEdit->setText(QStringLiteral("unsaved"));
+    QVERIFY(d->onCheckChanges());
+    const QPointer<VirtualServerEditDialog> watched = d;
+    auto prompts = std::make_shared<TabClosingPrompts>();
+    prompts->closingKey = closingKey;
+    prompts->closeTab = [&f] {
+        delete f.view;
+        f.view = nullptr;
+    };
+    SvPromptAnswer apply;
+    apply.button = 0;
+    prompts->answers.insert(QStringLiteral("unsavedServerChanges"), apply);
+    SvPromptAnswer other;
+    other.button = 0;
+    other.text = QStringLiteral("other");
+    prompts->answers.insert(QStringLiteral("confirmServerPassword"), other);
+    const std::shared_ptr<SvPrompts> table = ServerViewSeams::current().prompts;
+    ServerViewSeams::current().prompts = prompts;
+    QPushButton* pressed = button == QLatin1String("ok")       ? d->okButton()
+                           : button == QLatin1String("cancel") ? d->cancelButton()
+                                                               : d->applyButton();
+    pressed->click();
+    ServerViewSeams::current().prompts = table;
+    QVERIFY(prompts->asked.contains(closingKey));
+    QVERIFY(watched.isNull());
+    QCOMPARE(f.commands("serveredit").size(), 0);
+}
+
+// The warning about a permanent default group or MODALQUIT comes from inside
+// the combo box's own change signal; the tab closed while it is shown takes
+// the dialog and its combo box along, and the combo box must not be busy
+// then.
+void TestVirtualServerEditDialog::tabClosedWhileAChoiceWarningIsOpen_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<qulonglong>("data");
+    QTest::newRow("permanent server group") << "defaultServerGroupComboBox" << qulonglong(6);
+    QTest::newRow("permanent channel group") << "defaultChannelGroupComboBox" << qulonglong(5);
+    QTest::newRow("MODALQUIT") << "hostMessageComboBox" << qulonglong(3);
+}
+
+void TestVirtualServerEditDialog::tabClosedWhileAChoiceWarningIsOpen()
+{
+    QFETCH(QString, box);
+    QFETCH(qulonglong, data);
+    Fixture f;
+    auto& table = *f.permissions->table;
+    table.serverGroups = {{8, 1, 0, QStringLiteral("Guest"), false}, {6, 1, 0, QStringLiteral("Admin"), true}};
+    table.channelGroups = {{5, 1, 0, QStringLiteral("Channel Admin"), true}, {8, 1, 0, QStringLiteral("Guest"), false}};
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    auto* combo = child<QComboBox>(d, box.toLatin1().constData());
+    QVERIFY(combo);
+    const int index = combo->findData(QVariant(data));
+    QVERIFY(index >= 0);
+    QVERIFY(combo->currentIndex() != index);
+    const QPointer<VirtualServerEditDialog> watched = d;
+    const std::shared_ptr<SvPrompts> prompts = ServerViewSeams::current().prompts;
+    ServerViewSeams::current().prompts = std::make_shared<SvPrompts>();
+    ModalWatch watch(ModalWatch::childOf(d), [&f](QWidget*) {
+        delete f.view;
+        f.view = nullptr;
+    });
+    combo->setCurrentIndex(index);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.fired(), 10000);
+    ServerViewSeams::current().prompts = prompts;
+    QVERIFY(watched.isNull());
 }
 
 void TestVirtualServerEditDialog::permissionsEnableTheirFields()
