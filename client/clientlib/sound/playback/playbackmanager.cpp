@@ -25,7 +25,8 @@ PlaybackManager::PlaybackItem::PlaybackItem(PlaybackManager* manager,
           },
           playback_constants::kSampleRate, playback_constants::kFadeTimeMs),
       m_Connection(connection.get()),
-      m_ConnectionRef(connection) {}
+      m_ConnectionRef(connection),
+      m_MixerDevice(device) {}
 
 PlaybackManager::DeviceMixerInfo::DeviceMixerInfo()
     : m_Mixer(playback_constants::kSampleRate, playback_constants::kFadeTimeMs, false) {}
@@ -96,6 +97,43 @@ PlaybackManager::DeviceMixerInfo& PlaybackManager::mixerFor(const DeviceModeAndN
     return *it->second;
 }
 
+void PlaybackManager::moveContent(PlaybackItem* item, const DeviceModeAndName& to, const DeviceMixerInfo* draining) {
+    auto m = m_DeviceMixer.find(item->m_MixerDevice);
+    if (m != m_DeviceMixer.end()) {
+        DeviceMixerInfo& from = *m->second;
+        if (from.m_Busy) {
+            // Behind whatever this content still waits for on that mixer;
+            // where it then sits is only known when the entry runs.
+            from.m_Deferred.push_back([this, item, to](DeviceMixerInfo& i) { moveContent(item, to, &i); });
+            return;
+        }
+        const DeviceModeAndName fromDevice = m->first;
+        removeContent(from, &item->m_Content);
+        // The mixer whose deferred list runs this is removed by the mix that
+        // drains it, not here: that mix still walks the list.
+        if (&from != draining && fromDevice != to && !from.m_Mixer.hasChannels()) dropEmptyMixer(fromDevice);
+    }
+    item->m_MixerDevice = to;
+    addContent(mixerFor(to), &item->m_Content);
+}
+
+void PlaybackManager::retireItem(PlaybackItem* item, const DeviceMixerInfo* draining) {
+    auto m = m_DeviceMixer.find(item->m_MixerDevice);
+    if (m == m_DeviceMixer.end()) {
+        delete item;
+        return;
+    }
+    DeviceMixerInfo& info = *m->second;
+    const DeviceModeAndName device = m->first;
+    if (info.m_Busy) {
+        info.m_Deferred.push_back([this, item](DeviceMixerInfo& i) { retireItem(item, &i); });
+    } else {
+        removeContent(info, &item->m_Content);
+        destroyItem(info, item);
+    }
+    if (&info != draining && !info.m_Mixer.hasChannels()) dropEmptyMixer(device);
+}
+
 void PlaybackManager::dropEmptyMixer(const DeviceModeAndName& device) {
     auto it = m_DeviceMixer.find(device);
     if (it == m_DeviceMixer.end() || it->second->m_Mixer.hasChannels()) return;
@@ -146,16 +184,14 @@ void PlaybackManager::unregisterDevice(PlaybackConnection* connection, std::stri
     if (mode) *mode = item->m_DeviceModeAndName.m_Mode;
     if (deviceId) *deviceId = item->m_DeviceModeAndName.m_DeviceName;
     {
+        // Removed and destroyed through the mixer that holds its content or
+        // still carries its move, which after a default-device change during
+        // a running mix is not the mixer of the device the item names:
+        // looking that one up destroyed the item at once (or failed to take
+        // the content out of a mixer it was not in yet), while the running
+        // mix and the move queued behind it still used the content.
         std::lock_guard<std::mutex> deviceLock(m_DeviceLock);
-        auto m = m_DeviceMixer.find(item->m_DeviceModeAndName);
-        if (m != m_DeviceMixer.end()) {
-            const DeviceModeAndName device = item->m_DeviceModeAndName;
-            removeContent(*m->second, &item->m_Content);
-            destroyItem(*m->second, item);
-            if (!m->second->m_Mixer.hasChannels()) dropEmptyMixer(device);
-        } else {
-            delete item;
-        }
+        retireItem(item, nullptr);
     }
     m_PlaybackItems.erase(it);
 }
@@ -179,25 +215,13 @@ void PlaybackManager::changeDefaultDevice(const std::string& mode, const std::st
             oldDeviceId = item->m_DeviceModeAndName.m_DeviceName;
         }
         std::lock_guard<std::mutex> deviceLock(m_DeviceLock);
-        const DeviceModeAndName oldDevice = item->m_DeviceModeAndName;
         const DeviceModeAndName newDevice{mode, newDeviceId};
-        if (oldDevice == newDevice) continue;
-        bool removalDeferred = false;
-        auto m = m_DeviceMixer.find(oldDevice);
-        if (m != m_DeviceMixer.end()) {
-            removalDeferred = m->second->m_Busy != 0;
-            removeContent(*m->second, &item->m_Content);
-            if (!removalDeferred && !m->second->m_Mixer.hasChannels()) dropEmptyMixer(oldDevice);
-        }
-        if (removalDeferred) {
-            // The content joins its new mixer once the running mix of the old
-            // one has let it go: the addition rides on the old mixer's queue.
-            auto* content = &item->m_Content;
-            m_DeviceMixer[oldDevice]->m_Deferred.push_back(
-                [this, content, newDevice](DeviceMixerInfo&) { addContent(mixerFor(newDevice), content); });
-        } else {
-            addContent(mixerFor(newDevice), &item->m_Content);
-        }
+        if (item->m_DeviceModeAndName == newDevice) continue;
+        // The item names its new device at once; its content joins the new
+        // mixer only once a running mix of the old one has let it go, so the
+        // move (removal and addition) waits on the old mixer's list and the
+        // item remembers that mixer until the move has run.
+        moveContent(item, newDevice, nullptr);
         item->m_DeviceModeAndName = newDevice;
     }
 }

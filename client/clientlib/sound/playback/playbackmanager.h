@@ -68,6 +68,11 @@ private:
     void addContent(DeviceMixerInfo& info, GenericComplexSoundChannelContent* content);
     void removeContent(DeviceMixerInfo& info, GenericComplexSoundChannelContent* content);
     void destroyItem(DeviceMixerInfo& info, PlaybackItem* item);
+    // Both run with m_DeviceLock held and act on the mixer in the item's
+    // m_MixerDevice, or wait on its deferred list while a mix of it runs;
+    // `draining` is the mixer whose deferred list is running them, if any.
+    void moveContent(PlaybackItem* item, const DeviceModeAndName& to, const DeviceMixerInfo* draining);
+    void retireItem(PlaybackItem* item, const DeviceMixerInfo* draining);
     void fillConnection(PlaybackConnection* connection, int16_t* buffer, int32_t frames, int32_t channels,
                         const uint32_t* speakers, uint32_t* fillMask, const SpeakerChannelInfo& layout);
     DeviceMixerInfo& mixerFor(const DeviceModeAndName& device);
@@ -90,6 +95,11 @@ struct PlaybackManager::PlaybackItem {
     bool m_DeviceLost = false;
     PlaybackConnection* m_Connection;
     std::weak_ptr<PlaybackConnection> m_ConnectionRef;
+    // The device whose mixer holds the content, or whose mixer's deferred
+    // list carries the content's next step. It differs from
+    // m_DeviceModeAndName only while a default-device move waits for a
+    // running mix of the old device; guarded by m_DeviceLock.
+    DeviceModeAndName m_MixerDevice;
 };
 
 struct PlaybackManager::DeviceMixerInfo {

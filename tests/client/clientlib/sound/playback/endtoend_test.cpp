@@ -322,6 +322,127 @@ TEST(PlaybackManagerRegistry, HandlerIsCalledWithoutManagerLocksHeld) {
 
 }  // namespace
 
+namespace {
+
+// A decoder whose first read holds the device's mix in the middle until the
+// test opens it; the test learns when the mix has got there.
+class GateDecoder : public FakeDecoder {
+public:
+    std::vector<int16_t> decodeNext(bool& concealed, bool& bufferEmpty, bool& waiting, bool& talkEnded,
+                                    uint32_t& frames, int32_t& channels) override {
+        {
+            std::unique_lock<std::mutex> g(m_Lock);
+            if (!m_Entered) {
+                m_Entered = true;
+                m_Changed.notify_all();
+                m_Changed.wait(g, [this] { return m_Open; });
+            }
+        }
+        return FakeDecoder::decodeNext(concealed, bufferEmpty, waiting, talkEnded, frames, channels);
+    }
+    bool waitEntered() {
+        std::unique_lock<std::mutex> g(m_Lock);
+        return m_Changed.wait_for(g, std::chrono::seconds(60), [this] { return m_Entered; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> g(m_Lock);
+        m_Open = true;
+        m_Changed.notify_all();
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Entered = false;
+    bool m_Open = false;
+};
+
+struct CloseAfterMoveRow {
+    const char* name;
+    bool newDeviceInUse;  // another connection already plays on the new default device
+    bool secondChange;    // the default changes once more before the mix ends
+    size_t mixersLeft;
+};
+
+class DefaultChangeThenCloseDuringAMix : public ::testing::TestWithParam<CloseAfterMoveRow> {};
+
+// A connection on the default device follows a default change while the old
+// device (kept open by a connection that named it) is mixing, and closes
+// before that mix ends. Its content is still in the running mix and its move
+// still waits on the old mixer: it may be destroyed only after both, and the
+// move must not be taken for done.
+TEST_P(DefaultChangeThenCloseDuringAMix, DestroysTheConnectionOnlyAfterTheMix) {
+    const CloseAfterMoveRow& row = GetParam();
+    LogCapture log;
+    PlaybackManager manager(PlaybackHooks{}, false);
+    auto keeper = std::make_shared<FakeHandler>(1), follower = std::make_shared<FakeHandler>(2),
+         other = std::make_shared<FakeHandler>(3);
+    PlaybackBase* playback = nullptr;
+    DecodeManager* decodes = nullptr;
+    ASSERT_EQ(manager.registerDevice(&playback, &decodes, keeper, "pulse", "old", false), 0u);
+    ASSERT_EQ(manager.registerDevice(&playback, &decodes, follower, "pulse", "old", true), 0u);
+    if (row.newDeviceInUse) {
+        ASSERT_EQ(manager.registerDevice(&playback, &decodes, other, "pulse", "new", false), 0u);
+    }
+    auto gate = std::make_shared<GateDecoder>();
+    gate->m_Script = {{1000}};
+    ASSERT_TRUE(playback->addSender(keeper.get(), 1, 5, 0.0f, false, gate, false, 0));
+    // The follower's playback record goes first: closing it then does not
+    // wait for the records' read lock that the held mix keeps, so the close
+    // lands inside that one mix every time.
+    EXPECT_EQ(manager.getPlayback()->unregisterDevice(follower.get()), 0u);
+
+    const SpeakerChannelInfo stereo(0x3);
+    uint32_t heldResult = 1;
+    std::thread audio([&] {
+        std::vector<int16_t> buffer(2 * 480);
+        uint32_t mask = 0;
+        heldResult = manager.acquirePlaybackData("pulse", "old", stereo, buffer.data(), 480, &mask);
+    });
+    const bool entered = gate->waitEntered();
+    std::string closedId;
+    if (entered) {
+        std::string previous;
+        manager.changeDefaultDevice("pulse", "new", previous);
+        EXPECT_EQ(previous, "old");
+        if (row.secondChange) {
+            previous.clear();
+            manager.changeDefaultDevice("pulse", "newer", previous);
+            EXPECT_EQ(previous, "new");
+        }
+        std::string mode;
+        manager.unregisterDevice(follower.get(), &mode, &closedId);
+    }
+    gate->open();
+    audio.join();
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(closedId, row.secondChange ? "newer" : "new");
+    EXPECT_EQ(heldResult, 0u);  // the keeper's voice
+    EXPECT_EQ(log.countLevel(0), 0);
+    EXPECT_EQ(manager.deviceMixerCount(), row.mixersLeft);
+
+    // Later mixes of every device touched see only who is still there.
+    std::vector<int16_t> buffer(2 * 480);
+    uint32_t mask = 0;
+    EXPECT_EQ(manager.acquirePlaybackData("pulse", "old", stereo, buffer.data(), 480, &mask), 0u);
+    EXPECT_EQ(manager.acquirePlaybackData("pulse", "new", stereo, buffer.data(), 480, &mask),
+              row.newDeviceInUse ? 0x917u : 0x905u);
+    EXPECT_EQ(manager.acquirePlaybackData("pulse", "newer", stereo, buffer.data(), 480, &mask), 0x905u);
+    EXPECT_EQ(log.countLevel(0), 0);
+    manager.unregisterDevice(keeper.get(), nullptr, nullptr);
+    manager.unregisterDevice(other.get(), nullptr, nullptr);
+    EXPECT_EQ(manager.deviceMixerCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlaybackManagerRegistry, DefaultChangeThenCloseDuringAMix,
+    ::testing::Values(CloseAfterMoveRow{"NewDeviceWithoutMixer", false, false, 1},
+                      CloseAfterMoveRow{"NewDeviceWithMixer", true, false, 2},
+                      CloseAfterMoveRow{"TwoChangesInOneMix", false, true, 1}),
+    [](const ::testing::TestParamInfo<CloseAfterMoveRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
 // Two connections that opened their mode's default device on either side of a
 // default change the backend had not announced yet: the announcement finds
 // them on different devices. Both follow it, and the mismatch is reported at
