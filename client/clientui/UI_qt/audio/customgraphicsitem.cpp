@@ -280,11 +280,17 @@ void CustomGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
 void CustomGraphicsItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
     setSelected(true);
-    QMenu menu;
+    if (m_isMe) return;
+    // Opened without an event loop of its own, inside this handler: a lost
+    // connection closes the editor, which deletes itself with its scene and
+    // this item, and the loop would return into the freed item. The menu
+    // belongs to the editor's view and goes with it.
+    auto* menu = new QMenu(event->widget());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool clientItem = !m_isCommanderEntry && m_groupId == 0;
-    if (clientItem && !m_isMe) menu.addAction(tr("Hide Item"), this, &CustomGraphicsItem::onHide);
-    if (!m_isMe) menu.addAction(tr("Remove Item"), this, &CustomGraphicsItem::onRemove);
-    if (!menu.isEmpty()) menu.exec(event->screenPos());
+    if (clientItem) menu->addAction(tr("Hide Item"), this, &CustomGraphicsItem::onHide);
+    menu->addAction(tr("Remove Item"), this, &CustomGraphicsItem::onRemove);
+    menu->popup(event->screenPos());
 }
 
 void CustomGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent* event)

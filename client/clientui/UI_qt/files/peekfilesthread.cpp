@@ -284,7 +284,9 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
             return;
         }
         if (f.channelID == targetChannel && f.path == targetFolder) return;
-        // A name that cannot be one entry of the folder is no move of ours.
+        // The link's name is outside input: "." or ".." would move the folder
+        // itself or its parent, and a "/" an entry of another folder, none of
+        // them the file that was dragged.
         if (!FileBrowser::isUsableNewName(f.fileName) || f.fileName.contains(QLatin1Char('/'))) {
             fblog::plain(LogLevel_WARNING, QStringLiteral("Failed to extract mime file data"));
             continue;
@@ -322,6 +324,11 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
                                                 "filebrowsers skipped. ") + f.fileName);
                     skipThis = true;
                 } else if (!FileBrowser::isValidFileName(text) || !FileBrowser::isUsableNewName(text)) {
+                    // Taken as it stands, a typed "..", "." or a name with a
+                    // path character moved the file into another folder (up
+                    // to the channel's root or over the folder's own entry)
+                    // instead of renaming it; refused as the browser's own
+                    // rename refuses it.
                     prompts.beep();
                     fblog::plain(LogLevel_WARNING, QStringLiteral("New name contains an invalid character."));
                     skipThis = true;

@@ -283,8 +283,11 @@ void TransferThreadManager::removeTransferThread(const QString& uuid) {
     connect(batch, &TransferThread::threadReadyToRemove, this, &TransferThreadManager::onThreadReadyToRemove,
             Qt::UniqueConnection);
     batch->setAborted();
-    // Nothing waits here: the batch announces itself once its thread has
-    // ended and its work is over (it checks again every 100 ms).
+    // Nothing waits here for the batch's thread: that thread may itself be
+    // waiting for a call it handed to this (the interface's) thread, so a
+    // wait without a limit here would never end (see the destructor). The
+    // batch announces itself once its thread has ended and its work is over
+    // (it checks again every 100 ms).
     batch->onAboutToBeRemoved();
 }
 

@@ -451,27 +451,33 @@ void WebServerList::onContextCopyServerAddress() {
 void WebServerList::onTableContextMenuRequested(const QPoint& pos) {
     m_contextServer = serverAt(m_ui->serverListTableView->indexAt(pos));
     if (!m_contextServer.valid) return;
-    QMenu menu(this);
-    menu.addAction(m_connectAction);
-    menu.addAction(m_bookmarkAction);
-    menu.addAction(m_copyAction);
-    menu.exec(m_ui->serverListTableView->viewport()->mapToGlobal(pos));
+    // The menus open without an event loop of their own: a quit closes this
+    // window, which deletes itself on close, from inside any running loop,
+    // and a menu on the stack of that loop was then deleted a second time.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_connectAction);
+    menu->addAction(m_bookmarkAction);
+    menu->addAction(m_copyAction);
+    menu->popup(m_ui->serverListTableView->viewport()->mapToGlobal(pos));
 }
 
 void WebServerList::onTableHeaderContextMenuRequested(const QPoint& pos) {
-    QMenu menu(this);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (int c = 1; c < m_headerLabels.size(); ++c) {
-        QAction* action = menu.addAction(m_headerLabels.at(c));
+        QAction* action = menu->addAction(m_headerLabels.at(c));
         action->setCheckable(true);
         action->setChecked(!m_ui->serverListTableView->isColumnHidden(c));
         action->setData(c);
     }
-    QAction* chosen = menu.exec(m_ui->serverListTableView->horizontalHeader()->mapToGlobal(pos));
-    if (chosen == nullptr) return;
-    const int column = chosen->data().toInt();
-    if (column <= 0 || column >= m_model->columnCount()) return;
-    m_ui->serverListTableView->setColumnHidden(column, !chosen->isChecked());
-    if (chosen->isChecked()) fitColumns();
+    connect(menu, &QMenu::triggered, this, [this](QAction* chosen) {
+        const int column = chosen->data().toInt();
+        if (column <= 0 || column >= m_model->columnCount()) return;
+        m_ui->serverListTableView->setColumnHidden(column, !chosen->isChecked());
+        if (chosen->isChecked()) fitColumns();
+    });
+    menu->popup(m_ui->serverListTableView->horizontalHeader()->mapToGlobal(pos));
 }
 
 QList<QPair<QString, qint32>> WebServerList::comboBoxItems(const QComboBox* box) {

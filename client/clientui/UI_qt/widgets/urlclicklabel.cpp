@@ -14,9 +14,9 @@ void UrlClickLabel::setUrl(const QUrl& url) {
 
 bool UrlClickLabel::isOpenableScheme(const QString& scheme) {
     const QString s = scheme.toLower();
-    // A mail link only opens a message to write in the mail program.
-    return s == QLatin1String("http") || s == QLatin1String("https") || s == QLatin1String("mailto") ||
-           s == QLatin1String("vmxserver");
+    // A server's link opens unasked only as a web page or a server link: a
+    // mail link would start the mail program at the server's word.
+    return s == QLatin1String("http") || s == QLatin1String("https") || s == QLatin1String("vmxserver");
 }
 
 void UrlClickLabel::mousePressEvent(QMouseEvent* event) {

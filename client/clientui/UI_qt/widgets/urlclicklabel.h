@@ -1,7 +1,6 @@
 #pragma once
 // Label that opens its link on a left click. Links come from servers, so
-// only web pages, mail links (the desktop's mail program) and server links
-// are opened.
+// only web pages and server links are opened; any other is refused.
 
 #include <QLabel>
 #include <QUrl>
@@ -14,8 +13,7 @@ public:
     void setUrl(const QUrl& url);
     QUrl url() const { return m_url; }
 
-    // The schemes a click opens: "http", "https", "mailto" and the server
-    // links.
+    // The schemes a click opens: "http", "https" and the server links.
     static bool isOpenableScheme(const QString& scheme);
 
 protected:

@@ -1716,13 +1716,16 @@ void TstSound3DWidget::itemMenuOutlivedByTheEditor()
     const QPoint at = view->mapFromScene(carol->sceneBoundingRect().center());
     QPointer<QMenu> shown;
     int entries = 0;
-    QTimer::singleShot(0, this, [this, &shown, &entries] {
+    // The timers below end with this function (the menu opens without a
+    // loop of its own, so they may still be pending when it returns).
+    QObject scope;
+    QTimer::singleShot(0, &scope, [this, &scope, &shown, &entries] {
         shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (shown) entries = int(shown->actions().size());
         emit m_live->view->connectionLost(m_live->handler());
         // The user picks an entry after the editor went: it must reach
         // nothing, and the menu goes.
-        QTimer::singleShot(0, this, [&shown] {
+        QTimer::singleShot(0, &scope, [&shown] {
             if (!shown) return;
             const QList<QAction*> actions = shown->actions();
             for (QAction* action : actions) action->trigger();

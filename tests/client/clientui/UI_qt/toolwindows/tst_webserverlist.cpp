@@ -416,7 +416,7 @@ void TestWebServerList::menuKeepsItsServerWhileTheListChanges() {
     const QRect cell = table->visualRect(w->model()->index(0, 0));
     QGuiApplication::clipboard()->clear();
     bool chosen = false;
-    // Within the menu's loop: reload with a filter that takes Alpha out,
+    // While the menu is open: reload with a filter that takes Alpha out,
     // and choose Copy once the new answer is in the table.
     QTimer::singleShot(0, w, [&] {
         w->form()->nameFilterComboBox->setCurrentIndex(0);  // starts with
@@ -437,7 +437,7 @@ void TestWebServerList::menuKeepsItsServerWhileTheListChanges() {
     });
     poll.start(20);
     w->onTableContextMenuRequested(cell.center());
-    QVERIFY(chosen);
+    QTRY_VERIFY_WITH_TIMEOUT(chosen, 20000);
     QCOMPARE(w->model()->rowCount(), rowsAfter);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("192.0.2.10"));
 }

@@ -440,7 +440,7 @@ private slots:
         QVERIFY(banner.isHidden());
     }
 
-    void clicksOpenOnlyWebMailAndServerLinks() {
+    void clicksOpenOnlyWebAndServerLinks() {
         UrlSink sink;
         const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("vmxserver"),
                                   QStringLiteral("mailto"), QStringLiteral("file"), QStringLiteral("javascript")};
@@ -462,7 +462,8 @@ private slots:
         for (const QString& scheme : schemes)
             QDesktopServices::unsetUrlHandler(scheme);
         QCOMPARE(sink.opened,
-                 (QList<QUrl>{QUrl(links[0]), QUrl(links[1]), QUrl(links[2]), QUrl(links[3])}));
+                 (QList<QUrl>{QUrl(links[0]), QUrl(links[1]), QUrl(links[2])}));
+        QVERIFY(log.contains(QStringLiteral("Refused to open a link of scheme \"mailto\"")));
         QVERIFY(log.contains(QStringLiteral("Refused to open a link of scheme \"file\"")));
         label.setUrl(QUrl());
         QCOMPARE(label.cursor().shape(), Qt::ArrowCursor);
