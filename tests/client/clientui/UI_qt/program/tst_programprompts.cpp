@@ -149,17 +149,20 @@ QPushButton* buttonNamed(QDialogButtonBox* box, const QString& text) {
 }
 
 // A FIFO that tells whether anything opened it for reading. A writer
-// thread waits in open() and closes at once when a reader lets it through,
-// so a reader sees an empty file instead of blocking for good. The watch
-// opens the FIFO itself at the end, so the thread never outlives the test.
+// thread waits in open() and closes at once each time a reader lets it
+// through, so every read sees an empty file instead of blocking for good.
+// The watch opens the FIFO itself at the end, so the thread never outlives
+// the test.
 class FifoWatch {
 public:
     explicit FifoWatch(const QString& path) : m_path(QFile::encodeName(path)) {
         if (::mkfifo(m_path.constData(), 0600) != 0) return;
         m_writer = std::thread([this] {
-            const int fd = ::open(m_path.constData(), O_WRONLY);
-            if (!m_ending.load()) m_opened.store(true);
-            if (fd >= 0) ::close(fd);
+            while (!m_ending.load()) {
+                const int fd = ::open(m_path.constData(), O_WRONLY);
+                if (!m_ending.load()) m_opened.store(true);
+                if (fd >= 0) ::close(fd);
+            }
         });
     }
     ~FifoWatch() {
