@@ -4,7 +4,7 @@
 
 #include "foundation/bbcodetext.h"
 #include "common/filetransfer/pathconfinement.h"
-#include "infolimits.h"
+#include "foundation/infolimits.h"
 
 namespace {
 

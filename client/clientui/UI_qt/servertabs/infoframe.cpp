@@ -21,7 +21,7 @@
 #include "foundation/remoteimagefetcher.h"
 #include "foundation/uilog.h"
 #include "infoframeservices.h"
-#include "inforesourcepolicy.h"
+#include "foundation/inforesourcepolicy.h"
 #include "pluginsupport.h"
 #include "serverview.h"
 #include "serverviewsupport.h"

@@ -11,7 +11,7 @@
 #include "foundation/clienthelpers.h"
 #include "infoframe.h"
 #include "serverview.h"
-#include "infolimits.h"
+#include "foundation/infolimits.h"
 #include "serverviewsupport.h"
 #include "foundation/textformat.h"
 #include "treeitem.h"

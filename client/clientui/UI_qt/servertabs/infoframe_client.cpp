@@ -20,7 +20,7 @@
 #include "infoframe.h"
 #include "serverview.h"
 #include "infoframeservices.h"
-#include "infolimits.h"
+#include "foundation/infolimits.h"
 #include "serverviewsupport.h"
 #include "foundation/textformat.h"
 #include "seams/svpermissions.h"

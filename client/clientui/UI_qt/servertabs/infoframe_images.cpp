@@ -18,7 +18,7 @@
 #include "imagelink.h"
 #include "infoframe.h"
 #include "infoframeservices.h"
-#include "infolimits.h"
+#include "foundation/infolimits.h"
 #include "serverview.h"
 #include "serverviewsupport.h"
 

@@ -21,7 +21,7 @@
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "infoframeservices.h"
-#include "inforesourcepolicy.h"
+#include "foundation/inforesourcepolicy.h"
 #include "richtextservices.h"
 #include "shell/linkopener.h"
 #include "textdocument.h"

@@ -14,7 +14,7 @@
 
 #include "foundation/uilog.h"
 #include "imagehandler.h"
-#include "inforesourcepolicy.h"
+#include "foundation/inforesourcepolicy.h"
 #include "richtextservices.h"
 
 namespace {

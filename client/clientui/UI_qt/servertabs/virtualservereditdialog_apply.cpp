@@ -14,7 +14,7 @@
 
 #include "foundation/bbcodetext.h"
 #include "foundation/uilog.h"
-#include "inforesourcepolicy.h"
+#include "foundation/inforesourcepolicy.h"
 #include "seams/serverviewseams.h"
 #include "seams/svfiletransfer.h"
 #include "seams/svpermissions.h"

@@ -428,7 +428,13 @@ QWidget* MainWindow::buildChatArea() {
         ScopedTimer stage(QStringLiteral("CHAT_WIDGETS"));
         m_pChatTabs = m_seams.chatTabs->createTabWidget(this);
         if (m_pChatTabs != nullptr) {
-            QObject::connect(m_pChatTabs, &QTabWidget::currentChanged, this, &MainWindow::onChatTabChanged);
+            // A tab opened or closed changes what the chat line and the
+            // search bar show as much as a switch does ("Search all tabs"
+            // needs two tabs): the chat tabs report all three as one signal.
+            if (auto* improved = qobject_cast<ImprovedTabWidget*>(m_pChatTabs))
+                QObject::connect(improved, &ImprovedTabWidget::tabsModified, this, &MainWindow::onChatTabChanged);
+            else
+                QObject::connect(m_pChatTabs, &QTabWidget::currentChanged, this, &MainWindow::onChatTabChanged);
             m_seams.chatTabs->setIgnoreTypingHook([this](bool ignore) { m_ignoreChatTextChanges = ignore; });
             // The offline-messages link of a server chat tab opens that
             // connection's inbox.
@@ -595,6 +601,9 @@ MainWindow::~MainWindow() {
     // The hotkey thread reads the tabs' hotkey sets: it ends before they go.
     m_seams.keyBindings->stopAndWait();
     m_pServerViewManager->removeAllServerViews();
+    // The chat tabs report every tab they lose, also the ones taken with
+    // them when the window's children go, after this window's members.
+    if (m_pChatTabs != nullptr) QObject::disconnect(m_pChatTabs, nullptr, this, nullptr);
 
     // The library (and its bridge) goes with the tabs, before the plug-ins
     // are unloaded: nothing of it calls into a plug-in that is gone. A later

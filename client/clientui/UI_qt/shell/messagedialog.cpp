@@ -56,7 +56,7 @@ void Ui::MsgDialog::setupUi(QDialog* dialog) {
     imgLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     horizontalLayout->addWidget(imgLabel);
 
-    msgTextBrowser = new QTextBrowser(dialog);
+    msgTextBrowser = new ConfinedTextBrowser(dialog);
     msgTextBrowser->setObjectName(QStringLiteral("msgTextBrowser"));
     msgTextBrowser->setFocusPolicy(Qt::TabFocus);
     msgTextBrowser->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,11 +1,15 @@
 #pragma once
 // The form shared by the message dialog and the poke dialog: a server line,
-// an icon beside a rich-text message, and a centred OK button.
+// an icon beside a rich-text message, and a centred OK button. The message
+// is a server's or another client's text, so its view loads no resource the
+// text names on its own.
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include "foundation/confinedtextbrowser.h"
 
 class QDialog;
 

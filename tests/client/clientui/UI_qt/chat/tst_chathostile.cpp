@@ -40,7 +40,7 @@
 #include "chat/offlinemessages/offlinemessagesdialogmanager.h"
 #include "chat/offlinemessages/offlinemessagesmodel.h"
 #include "chat/offlinemessages/offlinemessagessortproxy.h"
-#include "servertabs/inforesourcepolicy.h"
+#include "foundation/inforesourcepolicy.h"
 #include "servertabs/textbrowser.h"
 #include "shell/linkopener.h"
 

@@ -2,7 +2,8 @@
 // composes it, under a private X server, each against a loopback server
 // started for it: the host message's links, the notice of a playback
 // device that is gone (OK and Setup), the forced push-to-talk warning, the
-// moderated-channel notice and the channel password dialog.
+// moderated-channel notice and the channel password dialog, and the local
+// files a host message or a poke names.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +23,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vmxclient/vmxclient.h>
 
@@ -40,6 +47,7 @@
 #include "shell/linkopener.h"
 #include "shell/mainwindow.h"
 #include "shell/messagedialog.h"
+#include "shell/pokedialog.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
 #include "soundsetup/playbacksoundsetup.h"
@@ -140,6 +148,49 @@ QPushButton* buttonNamed(QDialogButtonBox* box, const QString& text) {
     return nullptr;
 }
 
+// A FIFO that tells whether anything opened it for reading. A writer
+// thread waits in open() and closes at once each time a reader lets it
+// through, so every read sees an empty file instead of blocking for good.
+// The watch opens the FIFO itself at the end, so the thread never outlives
+// the test.
+class FifoWatch {
+public:
+    explicit FifoWatch(const QString& path) : m_path(QFile::encodeName(path)) {
+        if (::mkfifo(m_path.constData(), 0600) != 0) return;
+        m_writer = std::thread([this] {
+            while (!m_ending.load()) {
+                const int fd = ::open(m_path.constData(), O_WRONLY);
+                if (!m_ending.load()) m_opened.store(true);
+                if (fd >= 0) ::close(fd);
+            }
+        });
+    }
+    ~FifoWatch() {
+        if (!m_writer.joinable()) return;
+        m_ending.store(true);
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        m_writer.join();
+        if (fd >= 0) ::close(fd);
+    }
+    bool made() const { return m_writer.joinable(); }
+    bool opened() const { return m_opened.load(); }
+
+private:
+    QByteArray m_path;
+    std::thread m_writer;
+    std::atomic<bool> m_ending{false};
+    std::atomic<bool> m_opened{false};
+};
+
+// The size of the image a document holds for a source, invalid when it
+// holds none or a placeholder of one pixel.
+QSize documentImageSize(QTextDocument* document, const QString& source) {
+    const QVariant v = document->resource(QTextDocument::ImageResource, QUrl(source));
+    QImage image = v.value<QImage>();
+    if (image.isNull() && v.canConvert<QByteArray>()) image = QImage::fromData(v.toByteArray());
+    return image.isNull() || image.size() == QSize(1, 1) ? QSize() : image.size();
+}
+
 // Answers the message boxes that open, one after the other, each with the
 // button of the next text given, and records how each looked.
 class BoxAnswerer : public QObject {
@@ -195,6 +246,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void hostMessageLinks();
+    void serverTextReadsNoLocalFile_data();
+    void serverTextReadsNoLocalFile();
     void deviceNotice_data();
     void deviceNotice();
     void forcedPushToTalkWarning();
@@ -354,6 +407,58 @@ void TstProgramPrompts::hostMessageLinks() {
     QVERIFY2(asked.isEmpty(), qPrintable(asked.join(u' ')));
     QCOMPARE(desktop, QStringList{QStringLiteral("https://example.org/rules")});
     QCOMPARE(serverLinks, QStringList{QStringLiteral("vmxserver://127.0.0.1:9987")});
+}
+
+void TstProgramPrompts::serverTextReadsNoLocalFile_data() {
+    QTest::addColumn<bool>("poke");
+    QTest::newRow("host message") << false;
+    QTest::newRow("poke") << true;
+}
+
+// A host message or a poke names a FIFO and a picture on the local disk:
+// the dialog opens without reading either (a read of the FIFO would block
+// the interface for good) and shows no picture for them.
+void TstProgramPrompts::serverTextReadsNoLocalFile() {
+    QFETCH(bool, poke);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("fifo"));
+    const QString picture = folder.filePath(QStringLiteral("picture.png"));
+    FifoWatch watch(fifo);
+    QVERIFY(watch.made());
+    QImage image(37, 23, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    const QString text = QStringLiteral("Look: [img]%1[/img] and [img]%2[/img]").arg(fifo, picture);
+
+    vmx::loopback::ServerConfig config;
+    if (!poke) config.extraServerProperties = {{"virtualserver_hostmessage_mode", "2"}, {"virtualserver_hostmessage", text.toStdString()}};
+    QVERIFY(connect(config) != nullptr);
+    QTextBrowser* browser = nullptr;
+    QPointer<QWidget> pokeDialog;
+    if (poke) {
+        m_view->onClientPoke(m_view->getClientID(), QStringLiteral("Prompt Tester"), m_view->getOwnUniqueIdentifier(),
+                             text);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<PokeDialog*>(window); d != nullptr && d->isVisible()) {
+                        pokeDialog = d;
+                        browser = d->msgTextBrowser;
+                    }
+                return browser != nullptr;
+            }(),
+            qPrintable(visibleWindows()), 20000);
+    } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(messageDialogs().size() == 1, qPrintable(visibleWindows()), 20000);
+        browser = messageDialogs().first()->msgTextBrowser;
+    }
+    QVERIFY(browser->toHtml().contains(QStringLiteral("picture.png")));
+    QVERIFY(!watch.opened());
+    QCOMPARE(documentImageSize(browser->document(), picture), QSize());
+    QCOMPARE(documentImageSize(browser->document(), fifo), QSize());
+    QVERIFY(!watch.opened());
+    if (pokeDialog) pokeDialog->close();
 }
 
 void TstProgramPrompts::deviceNotice_data() {

@@ -28,6 +28,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QCheckBox>
 #include <QtTest>
 
 #include <functional>
@@ -59,6 +60,7 @@
 #include "servertabs/serverviewmanager.h"
 #include "servertabs/virtualservereditdialog.h"
 #include "shell/mainwindow.h"
+#include "shell/searchframe.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
 #include "tree/treeitem.h"
@@ -145,6 +147,7 @@ private slots:
     void cleanupTestCase();
     void toolbarHoldsTheServerTabsActions();
     void chatTabClickFocusesTheInput();
+    void searchAllTabsFollowsOpenedAndClosedChatTabs();
     void unsentTextKeepsItsFormatting();
     void emoticonPopupAboveLeftOfThePointer();
     void transferWindowClosesWhenAllAreDone();
@@ -266,6 +269,43 @@ void TstProgramWindow::chatTabClickFocusesTheInput() {
 
 // Bold text typed into one tab is kept as BBCode: it comes back with the
 // tab and with the history entry the sent line becomes.
+// The search bar's "Search all tabs" box is there only while the chat area
+// holds two tabs or more: a tab closed or opened beside the current one
+// hides or shows it, with no switch of the current tab.
+void TstProgramWindow::searchAllTabsFollowsOpenedAndClosedChatTabs() {
+    ChatTabWidget* tabs = chat()->widget();
+    auto* frame = m_window->findChild<SearchFrame*>();
+    QVERIFY(frame != nullptr);
+    QVERIFY(frame->mode() != SearchFrame::TreeMode);
+    auto* box = frame->findChild<QCheckBox*>(QStringLiteral("SearchFrameSearchAllCheckBox"));
+    QVERIFY(box != nullptr);
+    QVERIFY(tabs->count() >= 2);
+    tabs->setCurrentIndex(0);
+    QVERIFY(!box->isHidden());
+
+    struct Taken {
+        QWidget* page;
+        QString text;
+        QIcon icon;
+    };
+    QList<Taken> taken;
+    while (tabs->count() > 1) {
+        const int last = tabs->count() - 1;
+        taken.append({tabs->widget(last), tabs->tabText(last), tabs->tabIcon(last)});
+        tabs->removeTab(last);
+    }
+    QCOMPARE(tabs->currentIndex(), 0);
+    const bool hiddenWithOne = box->isHidden();
+
+    while (!taken.isEmpty()) {
+        const Taken t = taken.takeLast();
+        tabs->insertTab(tabs->count(), t.page, t.icon, t.text);
+    }
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(hiddenWithOne);
+    QVERIFY(!box->isHidden());
+}
+
 void TstProgramWindow::unsentTextKeepsItsFormatting() {
     ChatTabWidget* tabs = chat()->widget();
     QVERIFY(tabs->count() >= 2);

@@ -34,7 +34,7 @@
 #include "infoframe.h"
 #include "infoframepanel.h"
 #include "infoframeservices.h"
-#include "infolimits.h"
+#include "foundation/infolimits.h"
 #include "pluginsupport.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"

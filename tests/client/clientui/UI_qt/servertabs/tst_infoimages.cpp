@@ -10,8 +10,8 @@
 #include "imagelink.h"
 #include "infoframe.h"
 #include "serverview.h"
-#include "infolimits.h"
-#include "inforesourcepolicy.h"
+#include "foundation/infolimits.h"
+#include "foundation/inforesourcepolicy.h"
 
 Q_DECLARE_METATYPE(ImageCacheFile::Entries)
 using OrderedEntries = QList<QPair<QString, qint64>>;

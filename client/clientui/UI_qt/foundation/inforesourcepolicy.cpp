@@ -1,4 +1,4 @@
-#include "inforesourcepolicy.h"
+#include "foundation/inforesourcepolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
-#include "infolimits.h"
+#include "foundation/infolimits.h"
 
 namespace {
 
