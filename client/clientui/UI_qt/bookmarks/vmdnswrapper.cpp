@@ -34,7 +34,7 @@ void appendFinished(VMDNSWrapper::VMDNSConnector* c) {
 // Travels with the final callback. A lookup whose client was destroyed never
 // calls back; when its request is freed its connector goes to the finished
 // list, so it is freed by the next cleanup. (A connector that was given a
-// result frees itself.)
+// result is put there by deliverResult.)
 struct ConnectorTicket {
     VMDNSWrapper::VMDNSConnector* connector;
     bool delivered = false;
@@ -84,10 +84,15 @@ void VMDNSWrapper::lookupDnsOnly(const QString& host, QObject* receiver, const c
 
 void VMDNSWrapper::deliverResult(VMDNSConnector* connector, const std::string& address, int port,
                                  const std::string& name, bool viaVmdns, unsigned status) {
-    // The connector frees itself once it has emitted on the asking thread:
-    // freed from the finished list instead, a cleanup between this call and
-    // that emission would drop the result.
-    connector->deliver(address, port, name, viaVmdns, status);
+    if (status != VMDNSClient::LookupFailed) {
+        connector->m_address = QString::fromUtf8(address.c_str());  // ends at the first NUL
+        connector->m_name = QString::fromUtf8(name.c_str());
+    }
+    // Queued to the receiver: the arguments are copied into the event, so a
+    // cleanup that frees the connector before the receiver's loop runs loses
+    // nothing.
+    emit connector->lookupFinished(connector->m_address, port, connector->m_name, viaVmdns, status);
+    appendFinished(connector);
 }
 
 void VMDNSWrapper::cleanup() {

@@ -86,7 +86,9 @@ QString ChatTab::logFilePath(bool html) {
         case TextMessageTarget_CHANNEL: fileName = QStringLiteral("channel") + extension; break;
         case TextMessageTarget_SERVER: fileName = QStringLiteral("server") + extension; break;
         default:
-            uilog::write(LogLevel_ERROR, QStringLiteral("Invalid tab specifier message mode"), QString());
+            // Every tab is made with one of the three modes (the widget
+            // refuses any other), so no server or setting reaches this.
+            uilog::critical(QStringLiteral("Invalid tab specifier message mode"), QString());
             return {};
     }
     const QString serverFolder = fileNameOf(server);
@@ -176,8 +178,10 @@ void ChatTab::logLine(const QString& line, int kind, const QString& time, const 
 }
 
 void ChatTab::reloadHistory() {
+    // Only private and channel tabs are reloaded, by the tab itself.
     if (m_tabSpecifier.mode == TextMessageTarget_SERVER)
-        uilog::assertion(QStringLiteral("m_tabSpecifier.m_mode != TextMessageTarget_SERVER"));
+        uilog::criticalAssertionAt(QStringLiteral("m_tabSpecifier.m_mode != TextMessageTarget_SERVER"),
+                                   "client/clientui/UI_qt/chattab", __LINE__);
     const QString path = logFilePath(true);
     if (path.isEmpty() || !QFile::exists(path)) return;
     QFile file(path);

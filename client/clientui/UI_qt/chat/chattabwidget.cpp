@@ -293,10 +293,6 @@ void ChatTabWidget::printMessageFor(uint64 viewConnection, ServerView* view, con
                                     const QString& message, const ChatTabSpecifier& specifier, int type,
                                     const QString& senderLink, const QString& senderName) {
     if (message.isEmpty() || viewConnection == 0 || viewConnection != specifier.scHandlerID) return;
-    if (!validMode(specifier.mode)) {
-        uilog::error(QStringLiteral("Invalid text message type in printMessage: %1").arg(specifier.mode));
-        return;
-    }
     ensureEntry(specifier.scHandlerID);
     ChatTab* tab = tabByMode(specifier);
     // A partner without identifier is known by client id alone: matched by

@@ -13,8 +13,11 @@ namespace {
 
 std::atomic<bool> g_hotkeysDisabled{false};
 
+// Both checks guard the manager's own wiring: the thread never polls without
+// a backend, and every stored hotkey is read with an action, so no profile,
+// server or user reaches them.
 void brokenInvariant(const char* expression, const std::source_location& where = std::source_location::current()) {
-    uilog::assertion(QLatin1String(expression), where);
+    uilog::criticalAssertionAt(QLatin1String(expression), where.file_name(), static_cast<unsigned>(where.line()));
 }
 
 // "Discard" as stored: a text from a profile, or a bool set by a dialog.

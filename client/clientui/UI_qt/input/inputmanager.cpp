@@ -209,6 +209,12 @@ void InputManager::addJoystickReader(std::unique_ptr<EvdevButtonReader> reader) 
 
 void InputManager::rescanJoysticks() {
     if (m_mode != ModeDefault) return;
+    // Every listing starts afresh: the registry then holds the devices
+    // present now, those still open and those found below, and the device
+    // lines name no pad that has gone.
+    InputDeviceManager* registry = InputDeviceManager::instance();
+    registry->clearDevices();
+    for (const auto& reader : m_joysticks) registry->storeDevice(reader->device());
     const QDir dir(QStringLiteral("/dev/input"));
     for (const QString& name : dir.entryList({QStringLiteral("event*")}, QDir::System)) {
         const QString node = dir.filePath(name);
@@ -229,7 +235,7 @@ void InputManager::rescanJoysticks() {
         m_joystickNodes.insert(node);
         m_joysticks.push_back(std::move(reader));
     }
-    InputDeviceManager::instance()->logDevices();
+    registry->logDevices();
 }
 
 void InputManager::readJoystick(std::size_t index) {

@@ -140,10 +140,7 @@ int HotkeysSetup::setEventCell(Event* event, int row, const QString& hotkeyText)
 }
 
 QString HotkeysSetup::shortDescription(const QString& description, const QString& fallback) const {
-    for (const auto& entry : HotkeyCatalogue::descriptionTable()) {
-        if (entry.first == description) return entry.second;
-    }
-    return fallback;
+    return HotkeyCatalogue::shortDescription(description, fallback);
 }
 
 QString HotkeysSetup::quoteProfileNames(const QStringList& names) {

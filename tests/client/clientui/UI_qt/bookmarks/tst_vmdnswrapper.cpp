@@ -40,6 +40,7 @@ private slots:
     void vmdnsResultReachesTheSlot();
     void twoLookupsTwoSignals();
     void cleanupBeforeTheSignalKeepsTheResult();
+    void resultIsEmittedOnTheLookupThread();
     void deadReceiverGetsNothing();
     void uiThreadRunsWhileALookupWaits();
     void dnsOnly();
@@ -161,6 +162,38 @@ void TestVmdnsWrapper::cleanupBeforeTheSignalKeepsTheResult() {
     VMDNSWrapper::cleanup();
     QCOMPARE(receiver.hits.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 2, 20000);
+    QTRY_COMPARE(VMDNSWrapper::liveConnectors(), 0);
+}
+
+void TestVmdnsWrapper::resultIsEmittedOnTheLookupThread() {
+    // The final callback emits where it runs; only the receiver's queued
+    // connection brings the result over to the asking thread.
+    Receiver receiver;
+    VMDNSWrapper::VMDNSConnector* connector =
+        VMDNSWrapper::createConnector(&receiver, SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QThread* emittedOn = nullptr;
+    QString emittedName;
+    connect(connector, &VMDNSWrapper::VMDNSConnector::lookupFinished, connector,
+            [&](QString, int, QString name, bool, uint) {
+                emittedOn = QThread::currentThread();
+                emittedName = name;
+            },
+            Qt::DirectConnection);
+    QThread* worker = QThread::create([connector] {
+        VMDNSWrapper::deliverResult(connector, "127.0.0.7", 9987, std::string("game.com\0tail", 13), true, 0);
+    });
+    worker->start();
+    QVERIFY(worker->wait(30000));
+    QCOMPARE(emittedOn, worker);
+    QCOMPARE(emittedName, QStringLiteral("game.com"));
+    QCOMPARE(connector->m_address, QStringLiteral("127.0.0.7"));
+    QTRY_COMPARE(receiver.hits.size(), 1);
+    QCOMPARE(receiver.hits.front().thread, QThread::currentThread());
+    QCOMPARE(receiver.hits.front().name, QStringLiteral("game.com"));
+    delete worker;
+    // The connector waits on the finished list for the next cleanup.
+    QCOMPARE(VMDNSWrapper::liveConnectors(), 1);
+    VMDNSWrapper::cleanup();
     QTRY_COMPARE(VMDNSWrapper::liveConnectors(), 0);
 }
 

@@ -21,6 +21,7 @@
 #include "chattab.h"
 #include "chattabfixture.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "../admin/endingline.h"
 #include "../foundation/htmltags.h"
 
 using namespace chattest;
@@ -87,6 +88,16 @@ private slots:
         QFETCH(QString, relative);
         QFETCH(QString, error);
         auto tab = makeTab(mode, 5, uid);
+        if (error == QLatin1String("Invalid tab specifier message mode")) {
+            // No tab is made with such a mode: a broken program, which the
+            // CRITICAL line ends.
+            const EndingLine ended = runEndingCall([&tab] { tab->logFilePath(true); });
+            QCOMPARE(ended.lines, QByteArray("0||Invalid tab specifier message mode\n"));
+            QVERIFY(!ended.returned);
+            QVERIFY(ended.exited);
+            QVERIFY(ended.exitCode != 0);
+            return;
+        }
         const QString path = tab->logFilePath(true);
         if (relative.isEmpty()) {
             QVERIFY(path.isEmpty());
@@ -305,10 +316,16 @@ private slots:
         settings.m_reloadChannelChats = false;
         tab->onConnected(1);
         QVERIFY(tab->toPlainText().contains(QStringLiteral("End of chat history")));
-        // A server tab never reloads, and asking it to logs at ERROR only.
+        // A server tab never reloads itself; asking it to is a broken
+        // program, which the CRITICAL assertion line ends.
         auto server = makeTab(TextMessageTarget_SERVER);
-        server->reloadHistory();
-        QVERIFY(env.logged(QStringLiteral("m_tabSpecifier.m_mode != TextMessageTarget_SERVER"), LogLevel_ERROR));
+        const EndingLine ended = runEndingCall([&server] { server->reloadHistory(); });
+        QVERIFY2(ended.lines.startsWith("0||Assertion \"m_tabSpecifier.m_mode != TextMessageTarget_SERVER\" failed at "
+                                        "client/clientui/UI_qt/chattab:"),
+                 ended.lines.constData());
+        QVERIFY(!ended.returned);
+        QVERIFY(ended.exited);
+        QVERIFY(ended.exitCode != 0);
     }
 
     // ---- a crash right after logging

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTest>
 
+#include "../admin/endingline.h"
 #include "bridge/ecbdata.h"
 #include "chatlimits.h"
 #include "chatwidgetfixture.h"
@@ -232,8 +233,6 @@ private slots:
         QTest::newRow("private new tab") << 1 << quint64(5) << kUid << quint64(1) << "to private" << 1;
         QTest::newRow("empty text") << 3 << quint64(0) << QString() << quint64(1) << "" << 0;
         QTest::newRow("other view") << 3 << quint64(0) << QString() << quint64(2) << "wrong view" << 0;
-        QTest::newRow("mode none") << 4 << quint64(0) << QString() << quint64(1) << "nowhere" << 0;
-        QTest::newRow("mode zero") << 0 << quint64(0) << QString() << quint64(1) << "nowhere" << 0;
     }
     void routing() {
         QFETCH(int, mode);
@@ -261,6 +260,28 @@ private slots:
         // A new tab never becomes current through a message.
         QCOMPARE(t.widget->currentWidget(), server);
         QCOMPARE(t.widget->count(), pages + (landsIn == 1 ? 1 : 0));
+    }
+    // Every caller passes one of the three modes; another one finds no tab,
+    // and making one for it is refused by the CRITICAL line that ends the
+    // broken program.
+    void lineOfAnotherModeEndsTheProgram_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("mode none") << 4;
+        QTest::newRow("mode zero") << 0;
+    }
+    void lineOfAnotherModeEndsTheProgram() {
+        QFETCH(int, mode);
+        WidgetUnderTest t;
+        const ChatTabSpecifier s = spec(1, mode, 0, QString());
+        const EndingLine ended = runEndingCall([&] {
+            t.widget->printMessageFor(1, nullptr, QStringLiteral("Partner"), QStringLiteral("nowhere"), s,
+                                      TextMessageType_Message, QString(), QStringLiteral("Partner"));
+        });
+        QCOMPARE(ended.lines, QByteArray("0|ChatTabWidget|Invalid text message type when adding new tab: ") +
+                                  QByteArray::number(mode) + '\n');
+        QVERIFY(!ended.returned);
+        QVERIFY(ended.exited);
+        QVERIFY(ended.exitCode != 0);
     }
     // A private tab without partner identifier has an empty name, as a
     // channel specifier has: a channel line without channel tab still

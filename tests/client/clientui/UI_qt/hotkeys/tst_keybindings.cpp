@@ -8,6 +8,7 @@
 
 #include "hotkeys/keybinding.h"
 #include "hotkeys/keybindingsmanager.h"
+#include "../admin/endingline.h"
 #include "logcapture.h"
 #include "scriptedinput.h"
 
@@ -284,12 +285,17 @@ void KeyBindingsTest::deviceButtonsStayApart() {
 }
 
 void KeyBindingsTest::pairWithoutAction() {
-    LogCapture log;
+    // A binding without an action is a broken program: the CRITICAL line
+    // ends it before anything is emitted.
     Hotkey x({X});
     m_manager->setKeyBindings({{&x.event, nullptr}});
-    QVERIFY(step({X}).isEmpty());
-    QVERIFY(log.count("iter->getAction()") >= 1);
     QVERIFY(!m_manager->shouldDiscard({X}, {X}, {}));
+    const EndingLine ended = runEndingCall([this] { step({X}); });
+    QVERIFY(!ended.returned);
+    QVERIFY(ended.exited);
+    QVERIFY(ended.exitCode != 0);
+    QVERIFY2(ended.lines.startsWith("0||Assertion \"iter->getAction()\" failed at client/clientui/UI_qt/hotkeys/keybindingsmanager:"),
+             ended.lines.constData());
 }
 
 void KeyBindingsTest::captureWaitsForRelease() {
@@ -420,10 +426,17 @@ void KeyBindingsTest::noBackend() {
     }
     KeyBindingsManager::setHotkeysDisabled(false);
     QVERIFY(log.lines().isEmpty());
-    // Without a backend a poll only reports the broken invariant.
-    KeyBindingsManager bare(nullptr, nullptr);
-    bare.poll();
-    QCOMPARE(log.count("m_inputManager"), 1);
+    // Only the manager's own thread polls, and it ends at once without a
+    // backend: a poll without one is a broken program and ends it.
+    const EndingLine ended = runEndingCall([] {
+        KeyBindingsManager bare(nullptr, nullptr);
+        bare.poll();
+    });
+    QVERIFY(!ended.returned);
+    QVERIFY(ended.exited);
+    QVERIFY(ended.exitCode != 0);
+    QVERIFY2(ended.lines.startsWith("0||Assertion \"m_inputManager\" failed at client/clientui/UI_qt/hotkeys/keybindingsmanager:"),
+             ended.lines.constData());
 }
 
 QTEST_GUILESS_MAIN(KeyBindingsTest)

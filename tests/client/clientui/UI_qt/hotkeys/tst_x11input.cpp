@@ -11,6 +11,7 @@
 #include "hotkeys/keybindingsmanager.h"
 #include "evdevpipe.h"
 #include "input/evdevbuttonreader.h"
+#include "input/inputdevicemanager.h"
 #include "input/inputmanager.h"
 #include "input/pressedkey.h"
 #include "input/x11keytable.h"
@@ -58,6 +59,7 @@ private slots:
     void modeSetting_data();
     void modeSetting();
     void padsHoldPerDevice();
+    void listingNamesOnlyPresentPads();
     void quickTapSeenOnce_data();
     void quickTapSeenOnce();
     void managerFiresFromDesktop();
@@ -359,6 +361,36 @@ void X11InputTest::padsHoldPerDevice() {
     QVERIFY(held(m_input.get()).isEmpty());
     m_input->setDefaultMonitoring(true);
     QCOMPARE(held(m_input.get()).size(), 1);
+}
+
+void X11InputTest::listingNamesOnlyPresentPads() {
+    EvdevPipe kept;
+    EvdevPipe gone;
+    auto pad = [](EvdevPipe& pipe, const QString& vendor, const QString& instance) {
+        InputDeviceInfo info;
+        info.vendorName = vendor;
+        info.productName = "Pad";
+        info.nameKnown = true;
+        info.instanceText = instance;
+        info.devicePath = "\\\\?\\HID#VID_0001&PID_0002#8&" + instance + "&0&0000#{EVDEV}";
+        InputDeviceManager::instance()->storeDevice(info);
+        return std::make_unique<EvdevButtonReader>(pipe.takeReader(), info, QList<std::uint16_t>{BTN_SOUTH}, "Gamepad");
+    };
+    m_input->addJoystickReader(pad(kept, "KeptVendor", "0000000D"));
+    m_input->addJoystickReader(pad(gone, "GoneVendor", "0000000E"));
+    kept.frame({{BTN_SOUTH, 1}});
+    gone.frame({{BTN_SOUTH, 1}});
+    QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()).size(), 2, 10000);
+    gone.closeWriter();
+    QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()).size(), 1, 10000);
+    LogCapture log;
+    m_input->onDeviceChange();
+    QTRY_VERIFY_WITH_TIMEOUT(log.count("Input device name: KeptVendor Pad") == 1, 10000);
+    // The registry is complete once the lines are written.
+    const QHash<QString, InputDeviceInfo> devices = InputDeviceManager::instance()->devices();
+    QVERIFY(devices.contains("\\\\?\\HID#VID_0001&PID_0002#8&0000000D&0&0000#{EVDEV}"));
+    QVERIFY(!devices.contains("\\\\?\\HID#VID_0001&PID_0002#8&0000000E&0&0000#{EVDEV}"));
+    QCOMPARE(log.count("GoneVendor"), 0);
 }
 
 // Down and up before anyone asked, once or twice: the questions that follow
