@@ -117,12 +117,21 @@ void ServerConnectionInfoDialog::timerEvent(QTimerEvent* event)
 
 void ServerConnectionInfoDialog::refresh()
 {
+    // An answer still on its way when the connection went has nothing left
+    // to show: the window closes with the connection, its labels as they are.
+    // Read and reported as the other failures are, it wrote an ERROR line at
+    // an ordinary disconnect whenever the refresh came first.
+    int status = STATUS_DISCONNECTED;
+    if (vmxclient_getConnectionStatus(m_scHandlerID, &status) != ERROR_ok || status < STATUS_CONNECTED) return;
     nameLabel->setText(getServerVariableAsQString(m_scHandlerID, virtualserver_name));
     versionLabel->setText(versionWithBuildDate(getServerVariableAsQString(m_scHandlerID, virtualserver_version)));
     platformLabel->setText(getServerVariableAsQString(m_scHandlerID, virtualserver_platform));
     licenseLabel->setText(InfoFrame::getLicenseName(m_scHandlerID));
 
     auto failed = [](unsigned int error) {
+        // Not connected: the connection went between the check above and
+        // this read, which is no failure of the window.
+        if (error == ERROR_not_connected) return;
         uilog::write(kLogError, QStringLiteral("Error getting server connection data: %1").arg(error), QString());
     };
     uint64 value = 0;

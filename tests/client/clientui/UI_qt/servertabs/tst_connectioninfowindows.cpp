@@ -182,15 +182,6 @@ void TestConnectionInfoWindows::serverWindowCannotAskWhileDisconnectedStaysHidde
     ServerConnectionInfoDialog::showInstance(&view);
     QVERIFY(window->isVisible());
     QVERIFY(!window->findChild<QLabel*>(QStringLiteral("pingLabel"))->isEnabled());
-    // An answer that arrives without a connection stops at the first
-    // connection value, which cannot be read, and says so.
-    QStringList errors;
-    uilog::setObserverForTesting([&errors](int level, const QString& text, const QString&) {
-        if (level == LogLevel_ERROR) errors << text;
-    });
-    ServerConnectionInfoDialog::refreshInstance(view.getServerConnectionHandlerID());
-    uilog::setObserverForTesting({});
-    QCOMPARE(errors, QStringList{QStringLiteral("Error getting server connection data: %1").arg(ERROR_not_connected)});
     delete window;
 }
 
