@@ -132,7 +132,7 @@ BookmarksManager::BookmarksManager(QWidget* parent) : ImprovedWidget(parent, kPr
     m_ui->newBookmarkFolderButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_bookmark_add_folder.png")));
     m_ui->removeBookmarkButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_bookmark_remove.png")));
     m_ui->makeCurrentChannelDefaultToolButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_check_update.png")));
-    m_ui->moreButton->setInverted();
+    m_ui->moreButton->invertArrows();
 
     QLinearGradient gradient(0, 0, 0, m_ui->bookmarksTopFrame->height());
     gradient.setCoordinateMode(QGradient::ObjectMode);

@@ -19,7 +19,7 @@ MoreLessButton::MoreLessButton(QWidget* parent)
     connect(this, &QPushButton::clicked, this, &MoreLessButton::onClicked);
 }
 
-void MoreLessButton::setInverted() {
+void MoreLessButton::invertArrows() {
     m_inverted = true;
     showArrow();
 }

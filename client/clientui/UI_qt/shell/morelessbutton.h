@@ -13,7 +13,7 @@ public:
     explicit MoreLessButton(QWidget* parent = nullptr);
 
     // Swaps the arrows, for a part that opens upwards.
-    void setInverted();
+    void invertArrows();
     void setTexts(const QString& moreText, const QString& lessText);
     // Clicks the button when the stored state is "checked", so the owning
     // dialog opens its part as for a user's click.

@@ -293,7 +293,7 @@ void ShellWidgetsTest::moreLessArrows() {
     QFETCH(QString, arrow);
     MoreLessButton button;
     if (inverted)
-        button.setInverted();
+        button.invertArrows();
     if (checked)
         button.click();
     QCOMPARE(button.arrowIconName(), arrow);
