@@ -316,6 +316,8 @@ void BookmarksManager::onCurrentChanged(const QModelIndex& current, const QModel
     const QString nickname = item->data(NicknameRole).toString();
     const QString phonetic = item->data(PhoneticNicknameRole).toString();
     const QString token = item->data(TokenRole).toString();
+    // A folder has no profiles, identity or sound pack: filling them would
+    // write the defaults into the folder's record as if the user had set them.
     if (!folder) {
         selectProfile(m_ui->captureComboBox, item, CaptureProfileRole, QStringLiteral("Capture"));
         selectProfile(m_ui->playbackComboBox, item, PlaybackProfileRole, QStringLiteral("Playback"));
@@ -324,6 +326,8 @@ void BookmarksManager::onCurrentChanged(const QModelIndex& current, const QModel
         const QString pack = item->data(SoundPackRole).toString();
         int packIndex = 0;
         if (!pack.isEmpty()) {
+            // Found by its folder, not by the name shown: two packs may share a
+            // display name, and the first of them would replace the stored one.
             packIndex = m_ui->soundPackComboBox->findData(pack);
             if (packIndex < 0) {
                 item->setData(QString(), SoundPackRole);
