@@ -142,7 +142,9 @@ private:
     QHash<int, HeldButton> m_heldMouseButtons;
     QSet<std::uint32_t> m_pendingLockKeys;
     // Device buttons held, per device and button: the same button number
-    // on two pads is two keys.
+    // on two pads is two keys. Keyed by the number alone, releasing it on
+    // one pad would drop the other pad's button while it is still held,
+    // ending a push-to-talk the user is still holding.
     QHash<QPair<QString, int>, HeldDeviceButton> m_heldDeviceButtons;
     QList<EvdevButtonReader*> m_incomingReaders;  // handed to the input thread
     // Events handled by the input thread, and the count the last poll saw;
