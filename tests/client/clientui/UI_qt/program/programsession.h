@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTest>
 
@@ -73,6 +74,24 @@ inline ServerView* connectFreeTab(MainWindow* window, servertabs::ServerViewMana
         },
         60000);
     return connected ? found : nullptr;
+}
+
+// Ends the program as a user would: every tab disconnected, then the quit;
+// the window is deleted once it has closed. False when a step did not end.
+inline bool disconnectAllAndQuit(QPointer<MainWindow>& window, servertabs::ServerViewManager* tabs) {
+    if (window.isNull()) return true;
+    for (ServerViewBase* view : tabs->serverViews()) view->onDisconnectRequest(false);
+    const bool disconnected = QTest::qWaitFor(
+        [&] {
+            for (ServerViewBase* view : tabs->serverViews())
+                if (view->getConnectStatus() != STATUS_DISCONNECTED) return false;
+            return true;
+        },
+        30000);
+    window->quit();
+    const bool closed = QTest::qWaitFor([&] { return window.isNull() || window->hasClosed(); }, 30000);
+    delete window.data();
+    return disconnected && closed;
 }
 
 }  // namespace programsession

@@ -158,20 +158,9 @@ void TstProgramOwnClient::initTestCase() {
 }
 
 void TstProgramOwnClient::cleanupTestCase() {
-    if (m_window) {
-        for (ServerViewBase* view : tabs()->serverViews()) view->onDisconnectRequest(false);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                for (ServerViewBase* view : tabs()->serverViews())
-                    if (view->getConnectStatus() != STATUS_DISCONNECTED) return false;
-                return true;
-            },
-            30000));
-        m_window->quit();
-        QVERIFY(QTest::qWaitFor([&] { return m_window.isNull() || m_window->hasClosed(); }, 30000));
-        delete m_window.data();
-    }
+    const bool ended = m_window.isNull() || programsession::disconnectAllAndQuit(m_window, tabs());
     m_server->stop();
+    QVERIFY(ended);
 }
 
 // Each away hotkey leaves the toggle and "Online" showing the state it set;
