@@ -159,10 +159,18 @@ QString reportFileName(std::uint64_t libraryVersion, std::int64_t utcSeconds, lo
 Setup defaultSetup() {
     Setup setup;
     setup.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString programFolder = QCoreApplication::instance() != nullptr
-                                      ? QCoreApplication::applicationDirPath()
-                                      : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), 0, -2);
-    setup.reporterProgram = programFolder + QLatin1Char('/') + QLatin1String(kReporterFileName);
+    const QString programPath = QCoreApplication::instance() != nullptr
+                                    ? QCoreApplication::applicationFilePath()
+                                    : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    // Without the program's own path there is no telling where the reporter
+    // is: a guess ("/" + its name) could start some other program, so the
+    // crash then only ends the process. The program folder is the path up to
+    // its last '/'; a path without one is taken whole as the folder.
+    if (!programPath.isEmpty()) {
+        const qsizetype slash = programPath.lastIndexOf(QLatin1Char('/'));
+        const QString programFolder = slash < 0 ? programPath : programPath.left(slash);
+        setup.reporterProgram = programFolder + QLatin1Char('/') + QLatin1String(kReporterFileName);
+    }
     uint64 version = 0;
     if (vmxclient_getClientLibVersionNumber(&version) == 0) setup.libraryVersion = version;
     setup.utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
