@@ -313,6 +313,9 @@ void MainWindow::onClientDebugLogRequest() {
 }
 
 void MainWindow::onShowNewsBrowser() { m_seams.toolWindows->showNewsBrowser(); }
+// The per-connection windows below are kept by their connection's handler
+// id: with no current tab there is no connection to open one for, and a
+// null tab handed on would be read as one, so nothing opens.
 void MainWindow::onSetServerQueryLogin() {
     if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
         m_seams.adminWindows->showServerQueryLogin(view);
