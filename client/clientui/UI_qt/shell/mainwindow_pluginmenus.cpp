@@ -18,6 +18,13 @@ constexpr int kGlobalMenuType = 0;
 
 void MainWindow::onCreatePluginMenu() {
     m_pPluginsMenu->close();
+    // clear() drops the entries but not the sub-menus behind them, which
+    // the menu owns as children: each rebuild (every plug-in switched on or
+    // off) would leave a full set of hidden sub-menus behind, still
+    // connected. They go later: a plug-in's own menu item may be what
+    // asked for this rebuild, from inside that sub-menu's signal.
+    for (QAction* entry : m_pPluginsMenu->actions())
+        if (QMenu* sub = entry->menu(); sub != nullptr && sub->parent() == m_pPluginsMenu) sub->deleteLater();
     m_pPluginsMenu->clear();
     if (!m_seams.plugins->hasHost()) return;
 

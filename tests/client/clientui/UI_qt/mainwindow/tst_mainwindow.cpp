@@ -775,6 +775,10 @@ void MainWindowTest::pluginMenuGoneWithoutGlobalItems() {
     m_plugins->addEntry(QStringLiteral("alpha"), 0, 2, QStringLiteral("Global"));
     w->onCreatePluginMenu();
     QVERIFY(w->menuBar()->actions().contains(w->pluginsMenu()->menuAction()));
+
+    // Rebuilt again and again, only the latest sub-menu remains.
+    for (int i = 0; i < 3; ++i) w->onCreatePluginMenu();
+    QTRY_COMPARE_WITH_TIMEOUT(w->pluginsMenu()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1, 10000);
 }
 
 void MainWindowTest::pluginDialogThroughToolWindows() {
