@@ -155,6 +155,9 @@ void MainWindow::onChatTabChanged(int) {
     }
     ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr || view->getServerConnectionHandlerID() == m_searchedHandlerID) return;
+    // The mark that goes is the one of the tree searched so far: cleared on
+    // the new tab only (which is about to be marked anyway), the tab left
+    // behind kept its tree marked as searched for good.
     if (ServerViewBase* old = m_pServerViewManager->getServerView(m_searchedHandlerID)) old->setTreeSearchActive(false);
     connectSearchTo(SearchFrame::TreeMode, view);
     m_pSearchFrame->searchAgain();
