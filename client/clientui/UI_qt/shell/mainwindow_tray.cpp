@@ -78,10 +78,15 @@ void MainWindow::bringToTop(bool keepMark) {
         show();
         if (m_pTrayIcon != nullptr) m_pTrayIcon->updateMenu();
     } else if (isMinimized()) {
+        // A visible but minimised window stays an icon when it is only
+        // activated: "bring to front" (a hotkey, a second start, a tray
+        // click) then showed nothing at all.
         showNormal();
     }
     if (m_pTrayIcon != nullptr) QObject::disconnect(m_pTrayIcon, &QSystemTrayIcon::messageClicked, nullptr, nullptr);
     activateWindow();
+    // X11 window managers may activate without stacking: the window could
+    // take the keyboard while it stayed behind another one.
     raise();
     if (m_pToolBar != nullptr && m_pToolBar->isFloating() && m_pToolBar->toggleAction() != nullptr &&
         m_pToolBar->toggleAction()->isChecked())
