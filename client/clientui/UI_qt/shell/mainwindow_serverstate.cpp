@@ -59,6 +59,9 @@ int MainWindow::storedSubscribeMode(const QString& serverUniqueIdentifier) const
 }
 
 void MainWindow::storeSubscribeMode(const QString& serverUniqueIdentifier, const QString& serverName, int mode) {
+    // A tab that has not yet learned its server's identifier has nothing to
+    // file the mode under: stored under the empty text, it would be handed
+    // to every other such server as if it were theirs.
     if (serverUniqueIdentifier.isEmpty()) return;
     m_subscribeModes.insert(serverUniqueIdentifier, qMakePair(serverName, mode));
 }

@@ -13,6 +13,9 @@ namespace {
 // Earlier releases wrote these files with Qt 4.8 streams; the format stays.
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_4_8;
 
+// Written to a temporary file and renamed into place: opened in place, a
+// write that fails half-way (a full disk, a quit cut short) left a short
+// file, which the next start reads as damaged and drops whole.
 bool writeFile(const QString& path, const QByteArray& bytes, const char* failureMessage) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
