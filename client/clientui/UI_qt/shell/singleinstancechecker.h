@@ -82,6 +82,9 @@ private:
     void finishConnection(QLocalSocket* socket, bool closedByPeer);
 
     QLocalServer* m_server = nullptr;
+    // Every connection is read to its end, each on its own: with one held
+    // connection that a newer one replaces, two starts at the same moment
+    // lost the first one's links.
     QHash<QLocalSocket*, PendingMessage> m_pending;
     uint m_acceptedUid = 0;
 };
