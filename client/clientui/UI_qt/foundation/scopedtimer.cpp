@@ -13,6 +13,9 @@ ScopedTimer::Clock& clockOverride() {
     return clock;
 }
 
+// A monotonic wall clock in milliseconds. clock() is wall time since the
+// start on Windows but processor time on Linux: a stage that waits (a disk,
+// a lookup, a dialog) would read as taking nothing and never be reported.
 qint64 now() {
     if (clockOverride()) return clockOverride()();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
