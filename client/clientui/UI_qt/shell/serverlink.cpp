@@ -108,7 +108,9 @@ bool splitHostPort(QString& address, quint16& port, QString* error) {
     }
     address = split.host;
     // A link reads its port from the text after the first ":" even when
-    // more follow; only brackets and bare IPv6 addresses keep their colons.
+    // more follow; only brackets and bare IPv6 addresses keep their colons:
+    // cut at the first ":", an IPv6 address became its first group ("fe80"),
+    // a host name that was looked up instead and could lead anywhere.
     QString portText = split.portText;
     bool hasPort = split.hasPort;
     if (split.parts.size() > 2) {
