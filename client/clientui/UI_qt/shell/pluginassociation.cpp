@@ -65,6 +65,10 @@ void checkFileAssociation() {
     if (settings->getValue(group, key, false).toBool()) return;
     if (pluginassociation::associationPresent()) return;
 
+    // The texts are the Linux forms of the Windows ones: there is no
+    // registry, no UAC prompt and no ".exe" here, and a text that promised
+    // them would send the user looking for what never appears. Starting a
+    // program here gives no result number to report either.
     const QMessageBox::StandardButton answer = QMessageBox::information(
         nullptr, QObject::tr("Information"),
         QObject::tr("<p>Vocamesh needs to register the file type of its plug-in packages with your desktop.</p>"
