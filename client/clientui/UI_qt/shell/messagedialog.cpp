@@ -135,6 +135,9 @@ MsgDialog::MsgDialog(QWidget* parent, const QString& text, int kind, bool withSe
 }
 
 void MsgDialog::onOpenOptionsDialog() {
+    // The options belong to the main window whatever window the notice
+    // stands over: tied to the parent being that window, "Setup" on a
+    // notice over a server tab only closed it, and the device stayed wrong.
     if (optionsOpener()) optionsOpener()(m_playbackProfile, m_captureProfile);
     accept();
 }
