@@ -12,8 +12,11 @@ class MoreLessButton : public QPushButton {
 public:
     explicit MoreLessButton(QWidget* parent = nullptr);
 
-    // Swaps the arrows, for a part that opens upwards.
+    // Swaps the arrows, for a part that opens upwards. The button's own
+    // description calls this setInverted, the dialogs that use it
+    // invertArrows: both names are the one step.
     void invertArrows();
+    void setInverted() { invertArrows(); }
     void setTexts(const QString& moreText, const QString& lessText);
     // Clicks the button when the stored state is "checked", so the owning
     // dialog opens its part as for a user's click.
