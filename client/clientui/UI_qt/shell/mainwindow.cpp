@@ -538,6 +538,9 @@ void MainWindow::placeWindow(bool* showMaximized) {
         const int number = db->getValue(global, QStringLiteral("MainWindowMaximizedScreen"), 0).toInt();
         QScreen* screen = number >= 0 && number < screens.size() ? screens.at(number) : QGuiApplication::primaryScreen();
         const QRect a = screen->availableGeometry();
+        // The geometry behind the maximised window gets the same usable
+        // size: at a quarter of the width it came back, once un-maximised,
+        // with half the tool bar and the chat cut off.
         const QSize size = firstStartSize(a);
         setGeometry(a.left() + a.width() / 2 - size.width() / 2, a.top() + a.height() / 2 - size.height() / 2,
                     size.width(), size.height());

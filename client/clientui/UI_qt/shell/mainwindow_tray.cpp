@@ -266,6 +266,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     m_closeAccepted = true;
     QApplication::setQuitOnLastWindowClosed(true);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
+        // Only the windows that stand: a hidden one has nothing to close,
+        // and a hidden dialog ended below would report a cancel that nobody
+        // gave (the options dialog's pages would drop their state).
         if (widget == this || !widget->isVisible()) continue;
         // A dialog ends as if cancelled, without its own questions: the setup
         // wizard asks whether to abort the setup when it is closed, and that
