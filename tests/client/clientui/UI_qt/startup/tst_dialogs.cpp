@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include "foundation/configlocation.h"
 #include "foundation/uilog.h"
@@ -106,6 +107,24 @@ private slots:
         QCOMPARE(m_opened.join(' '), opened);
         QCOMPARE(m_asked.join(' '), asked);
         QCOMPARE(m_queued.join(' '), queued);
+    }
+
+    // A host message asks for external links: a click on one still goes
+    // through the opener, which asks before a scheme that is no web link.
+    void clickedLinkOfHostMessageGoesThroughTheOpener() {
+        auto* dialog = new MsgDialog(nullptr, QStringLiteral("<a href=\"ftp://example.com\">a long link text</a>"), 3);
+        QPointer<MsgDialog> guard(dialog);
+        dialog->setOpenExternalLinks(true);
+        dialog->resize(400, 200);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTextCursor cursor(dialog->msgTextBrowser->document());
+        cursor.setPosition(3);
+        const QPoint at = dialog->msgTextBrowser->cursorRect(cursor).center();
+        QTest::mouseClick(dialog->msgTextBrowser->viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(m_asked.join(' '), QStringLiteral("ftp://example.com"), 10000);
+        QVERIFY(m_opened.isEmpty());
+        delete guard.data();
     }
 
     void setupVariantResetsOnlyNamedProfiles() {
