@@ -25,6 +25,7 @@
 
 #include "bookmarks.h"
 #include "bookmarkshost.h"
+#include "bookmarksmanagermodel.h"
 #include "bookmarksmanagerproxymodel.h"
 #include "bookmarksroles.h"
 #include "bookmarksstorage.h"
@@ -169,7 +170,7 @@ BookmarksManager::BookmarksManager(QWidget* parent) : ImprovedWidget(parent, kPr
     setFormEnabled(false, false);
     fillCombos();
 
-    m_pModel = new QStandardItemModel(this);
+    m_pModel = new BookmarksManagerModel(this);
     m_pModel->setColumnCount(2);
     m_pModel->setItemPrototype(new QStandardItem);
     m_pProxyModel = new BookmarksManagerProxyModel(this);

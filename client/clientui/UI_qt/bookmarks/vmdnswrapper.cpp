@@ -32,9 +32,11 @@ void appendFinished(VMDNSWrapper::VMDNSConnector* c) {
 }
 
 // Travels with the final callback. A lookup whose client was destroyed never
-// calls back; when its request is freed its connector goes to the finished
-// list, so it is freed by the next cleanup. (A connector that was given a
-// result is put there by deliverResult.)
+// calls back, so nothing else would ever put its connector on the finished
+// list: it would stay allocated, still connected to its receiver, for the
+// rest of the run. When the lookup's request is freed, the ticket hands the
+// connector on instead, and the next cleanup frees it. (A connector that
+// was given a result is put there by deliverResult.)
 struct ConnectorTicket {
     VMDNSWrapper::VMDNSConnector* connector;
     bool delivered = false;
@@ -108,6 +110,9 @@ void VMDNSWrapper::cleanup() {
 void VMDNSWrapper::destroy() {
     delete s_client;
     s_client = nullptr;
+    // The finished lookups and connectors go now as well. Left for a later
+    // cleanup they would never be freed: cleanup does nothing while there is
+    // no client, and the program ends its client only when it quits.
     VMDNSClient::purgeFinishedRequests();
     std::lock_guard<std::mutex> lock(finishedConnectorsMutex());
     while (!finishedConnectors().empty()) {

@@ -152,6 +152,10 @@ EvdevButtonReader::Result EvdevButtonReader::readAvailable(const std::function<v
 
 void EvdevButtonReader::endFrame(const std::function<void(int, bool)>& onChange) {
     // Every button that changed in the frame counts, not only the first.
+    // Reporting only the lowest one would lose the others for good: their
+    // new state is stored all the same, so a button pressed in the same
+    // frame as another is never reported held, and a hotkey on it does not
+    // fire while the user holds it.
     for (int i = 0; i < m_codes.size(); ++i) {
         m_device.previousButtons[i] = m_device.buttons[i];
         m_device.buttons[i] = m_pending[i];

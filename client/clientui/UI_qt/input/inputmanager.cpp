@@ -128,6 +128,8 @@ bool InputManager::open(QString* reason) {
 }
 
 InputManager::~InputManager() {
+    setKeyboardMouseMonitoring(false);
+    setDefaultMonitoring(false);
     if (g_current == this) g_current = nullptr;
     if (m_thread.joinable()) {
         wake(kWakeStop);
@@ -195,8 +197,21 @@ void InputManager::wake(char why) {
 }
 
 void InputManager::onDeviceChange() {
-    // Keyboards and mice come and go through hierarchy events.
+    // Keyboards and mice come and go through hierarchy events; a restart
+    // takes in the joystick nodes that appeared.
+    if (m_mode != ModeDefault) return;
+    // The mode restarts without passing through "off": stopped in between,
+    // a poll could come while no mode runs and be told that nothing is
+    // held, so a push-to-talk held across a pad being plugged in would be
+    // released and pressed again.
+    logInput(QStringLiteral("Default monitoring disabled"));
+    logInput(QStringLiteral("Default monitoring enabled"));
     wake(kWakeRescan);
+    QTimer::singleShot(kDelayedEnumerationMs, this, &InputManager::onDelayedEnumeration);
+}
+
+void InputManager::onDelayedEnumeration() {
+    if (m_stopPipe[1] >= 0) wake(kWakeRescan);
 }
 
 void InputManager::addJoystickReader(std::unique_ptr<EvdevButtonReader> reader) {

@@ -55,8 +55,10 @@ public:
     // Raw events cannot be withheld: the "Discard" option is never offered.
     static constexpr bool canDiscard() { return false; }
 
-    // The device notifier's hook: the device list changed; joystick nodes
-    // are looked for again on the input thread.
+    // The device notifier's hook: the device list changed. The default mode
+    // restarts (joystick nodes are looked for again on the input thread) and
+    // the devices are listed afresh a second later. Nothing in the other
+    // modes: device buttons are read in the default mode only.
     void onDeviceChange();
     // Reads device buttons from `reader` as from a found node (tests feed
     // a pipe this way).
@@ -75,7 +77,12 @@ public:
     // The current lock bits as XkbGetState gives them (0 without a display).
     std::uint16_t currentLockState(std::uint32_t keyCode);
 
+    // How long after a device change the devices are listed again: a node
+    // that was still being set up at the change is found then.
+    static constexpr int kDelayedEnumerationMs = 1000;
+
 public slots:
+    void onDelayedEnumeration();
     void onReleaseLockedKey();
 
 private:

@@ -120,6 +120,7 @@ private slots:
     void sortByName();
     void dropRules_data();
     void dropRules();
+    void dragOffersOnlyAMove();
     void contextMenu();
     void unsavedChanges_data();
     void unsavedChanges();
@@ -690,6 +691,14 @@ void BookmarkStoreManagerTest::dropRules() {
         // Beside the bookmark, in its parent.
         QCOMPARE(m_manager->model()->rowCount(), before + 1);
     }
+}
+
+// What the view offers to a drag it starts: a copy (Ctrl held) would put a
+// second row with the dragged bookmark's uuid into the tree.
+void BookmarkStoreManagerTest::dragOffersOnlyAMove() {
+    storeTree();
+    open();
+    QCOMPARE(m_manager->treeView()->model()->supportedDragActions(), Qt::DropActions(Qt::MoveAction));
 }
 
 void BookmarkStoreManagerTest::contextMenu() {

@@ -45,6 +45,8 @@ private slots:
     void uiThreadRunsWhileALookupWaits();
     void dnsOnly();
     void lookupAfterDestroyIsAnswered();
+    void destroyFreesTheAnsweredConnectors();
+    void connectorOfALookupEndedByDestroyIsFreed();
     void functionReceiverAnswersOnce();
     void functionReceiverOfGoneOwnerRunsNothing();
 
@@ -256,6 +258,38 @@ void TestVmdnsWrapper::lookupAfterDestroyIsAnswered() {
     QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
     QCoreApplication::processEvents();
     QCOMPARE(receiver.hits.size(), 1);
+}
+
+// The program ends its client only when it quits: what has been answered
+// is freed then, not left to a cleanup that never comes.
+void TestVmdnsWrapper::destroyFreesTheAnsweredConnectors() {
+    Receiver receiver;
+    VMDNSWrapper::lookup(QStringLiteral("10.0.0.1"), 9987, false, &receiver,
+                         SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QTRY_COMPARE(receiver.hits.size(), 1);
+    QCOMPARE(VMDNSWrapper::liveConnectors(), 1);
+    VMDNSWrapper::destroy();
+    QTRY_COMPARE(VMDNSWrapper::liveConnectors(), 0);
+}
+
+// A lookup still running when its client goes never answers; its connector
+// is freed with its request all the same.
+void TestVmdnsWrapper::connectorOfALookupEndedByDestroyIsFreed() {
+    m_dns->addHost("slow.com", "127.0.0.2", true);
+    Receiver receiver;
+    const char* slot = SLOT(onLookupFinished(QString,int,QString,bool,uint));
+    VMDNSWrapper::lookup(QStringLiteral("slow.com"), 9987, false, &receiver, slot);
+    QVERIFY(m_dns->waitAsked("A slow.com"));
+    VMDNSWrapper::destroy();
+    m_dns->release("A slow.com");
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    // A later lookup brings a client back, and with it the cleanups.
+    VMDNSWrapper::lookup(QStringLiteral("10.0.0.2"), 9987, false, &receiver, slot);
+    QTRY_COMPARE(receiver.hits.size(), 1);
+    VMDNSWrapper::cleanup();
+    VMDNSWrapper::cleanup();
+    QTRY_COMPARE(VMDNSWrapper::liveConnectors(), 0);
+    QCOMPARE(receiver.hits.front().address, QStringLiteral("10.0.0.2"));
 }
 
 void TestVmdnsWrapper::functionReceiverAnswersOnce() {

@@ -60,6 +60,8 @@ private slots:
     void modeSetting();
     void padsHoldPerDevice();
     void listingNamesOnlyPresentPads();
+    void deviceChangeRestartsTheDefaultMode_data();
+    void deviceChangeRestartsTheDefaultMode();
     void quickTapSeenOnce_data();
     void quickTapSeenOnce();
     void managerFiresFromDesktop();
@@ -324,6 +326,14 @@ void X11InputTest::modeSetting() {
                  QString(mode == 1 ? "Keyboard & mouse monitoring enabled" : "Default monitoring enabled"));
         QCOMPARE(input.first().level, 4);
     }
+    // The backend going stops its mode.
+    m_input.reset();
+    QStringList ended;
+    for (const LogLine& l : log.lines()) {
+        if (l.channel == "Input" && l.level == 4 && l.text.endsWith(" disabled")) ended.append(l.text);
+    }
+    if (mode == 0) QVERIFY(ended.isEmpty());
+    else QCOMPARE(ended, QStringList{mode == 1 ? "Keyboard & mouse monitoring disabled" : "Default monitoring disabled"});
 }
 
 void X11InputTest::padsHoldPerDevice() {
@@ -391,6 +401,50 @@ void X11InputTest::listingNamesOnlyPresentPads() {
     QVERIFY(devices.contains("\\\\?\\HID#VID_0001&PID_0002#8&0000000D&0&0000#{EVDEV}"));
     QVERIFY(!devices.contains("\\\\?\\HID#VID_0001&PID_0002#8&0000000E&0&0000#{EVDEV}"));
     QCOMPARE(log.count("GoneVendor"), 0);
+}
+
+void X11InputTest::deviceChangeRestartsTheDefaultMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("default") << int(InputManager::ModeDefault);
+    QTest::newRow("keyboard and mouse") << int(InputManager::ModeKeyboardMouse);
+}
+
+// The default mode restarts on a device change and lists the devices again
+// a second later; a key held across the restart stays held. The keyboard
+// and mouse mode reads no device buttons and is left alone.
+void X11InputTest::deviceChangeRestartsTheDefaultMode() {
+    QFETCH(int, mode);
+    EvdevPipe pipe;
+    InputDeviceInfo info;
+    info.vendorName = "PadVendor";
+    info.productName = "Pad";
+    info.nameKnown = true;
+    info.instanceText = "0000000F";
+    info.devicePath = "\\\\?\\HID#VID_0001&PID_0002#8&0000000F&0&0000#{EVDEV}";
+    InputDeviceManager::instance()->storeDevice(info);
+    m_input->addJoystickReader(
+        std::make_unique<EvdevButtonReader>(pipe.takeReader(), info, QList<std::uint16_t>{BTN_SOUTH}, "Gamepad"));
+    if (mode == InputManager::ModeKeyboardMouse) m_input->setKeyboardMouseMonitoring(true);
+    const KeyCode a = XKeysymToKeycode(m_dpy, XK_a);
+    key(a, true);
+    QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()), QStringList{"Keyboard65|A"}, 10000);
+    LogCapture log;
+    m_input->onDeviceChange();
+    QCOMPARE(held(m_input.get()), QStringList{"Keyboard65|A"});
+    QStringList lines;
+    for (const LogLine& l : log.lines()) {
+        if (l.channel == "Input") lines.append(l.text);
+    }
+    if (mode == InputManager::ModeDefault) {
+        QCOMPARE(lines, QStringList({"Default monitoring disabled", "Default monitoring enabled"}));
+        // Listed at the restart and again by the delayed listing.
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("Input device name: PadVendor Pad"), 2, 20000);
+    } else {
+        QVERIFY(lines.isEmpty());
+    }
+    QCOMPARE(m_input->activeMode(), mode);
+    key(a, false);
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
 }
 
 // Down and up before anyone asked, once or twice: the questions that follow

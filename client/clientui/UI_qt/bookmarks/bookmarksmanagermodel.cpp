@@ -1,0 +1,3 @@
+#include "bookmarksmanagermodel.h"
+
+Qt::DropActions BookmarksManagerModel::supportedDragActions() const { return Qt::MoveAction; }
