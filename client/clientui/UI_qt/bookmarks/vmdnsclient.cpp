@@ -319,7 +319,10 @@ void VMDNSClient::onMethodResult(LookupRequest* r, int method, const std::string
                                  unsigned status) {
     std::unique_lock<std::mutex> lock(r->mutex);
     // A destroyed client's outcomes are dropped, but the request is still
-    // handed to the finished list by its last method so it gets freed.
+    // handed to the finished list by its last method. Returning at once
+    // instead would leave every lookup that was running when its client went
+    // allocated for good: nothing else holds the record. On the list, the
+    // cleanup of the client the bridge makes at its next use frees it.
     const bool dropped = r->env->shuttingDown.load();
     if (!dropped) logOutcome(r, method, host, port, srvName, result, resultPort, status);
     if (method < 0 || method >= kMaxMethods || !r->running[method]) {
