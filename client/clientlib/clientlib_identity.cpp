@@ -46,7 +46,8 @@ std::string buildIdentityText(const std::string& keyText, uint64_t counter) {
     // Every key text here comes from the key manager (a new key, or one whose
     // import succeeded), and those are far longer.
     if (buffer.size() <= 30)
-        logMessage(buildAssertionMessage("keyPair.size() > 30", clientlibconstants::kSourcePath, __LINE__, ""),
+        logMessage(buildAssertionMessage("keyPair.size() > 30", clientlibconstants::kSourcePath,
+                                         clientlibconstants::kShortKeyAssertionLine, ""),
                    LogLevel_CRITICAL, clientlibconstants::kLogChannel, 0);
     applyDigest(buffer.data(), buffer.size());
     return std::to_string(counter) + "V" + base64Encode(buffer.data(), static_cast<uint32_t>(buffer.size()));

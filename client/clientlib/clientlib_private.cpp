@@ -223,7 +223,7 @@ void ClientLibPrivate::insertServerConnectionHandler(uint64_t serverConnectionHa
     if (m_ServerConnectionHandlerMap.find(serverConnectionHandlerID) != m_ServerConnectionHandlerMap.end())
         logMessage(buildAssertionMessage(
                        "smile->m_ServerConnectionHandlerMap.find(scHandlerID) == smile->m_ServerConnectionHandlerMap.end()",
-                       clientlibconstants::kSourcePath, __LINE__, ""),
+                       clientlibconstants::kSourcePath, clientlibconstants::kSpawnAssertionLine, ""),
                    LogLevel_CRITICAL, clientlibconstants::kLogChannel, serverConnectionHandlerID);
     m_ServerConnectionHandlerMap[serverConnectionHandlerID] = std::move(handler);
 }

@@ -184,7 +184,7 @@ TEST_F(LibraryTest, ASecondHandlerUnderOneIdIsAnAssertion) {
     EXPECT_EQ(lines[0].id, id);
     const std::string head =
         "Assertion \"smile->m_ServerConnectionHandlerMap.find(scHandlerID) == "
-        "smile->m_ServerConnectionHandlerMap.end()\" failed at client/clientlib/clientlib:";
+        "smile->m_ServerConnectionHandlerMap.end()\" failed at client/clientlib/clientlib:240; ";
     EXPECT_EQ(lines[0].message.rfind(head, 0), 0u) << lines[0].message;
     EXPECT_EQ(smile->getServerConnectionHandlerIDs(), std::vector<uint64_t>{id});
 }
@@ -360,7 +360,7 @@ TEST_F(LibraryTest, AShortKeyTextIsAnAssertionAndStillRoundTrips) {
     EXPECT_EQ(lines[0].level, LogLevel_CRITICAL);
     EXPECT_EQ(lines[0].channel, "ClientLib");
     EXPECT_EQ(lines[0].id, 0u);
-    EXPECT_EQ(lines[0].message.rfind("Assertion \"keyPair.size() > 30\" failed at client/clientlib/clientlib:", 0), 0u)
+    EXPECT_EQ(lines[0].message.rfind("Assertion \"keyPair.size() > 30\" failed at client/clientlib/clientlib:116; ", 0), 0u)
         << lines[0].message;
     uint64_t counter = 0;
     std::string key;
