@@ -25,6 +25,14 @@ constexpr const char* kBannerPrefix = "Vocamesh 3 Client ";
 // Channel word of the library's own log lines.
 constexpr const char* kLogChannel = "ClientLib";
 constexpr const char* kNotInitializedMessage = "calling clientlib functions on uninitialized clientLib";
+// The library object's failed checks name it by this path, whichever of its
+// source files holds the check: log readers and their filters know the
+// library's lines by it...
+constexpr const char* kSourcePath = "client/clientlib/clientlib";
+// ...and by the line each check has always been reported at, whatever line
+// of this tree holds it.
+constexpr int kShortKeyAssertionLine = 116;
+constexpr int kSpawnAssertionLine = 240;
 
 // Identities: a connection needs this level, and new identities are searched
 // up to it.

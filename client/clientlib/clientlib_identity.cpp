@@ -45,7 +45,10 @@ std::string buildIdentityText(const std::string& keyText, uint64_t counter) {
     applyScrambleKey(buffer.data(), buffer.size());
     // Every key text here comes from the key manager (a new key, or one whose
     // import succeeded), and those are far longer.
-    VMX_ASSERT_TEXT(buffer.size() > 30, "keyPair.size() > 30", clientlibconstants::kLogChannel, 0);
+    if (buffer.size() <= 30)
+        logMessage(buildAssertionMessage("keyPair.size() > 30", clientlibconstants::kSourcePath,
+                                         clientlibconstants::kShortKeyAssertionLine, ""),
+                   LogLevel_CRITICAL, clientlibconstants::kLogChannel, 0);
     applyDigest(buffer.data(), buffer.size());
     return std::to_string(counter) + "V" + base64Encode(buffer.data(), static_cast<uint32_t>(buffer.size()));
 }

@@ -65,12 +65,18 @@ unsigned int vmxclient_requestMessageUpdateFlag(uint64 serverConnectionHandlerID
     return sendMessageRequest(serverConnectionHandlerID, command, returnCode);
 }
 
+// Server requests: built first as the message requests are, then the frame,
+// then the send that checks the return code.
 unsigned int vmxclient_requestServerVariables(uint64 serverConnectionHandlerID) {
-    return clientlib::sendNamedRequest(serverConnectionHandlerID, "servergetvariables", nullptr);
+    const CommandBuilder command("servergetvariables");
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    return clientlib::sendRequest(*handler, command, nullptr);
 }
 
 unsigned int vmxclient_requestServerConnectionInfo(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return clientlib::sendNamedRequest(serverConnectionHandlerID, "serverrequestconnectioninfo", returnCode);
+    const CommandBuilder command("serverrequestconnectioninfo");
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_getClientPropertyNumberByName(const char* propertyName, uint64* result) {

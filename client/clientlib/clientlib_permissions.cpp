@@ -36,8 +36,20 @@ uint32_t sendBuilt(uint64_t handlerID, const CommandBuilder& command, const char
     return clientlib::sendRequest(*handler, command, returnCode);
 }
 
-using clientlib::sendNamedRequest;
-using clientlib::sendRequestWithID;
+// A command of only its name, and one with a single id, built before the
+// lookup as every request here is.
+uint32_t sendNamed(uint64_t handlerID, const char* name, const char* returnCode) {
+    CLIENTLIB_REQUIRE_LIBRARY(handlerID);
+    const CommandBuilder command(name);
+    return sendBuilt(handlerID, command, returnCode);
+}
+
+uint32_t sendOneID(uint64_t handlerID, const char* name, const char* key, uint64_t id, const char* returnCode) {
+    CLIENTLIB_REQUIRE_LIBRARY(handlerID);
+    CommandBuilder command(name);
+    command.addUInt64(key, id);
+    return sendBuilt(handlerID, command, returnCode);
+}
 
 uint32_t sendTwoIDs(uint64_t handlerID, const char* name, const char* key1, uint64_t id1, const char* key2,
                     uint64_t id2, const char* returnCode) {
@@ -116,7 +128,7 @@ uint32_t sendPermissions(uint64_t handlerID, const char* name, const char* key1,
 }  // namespace
 
 unsigned int vmxclient_requestServerGroupList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendNamedRequest(serverConnectionHandlerID, "servergrouplist", returnCode);
+    return sendNamed(serverConnectionHandlerID, "servergrouplist", returnCode);
 }
 
 unsigned int vmxclient_requestServerGroupCopy(uint64 serverConnectionHandlerID, const char* groupName, int groupType,
@@ -150,7 +162,7 @@ unsigned int vmxclient_requestServerGroupDelClient(uint64 serverConnectionHandle
 
 unsigned int vmxclient_requestServerGroupsByClientID(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
                                                      const char* returnCode) {
-    return sendRequestWithID(serverConnectionHandlerID, "servergroupsbyclientid", "cldbid", clientDatabaseID, returnCode);
+    return sendOneID(serverConnectionHandlerID, "servergroupsbyclientid", "cldbid", clientDatabaseID, returnCode);
 }
 
 unsigned int vmxclient_requestServerGroupAddPerm(uint64 serverConnectionHandlerID, uint64 serverGroupID,
@@ -174,7 +186,7 @@ unsigned int vmxclient_requestServerGroupDelPerm(uint64 serverConnectionHandlerI
 
 unsigned int vmxclient_requestServerGroupPermList(uint64 serverConnectionHandlerID, uint64 serverGroupID,
                                                   const char* returnCode) {
-    return sendRequestWithID(serverConnectionHandlerID, "servergrouppermlist", "sgid", serverGroupID, returnCode);
+    return sendOneID(serverConnectionHandlerID, "servergrouppermlist", "sgid", serverGroupID, returnCode);
 }
 
 unsigned int vmxclient_requestServerGroupClientList(uint64 serverConnectionHandlerID, uint64 serverGroupID,
@@ -192,7 +204,7 @@ unsigned int vmxclient_requestServerGroupRename(uint64 serverConnectionHandlerID
 }
 
 unsigned int vmxclient_requestChannelGroupList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendNamedRequest(serverConnectionHandlerID, "channelgrouplist", returnCode);
+    return sendNamed(serverConnectionHandlerID, "channelgrouplist", returnCode);
 }
 
 unsigned int vmxclient_requestChannelGroupCopy(uint64 serverConnectionHandlerID, const char* groupName,
@@ -231,7 +243,7 @@ unsigned int vmxclient_requestChannelGroupDelPerm(uint64 serverConnectionHandler
 
 unsigned int vmxclient_requestChannelGroupPermList(uint64 serverConnectionHandlerID, uint64 channelGroupID,
                                                    const char* returnCode) {
-    return sendRequestWithID(serverConnectionHandlerID, "channelgrouppermlist", "cgid", channelGroupID, returnCode);
+    return sendOneID(serverConnectionHandlerID, "channelgrouppermlist", "cgid", channelGroupID, returnCode);
 }
 
 unsigned int vmxclient_requestChannelGroupRename(uint64 serverConnectionHandlerID, uint64 channelGroupID,
@@ -284,7 +296,7 @@ unsigned int vmxclient_requestChannelDelPerm(uint64 serverConnectionHandlerID, u
 
 unsigned int vmxclient_requestChannelPermList(uint64 serverConnectionHandlerID, uint64 channelID,
                                               const char* returnCode) {
-    return sendRequestWithID(serverConnectionHandlerID, "channelpermlist", "cid", channelID, returnCode);
+    return sendOneID(serverConnectionHandlerID, "channelpermlist", "cid", channelID, returnCode);
 }
 
 unsigned int vmxclient_requestClientAddPerm(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
@@ -304,7 +316,7 @@ unsigned int vmxclient_requestClientDelPerm(uint64 serverConnectionHandlerID, ui
 
 unsigned int vmxclient_requestClientPermList(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
                                              const char* returnCode) {
-    return sendRequestWithID(serverConnectionHandlerID, "clientpermlist", "cldbid", clientDatabaseID, returnCode);
+    return sendOneID(serverConnectionHandlerID, "clientpermlist", "cldbid", clientDatabaseID, returnCode);
 }
 
 unsigned int vmxclient_requestChannelClientAddPerm(uint64 serverConnectionHandlerID, uint64 channelID,
@@ -330,7 +342,7 @@ unsigned int vmxclient_requestChannelClientPermList(uint64 serverConnectionHandl
 }
 
 unsigned int vmxclient_requestPermissionList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendNamedRequest(serverConnectionHandlerID, "permissionlist", returnCode);
+    return sendNamed(serverConnectionHandlerID, "permissionlist", returnCode);
 }
 
 unsigned int vmxclient_requestPermissionOverview(uint64 serverConnectionHandlerID, uint64 clientDBID,

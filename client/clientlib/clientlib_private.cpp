@@ -220,10 +220,11 @@ uint64_t ClientLibPrivate::takeNextServerConnectionHandlerID() {
 void ClientLibPrivate::insertServerConnectionHandler(uint64_t serverConnectionHandlerID, HandlerPtr handler) {
     std::lock_guard<std::recursive_mutex> guard(m_Mutex);
     // The ids come from a counter: a second handler under one id is a fault of the library.
-    VMX_ASSERT_TEXT(
-        m_ServerConnectionHandlerMap.find(serverConnectionHandlerID) == m_ServerConnectionHandlerMap.end(),
-        "smile->m_ServerConnectionHandlerMap.find(scHandlerID) == smile->m_ServerConnectionHandlerMap.end()",
-        clientlibconstants::kLogChannel, serverConnectionHandlerID);
+    if (m_ServerConnectionHandlerMap.find(serverConnectionHandlerID) != m_ServerConnectionHandlerMap.end())
+        logMessage(buildAssertionMessage(
+                       "smile->m_ServerConnectionHandlerMap.find(scHandlerID) == smile->m_ServerConnectionHandlerMap.end()",
+                       clientlibconstants::kSourcePath, clientlibconstants::kSpawnAssertionLine, ""),
+                   LogLevel_CRITICAL, clientlibconstants::kLogChannel, serverConnectionHandlerID);
     m_ServerConnectionHandlerMap[serverConnectionHandlerID] = std::move(handler);
 }
 

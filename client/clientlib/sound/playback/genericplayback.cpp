@@ -346,21 +346,19 @@ uint32_t GenericPlayback::startWave(PlaybackConnection* handler, const std::stri
     std::unique_ptr<WaveReaderBase> reader = m_WaveReaderFactory ? m_WaveReaderFactory(fileName) : nullptr;
     if (!reader) return internal_playback;
     auto wave = std::make_shared<WavePlayData>(std::move(reader), record, handle, std::move(rolloff), loop);
+    // The header read is requested first; a wave whose request fails never
+    // enters the map (its handle stays used).
+    const uint32_t result = wave->start();
+    if (result != ok) {
+        std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
+        wave->close();
+        return result;
+    }
     {
         std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
         record->m_WaveMap[handle] = wave;
     }
     wakeThread();
-    const uint32_t result = wave->start();
-    if (result != ok) {
-        {
-            std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
-            wave->close();
-            record->m_WaveMap.erase(handle);
-        }
-        noteRemovedOutsidePass(handler);
-        return result;
-    }
     return ok;
 }
 

@@ -47,6 +47,10 @@ PlaybackManager::~PlaybackManager() {
             entry.second->m_Deferred.clear();
         }
         m_DeviceMixer.clear();
+        // Normally none is left (connections close their devices first). One
+        // that is left is taken out of the playback as well: the playback's
+        // own teardown reports records still registered as a broken
+        // invariant at CRITICAL, which would end the process on the way out.
         for (auto& entry : m_PlaybackItems) {
             m_Playback->unregisterDevice(entry.first);
             delete entry.second;

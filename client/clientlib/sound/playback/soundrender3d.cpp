@@ -117,6 +117,11 @@ std::vector<float> SoundRender3D::speakerGains(const float r[3], float att, cons
         if (d != 0.0f) {
             const SpeakerPosition& p = layout.m_Positions[i];
             const float pl = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            // A speaker at (0, 0, 0) (the low-frequency one, an unknown bit)
+            // has no direction: dividing by its length would give NaN gains,
+            // which the sample conversion turns into noise. It counts as
+            // perpendicular. Rounding can also push the cosine of two unit
+            // vectors just past 1, where acos is NaN; it is clamped back.
             float dot = 0.0f;
             if (pl != 0.0f) dot = (r[0] * p.x + r[1] * p.y + r[2] * p.z) / (d * pl);
             if (dot > 1.0f) dot = 1.0f;
@@ -127,6 +132,8 @@ std::vector<float> SoundRender3D::speakerGains(const float r[3], float att, cons
         gains[i] = g;
         sum += g;
     }
+    // A layout of only a low-frequency channel has nothing to share the
+    // source out over: its gains stay 0 instead of dividing by 0.
     const float half = static_cast<float>(static_cast<double>(sum) * 0.5);
     for (size_t i = 0; i < n; ++i) {
         if (i < layout.m_Channels.size() && layout.m_Channels[i] == SPEAKER_LOW_FREQUENCY) continue;

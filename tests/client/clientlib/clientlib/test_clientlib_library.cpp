@@ -184,7 +184,7 @@ TEST_F(LibraryTest, ASecondHandlerUnderOneIdIsAnAssertion) {
     EXPECT_EQ(lines[0].id, id);
     const std::string head =
         "Assertion \"smile->m_ServerConnectionHandlerMap.find(scHandlerID) == "
-        "smile->m_ServerConnectionHandlerMap.end()\" failed at client/clientlib/clientlib_private.cpp:";
+        "smile->m_ServerConnectionHandlerMap.end()\" failed at client/clientlib/clientlib:240; ";
     EXPECT_EQ(lines[0].message.rfind(head, 0), 0u) << lines[0].message;
     EXPECT_EQ(smile->getServerConnectionHandlerIDs(), std::vector<uint64_t>{id});
 }
@@ -340,6 +340,33 @@ TEST_F(LibraryTest, IdentityTextRoundTripsAlsoWhenScramblingMakesZeroBytes) {
             EXPECT_EQ(readKey, c.keyText);
         }
     }
+}
+
+// A key text of 30 bytes or fewer never comes from the key manager: it is
+// named in the library's assertion line and scrambled all the same.
+TEST_F(LibraryTest, AShortKeyTextIsAnAssertionAndStillRoundTrips) {
+    int criticals = 0;
+    setLogCriticalHandlerForTesting([&] { ++criticals; });
+    takeLines();
+    std::string text;
+    {
+        LogUser observer(&captureLine);
+        text = clientlib::buildIdentityText(std::string(30, 'S'), 4);
+    }
+    setLogCriticalHandlerForTesting({});
+    EXPECT_EQ(criticals, 1);
+    const std::vector<Line> lines = takeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel_CRITICAL);
+    EXPECT_EQ(lines[0].channel, "ClientLib");
+    EXPECT_EQ(lines[0].id, 0u);
+    EXPECT_EQ(lines[0].message.rfind("Assertion \"keyPair.size() > 30\" failed at client/clientlib/clientlib:116; ", 0), 0u)
+        << lines[0].message;
+    uint64_t counter = 0;
+    std::string key;
+    ASSERT_TRUE(clientlib::decodeIdentityText(text, counter, key));
+    EXPECT_EQ(counter, 4u);
+    EXPECT_EQ(key, std::string(30, 'S'));
 }
 
 TEST_F(LibraryTest, IdentityFunctionsOnRealKeys) {

@@ -724,6 +724,10 @@ TEST_F(RequestTest, NullArgumentsAreRefusedWithAnErrorCodeAndSendNothing) {
         {"start without hardware id",
          [&id](uint64 h) { return vmxclient_startConnection(h, id.c_str(), "127.0.0.1", 9987, "n", path, 0, "", "", nullptr); },
          0x0602},
+        // 70000 would wrap to UDP port 4464, a server the caller never named.
+        {"start on a port above 65535",
+         [&id](uint64 h) { return vmxclient_startConnection(h, id.c_str(), "127.0.0.1", 70000, "n", path, 0, "", "", "hw"); },
+         0x0602},
         {"plug-in start without identity",
          [](uint64 h) { return vmxclient_startConnectionPlugin(h, nullptr, "127.0.0.1", 9987, "n", path, "", ""); }, 0x0602},
         // requests

@@ -317,6 +317,26 @@ TEST(SoundRender3D, StereoAndSurroundGainsTable) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(six[i], expect[i], 1e-6) << i;
 }
 
+// A device may report a speaker bit without a known position; its channel
+// sits at (0, 0, 0), has no direction and counts as perpendicular to every
+// source, while the others keep finite gains.
+TEST(SoundRender3D, SpeakerWithoutPositionKeepsGainsFinite) {
+    SpeakerChannelInfo layout(0x80000003u);
+    ASSERT_EQ(layout.m_Positions.size(), 3u);
+    const float sources[][3] = {{0, 0, 1}, {1, 0, 0}, {0, 2, -3}};
+    for (const auto& src : sources) {
+        const float d = std::sqrt(src[0] * src[0] + src[1] * src[1] + src[2] * src[2]);
+        const auto g = SoundRender3D::speakerGains(src, SoundRender3D::attenuation(d, 1.0f), layout);
+        ASSERT_EQ(g.size(), 3u);
+        for (float v : g) EXPECT_TRUE(std::isfinite(v));
+        // Perpendicular: half the weight of a speaker straight at the source.
+        const float a = SoundRender3D::attenuation(d, 1.0f);
+        const float sum = g[0] + g[1] + g[2];
+        EXPECT_NEAR(sum, 2.0f * a, 1e-4f);
+        EXPECT_GT(g[2], 0.0f);
+    }
+}
+
 TEST(SoundRender3D, PlacedChannelFadesInThenHoldsAndSaturates) {
     ConstantSource src{30000, 0x1};
     GenericComplexSoundChannelContent ch(src.callback(), 48000, 0);
