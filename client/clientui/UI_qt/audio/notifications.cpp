@@ -430,6 +430,9 @@ bool Notifications::playNotification(uint64 scHandlerID, const QString& pack, No
             if (!stored.isEmpty()) channel = stored;
         }
         const QString server = m_serverSpeechNames.value(scHandlerID, QStringLiteral("the server"));
+        // The texts go on as Unicode, not narrowed to 8 bits as the Windows
+        // engine took them: narrowed, every name outside that range would be
+        // spoken as question marks; espeak-ng reads UTF-8.
         // Spoken on this connection's own device and volume; a device picked
         // by its name could be another tab's of the same name.
         m_textToSpeech->sayOn(scHandlerID, channel, client, server, argument);
