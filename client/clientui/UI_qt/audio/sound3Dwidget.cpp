@@ -140,6 +140,11 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
     connect(addChannelCommanderButton, &QPushButton::clicked, this, &Sound3DWidget::onAddChannelCommander);
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &Sound3DWidget::onApply);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
+    // The manager first: its own configUpdated slot must run before this
+    // window's, which reads the manager's copy of the setting. Made after
+    // this connection, a click on "Enable 3D sound" put the box back to the
+    // old state while 3D sound had changed.
+    Sound3DManager::instance();
     if (SettingsDatabase* db = SettingsDatabase::instance())
         connect(db, &SettingsDatabase::configUpdated, this, &Sound3DWidget::onConfigUpdated);
 
