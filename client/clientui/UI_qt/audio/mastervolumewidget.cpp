@@ -78,6 +78,8 @@ QString MasterVolumeWidget::valueTable(const QString& profile, float v) {
                tr("Values greater than +6 dB will cause clipping and distortion that will negatively affect your "
                   "audio quality. It is advised to chose lower values.");
     }
+    // The profile name is the user's text inside rich text: unescaped, a
+    // name holding "<" would cut the table off.
     QString table = QStringLiteral("<table><tr><td valign='middle' style='white-space:nowrap'>") +
                     tr("Playback Profile: <strong>%1</strong> ").arg(profile.toHtmlEscaped()) + coloured +
                     QStringLiteral("</td></tr>");
@@ -112,6 +114,9 @@ void MasterVolumeWidget::connectToMainWindow(Host host) {
     if (m_connected) return;
     m_connected = true;
     m_host = std::move(host);
+    // Read from the current tab's profile at once, not only at the next tab
+    // or device change: a slider left at 0 over a profile that holds another
+    // modifier would write its own value back at the first step.
     updateFromCurrentServer();
 }
 

@@ -315,7 +315,11 @@ void Notifications::saveSoundPack(const QString& folder, const QMap<Notification
 }
 
 void Notifications::writeSoundScripts(const QString& folder, const QMap<NotificationId, QString>& scripts) {
-    if (!settingsReadable(folder)) return;
+    // A settings.ini removed since the pack was read is written anew, as an
+    // open file would be; one that is there but no regular file of a sane
+    // size is left alone, since QSettings reads it whole before writing.
+    if (checkConfinedName(folder.toStdString()) != 0) return;
+    if (QFileInfo::exists(settingsPath(folder)) && !settingsReadable(folder)) return;
     QSettings ini(settingsPath(folder), QSettings::IniFormat);
     if (ini.value(QStringLiteral("info/readonly"), false).toBool()) {
         logAt(2, QStringLiteral("Attempting to save read-only sounds ini"));
@@ -385,6 +389,9 @@ bool Notifications::playNotification(uint64 scHandlerID, const QString& pack, No
     const QString& command = parsed.command;
     const QString& argument = parsed.argument;
     if (command == QLatin1String("play")) {
+        // The placeholder is filled in the script's argument only: filled in
+        // the whole path, a pack folder whose own name holds it would send
+        // the lookup into another pack's folder.
         QString relative = argument;
         if (relative.contains(QLatin1String("${clientType}"))) {
             QString type = QStringLiteral("neutral");
@@ -423,6 +430,9 @@ bool Notifications::playNotification(uint64 scHandlerID, const QString& pack, No
             if (!stored.isEmpty()) channel = stored;
         }
         const QString server = m_serverSpeechNames.value(scHandlerID, QStringLiteral("the server"));
+        // The texts go on as Unicode, not narrowed to 8 bits as the Windows
+        // engine took them: narrowed, every name outside that range would be
+        // spoken as question marks; espeak-ng reads UTF-8.
         // Spoken on this connection's own device and volume; a device picked
         // by its name could be another tab's of the same name.
         m_textToSpeech->sayOn(scHandlerID, channel, client, server, argument);

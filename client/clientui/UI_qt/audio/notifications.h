@@ -47,6 +47,9 @@ class Notifications : public QObject {
 
 public:
     // A contact's status as "${clientType}" names it; kNoContact: none.
+    // The announcement takes the status, not the contact list's entry: the
+    // contact list is a later part of the program than this service, and
+    // the status is all "${clientType}" needs of it.
     enum ContactStatus { Friend = 0, Blocked = 1, Neutral = 2, kNoContact = -1 };
 
     // The error codes the announcement tells apart.

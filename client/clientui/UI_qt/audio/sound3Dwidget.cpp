@@ -37,6 +37,7 @@
 namespace {
 
 constexpr unsigned kInvalidClientId = 0x0200;
+constexpr const char* kAssertionSource = "client/clientui/UI_qt/tools/sound3Dwidget";
 constexpr int kItemRole = Qt::UserRole;
 constexpr int kClientIdRole = Qt::UserRole + 1;
 constexpr int kGroupIdRole = Qt::UserRole + 2;
@@ -139,6 +140,11 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
     connect(addChannelCommanderButton, &QPushButton::clicked, this, &Sound3DWidget::onAddChannelCommander);
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &Sound3DWidget::onApply);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
+    // The manager first: its own configUpdated slot must run before this
+    // window's, which reads the manager's copy of the setting. Made after
+    // this connection, a click on "Enable 3D sound" put the box back to the
+    // old state while 3D sound had changed.
+    Sound3DManager::instance();
     if (SettingsDatabase* db = SettingsDatabase::instance())
         connect(db, &SettingsDatabase::configUpdated, this, &Sound3DWidget::onConfigUpdated);
 
@@ -189,8 +195,15 @@ void Sound3DWidget::assertion(const char* what, int line) const
     // Reachable (an editor outliving its tab): logged, the caller stops;
     // under the editor's own source name, the one every copy of the program
     // writes, as the 3D manager does for the same window.
-    uilog::assertionAt(QString::fromLatin1(what), "client/clientui/UI_qt/tools/sound3Dwidget",
-                       static_cast<unsigned>(line));
+    uilog::assertionAt(QString::fromLatin1(what), kAssertionSource, static_cast<unsigned>(line));
+}
+
+void Sound3DWidget::wiringAssertion(const char* what, int line) const
+{
+    // The window's own wiring (its view's scene, the item every list entry
+    // carries): nothing a server, a file or the user does reaches it, so it
+    // ends the program as a broken invariant does.
+    uilog::criticalAssertionAt(QString::fromLatin1(what), kAssertionSource, static_cast<unsigned>(line));
 }
 
 void Sound3DWidget::updateTitle() { setWindowTitle(tr("[3D Sound] %1").arg(m_channelPathName)); }
@@ -255,7 +268,7 @@ QSize Sound3DWidget::sceneSize() const
 {
     QGraphicsScene* scene = m_pGraphicsView->scene();
     if (!scene) {
-        assertion("m_pGraphicsView->scene()", __LINE__);
+        wiringAssertion("m_pGraphicsView->scene()", __LINE__);
         return QSize();
     }
     const QRectF r = scene->sceneRect();
@@ -264,7 +277,7 @@ QSize Sound3DWidget::sceneSize() const
 
 QPoint Sound3DWidget::ownPosition() const
 {
-    if (!m_pGraphicsView->scene()) assertion("m_pGraphicsView->scene()", __LINE__);
+    if (!m_pGraphicsView->scene()) wiringAssertion("m_pGraphicsView->scene()", __LINE__);
     return m_myPosition;
 }
 
@@ -333,12 +346,12 @@ CustomGraphicsItem* Sound3DWidget::itemOf(const QVariant& data, const char* what
 {
     QObject* object = data.value<QObject*>();
     if (!object) {
-        assertion("object", __LINE__);
-        assertion(what, __LINE__);
+        wiringAssertion("object", __LINE__);
+        wiringAssertion(what, __LINE__);
         return nullptr;
     }
     auto* item = qobject_cast<CustomGraphicsItem*>(object);
-    if (!item) assertion(what, __LINE__);
+    if (!item) wiringAssertion(what, __LINE__);
     return item;
 }
 
@@ -403,11 +416,8 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
                 logInfo(QStringLiteral("Failed to query client server groups: %1").arg(error));
             return nullptr;
         }
-        for (const QString& part : QString::fromUtf8(groups).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const uint64 id = part.trimmed().toULongLong(&ok, 10);
-            if (ok) serverGroups.append(id);
-        }
+        for (const QString& part : QString::fromUtf8(groups).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            serverGroups.append(part.toULongLong(nullptr, 10));
         vmxclient_freeMemory(groups);
     }
 
@@ -685,7 +695,9 @@ void Sound3DWidget::deleteItem(CustomGraphicsItem* item)
             match = item->m_isCommanderEntry;
         else
             match = item->m_clientId == rowClient && item->m_uid == row->data(0, kUidRole).toString();
-        // A known entry's row keeps its uid and no client id.
+        // A known entry's row keeps its uid and no client id, so the rules
+        // above never match it: the row would stay in the list holding the
+        // freed item, and a click on it would use that item.
         if (!match && rowClient == 0 && rowGroup == 0 && !rowCommander)
             match = row->data(0, kItemRole).value<QObject*>() == item;
         if (match) {
@@ -751,6 +763,9 @@ void Sound3DWidget::onItemClicked(QTreeWidgetItem* row, int column)
 
 void Sound3DWidget::onTreeWidgetContextMenuRequested(const QPoint& point)
 {
+    // Opened without an event loop of its own: a lost connection closes the
+    // editor, which deletes itself, and the loop would return into it. The
+    // menu belongs to the window and goes with it.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (QTreeWidgetItem* row = clientsTreeWidget->itemAt(point)) {

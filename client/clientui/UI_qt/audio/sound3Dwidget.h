@@ -96,9 +96,6 @@ public slots:
     void onChangedToChannelPathName(const QString& path) override;
     void onUnsolvedCollisions();
     void onConfigUpdated();
-    // The connection went: the window closes without a question, dropping
-    // what was not applied as Discard does.
-    void onConnectionLost();
     void onItemClicked(QTreeWidgetItem* row, int column);
     void onSolveCollisions();
     void onAddTestUser();
@@ -129,6 +126,10 @@ public slots:
     void onChannelGroupChanged(uint64 scHandlerID, uint64 channelGroupID, uint64 channelID, anyID clientID);
     void onToggledTestMode(bool on);
     void onShowAllKnownClients();
+    // The connection went: the window closes without a question, dropping
+    // what was not applied as Discard does. Last, after the slots every
+    // copy of the editor has, so theirs keep their places in the meta data.
+    void onConnectionLost();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,6 +155,7 @@ private:
     Sound3DEntry* entryOf(const CustomGraphicsItem* item) const;
     QList<Sound3DEntry*> channelList() const;
     void assertion(const char* what, int line) const;
+    void wiringAssertion(const char* what, int line) const;
 
     QPointer<ServerView> m_view;
     // The view went away: the window closes without questions.

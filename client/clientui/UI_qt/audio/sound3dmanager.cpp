@@ -249,6 +249,31 @@ void Sound3DManager::placeClient(uint64 scHandlerID, anyID clientID,
     if (!m_positions.contains(server))
       loadPositions(server);
 
+    // A client the server names no unique identifier for has no entry of
+    // its own: looked up by the empty text, it found the channel's first
+    // client entry, heard this client at that other client's place and
+    // overwrote that entry's groups and commander flag with its own. It is
+    // placed by the group and commander entries alone, else at the default.
+    if (uid.isEmpty()) {
+      if (clientID != own) {
+        const Sound3DEntry *placing = nullptr;
+        if (isChannelCommander)
+          placing =
+              findEntry(server, channelID, Sound3DEntry::ChannelCommander, {});
+        if (!placing)
+          placing = findServerGroupEntry(
+              server, channelID, Sound3DEntry::ServerGroup, serverGroups);
+        if (!placing)
+          placing = findEntryById(server, channelID, Sound3DEntry::ChannelGroup,
+                                  channelGroup);
+        if (placing)
+          position = placing->m_pos;
+        setClientPosition(scHandlerID, clientID, position);
+      } else {
+        setListenerPosition(scHandlerID, position);
+      }
+      return;
+    }
     Sound3DEntry *entry =
         findEntry(server, channelID, Sound3DEntry::Client, uid);
     if (!entry) {
@@ -420,9 +445,11 @@ void Sound3DManager::savePositions(const QString &serverUid) {
                    QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
     }
   }
-  SettingsDatabase::instance()->setValue(kPositionsTable,
-                                         positionsKey(serverUid),
-                                         lines.join(QLatin1Char('\n')));
+  SettingsDatabase *db = SettingsDatabase::instance();
+  db->beginTransaction();
+  db->setValue(kPositionsTable, positionsKey(serverUid),
+               lines.join(QLatin1Char('\n')));
+  db->commitTransaction();
 }
 
 void Sound3DManager::keepUnapplied(const QString &serverUid) {

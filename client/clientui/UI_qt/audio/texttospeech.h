@@ -25,6 +25,9 @@ public:
     virtual unsigned int speak(const QString& text) = 0;
 };
 
+// It has no event queue for the program to drain: what the engine reports
+// comes back as the worker's queued signal (onSynthesized), so nothing is
+// left waiting the way a speech engine's window messages would be.
 class TextToSpeech : public QObject, public CustomTTS {
     Q_OBJECT
 

@@ -33,6 +33,8 @@
 #include "shell/seams/serverviewmanager.h"
 #include "shell/vmxapplication.h"
 #include "shell/voicedatahooks.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
 #include "tree/treeseams.h"
 #include "widgets/profilemanager.h"
 #include "widgets/widgetseams.h"
@@ -56,14 +58,6 @@ Notifications* service() {
         Notifications::createInstance(std::move(options));
     }
     return Notifications::existingInstance();
-}
-
-QString clientText(uint64 scHandlerID, anyID clientID, size_t property) {
-    char* text = nullptr;
-    if (vmxclient_getClientVariableAsString(scHandlerID, clientID, property, &text) != 0 || !text) return {};
-    const QString out = QString::fromUtf8(text);
-    vmxclient_freeMemory(text);
-    return out;
 }
 
 // Every tab of every server tab widget that is connected.
@@ -181,20 +175,18 @@ public:
         if (ServerView* view = viewOf(scHandlerID)) UserVolumeWidget::showUserVolumeWidget(view, clientID);
     }
     bool isSound3DActive() const override { return Sound3DManager::instance()->is3DSoundEnabled(); }
-    // The client's facts as its tree item shows them: channel, commander
-    // flag and whether it whispers to us now.
+    // The client's facts as its tree item shows them: the channel above it,
+    // whether it whispers to us now, its name, identifier and commander
+    // flag. A client the tab's tree does not hold is not placed.
     void applyClientPosition(uint64 scHandlerID, anyID clientID) override {
         if (clientID == 0) return;
-        uint64 channel = 0;
-        if (vmxclient_getChannelOfClient(scHandlerID, clientID, &channel) != 0) return;
-        bool whispering = false;
-        bool onList = false;
-        if (ServerView* view = viewOf(scHandlerID)) view->findClientWhisperFlags(clientID, &whispering, &onList);
-        Sound3DManager* manager = Sound3DManager::instance();
-        manager->applyClientPosition(scHandlerID, clientID, channel, whispering,
-                                     clientText(scHandlerID, clientID, client_nickname),
-                                     clientText(scHandlerID, clientID, client_unique_identifier),
-                                     Sound3DManager::isChannelCommander(scHandlerID, clientID));
+        ServerView* view = viewOf(scHandlerID);
+        const TreeModel* model = view ? view->treeModel() : nullptr;
+        const TreeItem* item = model ? model->getClientItem(clientID) : nullptr;
+        if (!item || !item->getParent()) return;
+        Sound3DManager::instance()->applyClientPosition(scHandlerID, clientID, item->getParent()->getID(),
+                                                        item->isWhispering(), item->getName(),
+                                                        item->getUniqueIdentifier(), item->isChannelCommander());
     }
     void onChannelCommanderChanged(uint64 scHandlerID, anyID clientID, bool on) override {
         Sound3DManager::instance()->onClientChannelCommanderChanged(scHandlerID, clientID, on);

@@ -60,6 +60,7 @@ private slots:
     void scriptsAndFallbacks();
     void borrowedTestSounds();
     void readOnlyPack();
+    void scriptsWrittenAfterFileRemoved();
     void waveFileSyntax();
     void changeAndDiscard();
     void shippedPacks();
@@ -423,6 +424,19 @@ void TstNotifications::readOnlyPack() {
     QCOMPARE(QString::fromUtf8(f.readAll()), ini);
     // Its settings still reach the database.
     QCOMPARE(stored(QStringLiteral("locked/Disabled")), QStringLiteral("4097"));
+}
+
+// The pack's file went away while the program ran: saving writes it anew
+// with the scripts the page holds, so the user's edits are not lost.
+void TstNotifications::scriptsWrittenAfterFileRemoved() {
+    writePack(QStringLiteral("p"), QStringLiteral("[info]\nname=P\n[soundfiles]\nCONNECTION_CONNECTED=play(\"a.wav\")\n"));
+    auto n = make();
+    const QString path = m_sound->filePath(QStringLiteral("p/settings.ini"));
+    QVERIFY(QFile::remove(path));
+    n->saveSoundPack(QStringLiteral("p"), {{notify::CONNECTION_CONNECTED, QStringLiteral("play(\"b.wav\")")}});
+    QSettings ini(path, QSettings::IniFormat);
+    QCOMPARE(Notifications::restoreQuotes(ini.value(QStringLiteral("soundfiles/CONNECTION_CONNECTED")).toString()),
+             QStringLiteral("play(\"b.wav\")"));
 }
 
 void TstNotifications::waveFileSyntax() {

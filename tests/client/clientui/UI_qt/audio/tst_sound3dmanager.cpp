@@ -118,6 +118,7 @@ private slots:
   void switchingToSameStateSendsNothing();
   void otherChannelOnlyWhenWhispering();
   void staleIdTakesCurrentClient();
+  void clientWithoutIdentifierKeepsOthersEntries();
   void noPlaybackDeviceIsRefusedQuietly();
   void noCurrentTabPlacesNothing_data();
   void noCurrentTabPlacesNothing();
@@ -571,6 +572,27 @@ void TstSound3DManager::staleIdTakesCurrentClient() {
   Sound3DManager::instance()->updateClientPosition(m_alice, m_bob);
   QCOMPARE(e->m_id, quint64(m_bob));
   QCOMPARE(sentFor(m_alice, m_bob).first().pos, (Vector3D{2, 0, 2}));
+}
+
+// A client the tree knows without a unique identifier is not taken for
+// the channel's first client entry: that entry keeps its facts, and the
+// client is heard at the default place, not at the other client's.
+void TstSound3DManager::clientWithoutIdentifierKeepsOthersEntries() {
+  setEnabledSetting(true);
+  clearStore();
+  Sound3DEntry *carol =
+      addEntry(m_serverUid, m_channel, 4000, Sound3DEntry::Client,
+               QStringLiteral("Carol"), QStringLiteral("carol="), {5, 1, 5});
+  carol->m_serverGroups = {77};
+  carol->m_isChannelCommander = true;
+  m_sent.clear();
+  Sound3DManager::instance()->applyClientPosition(
+      m_alice, m_bob, m_channel, false, QStringLiteral("Bob"), QString(), false);
+  QCOMPARE(sentFor(m_alice, m_bob).size(), 1);
+  QCOMPARE(sentFor(m_alice, m_bob).first().pos, (Vector3D{0, 1, 0}));
+  QCOMPARE(carol->m_serverGroups, QList<uint64>{77});
+  QVERIFY(carol->m_isChannelCommander);
+  QCOMPARE(Sound3DManager::positions()[m_serverUid][m_channel].size(), 1);
 }
 
 // Bob's connection has no playback device: the library refuses with 0x0905

@@ -169,6 +169,7 @@ private slots:
     void rotationScope();
     void testUserNumbering();
     void windowControls();
+    void enableBoxFollowsItsClick();
     void listsAndTips();
     void opensWholeOnTheScreen();
     void placedAndShownLikeTheOtherWindows();
@@ -955,6 +956,22 @@ void TstSound3DWidget::centerAll()
     }
     QVERIFY2(listener, "the own item moves the listener");
     for (anyID c : {kCarol, kDave, kErin}) QVERIFY(sentClients().count(c) == 1);
+}
+
+// The editor is the first to need the 3D manager: a click on "Enable 3D
+// sound" switches 3D sound and the box shows what the setting now holds.
+void TstSound3DWidget::enableBoxFollowsItsClick()
+{
+    Sound3DManager::destroyInstance();
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    QVERIFY(w.enable3dCheckbox->isChecked());
+    w.enable3dCheckbox->click();
+    QVERIFY(!Sound3DManager::instance()->is3DSoundEnabled());
+    QVERIFY(!SettingsDatabase::instance()->getValue(QStringLiteral("Application"), QStringLiteral("3DSoundEnabled"), true).toBool());
+    QVERIFY(!w.enable3dCheckbox->isChecked());
+    w.enable3dCheckbox->click();
+    QVERIFY(Sound3DManager::instance()->is3DSoundEnabled());
+    QVERIFY(w.enable3dCheckbox->isChecked());
 }
 
 void TstSound3DWidget::rotationScope()
