@@ -292,6 +292,9 @@ uint32_t ServerConnectionHandler::setPreProcessorConfigValue(const std::string& 
 
 uint32_t ServerConnectionHandler::getEncodeConfigValue(const std::string& identifier, std::string& value) {
     if (!m_pCaptureManager) return ERROR_no_capture_device_available;
+    // The capture processing lock, not only this handler's: a codec change
+    // replaces and destroys the encoder under that lock, so read under ours
+    // alone the encoder could be freed in the middle of the read.
     Lock capture(m_pCaptureManager->processMutex());
     if (!m_ppCaptureEncoder || !*m_ppCaptureEncoder) return ERROR_no_capture_device_available;
     return (*m_ppCaptureEncoder)->getConfigValue(identifier, value);
