@@ -254,6 +254,11 @@ void ServerConnectionHandler::pairEchoDevices(bool echoOn) {
     m_pSoundDeviceManager->setEchoDevice(captureMode, captureId, playbackId);
 }
 
+// The preprocessor calls below hold the capture processing lock rather than a
+// lock of this handler alone: unregistering the capture device destroys the
+// preprocessor under that lock, so under ours alone it could be freed in the
+// middle of a call. It is also not the lock the capture thread's talk decision
+// takes through isVoiceSendAllowed, so the two paths cannot block each other.
 uint32_t ServerConnectionHandler::getPreProcessorInfoValueFloat(const std::string& identifier, float& value) {
     if (!m_pCaptureManager) return ERROR_preprocessor_disabled;
     Lock capture(m_pCaptureManager->processMutex());

@@ -200,6 +200,10 @@ bool SoundDeviceManager::addDevice(const std::string& modeName, const std::strin
 
 bool SoundDeviceManager::checkModeIndex(int playOrCap) {
     if (playOrCap == MODE_PLAYBACK || playOrCap == MODE_CAPTURE) return true;
+    // A backend's default-device event brings its own mode value here, so
+    // outside input reaches this line: it is written at ERROR, as every line
+    // such input can reach, never at the level whose lines end the process
+    // when they pass through the common log.
     soundlog::assertFailed(
         "playOrCap == SoundDeviceManager::MODE_PLAYBACK || playOrCap == SoundDeviceManager::MODE_CAPTURE", __FILE__,
         __LINE__, kChannel, soundlog::ERROR);
