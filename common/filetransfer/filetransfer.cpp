@@ -106,7 +106,7 @@ FileTransfer::~FileTransfer() {
 void FileTransfer::logAssert(bool ok, const char* expression, int line) {
     if (ok) return;
     // Logged below CRITICAL: the transfer goes on, and a CRITICAL line would end the process.
-    logMessage(std::string("Assertion \"") + expression + "\" failed at common/filetransfer/filetransfer.cpp:" +
+    logMessage(std::string("Assertion \"") + expression + "\" failed at common/filetransfer/filetransfer:" +
                    std::to_string(line) + "; ",
                LogLevel_ERROR, kChannel, m_handlerID);
 }
