@@ -21,9 +21,8 @@
 namespace {
 const std::string kChannel = "asyncfile";
 // Failed checks name the reader by the unit path the log readers know,
-// not by the file that holds it here.
-// The reader on this platform stands in for that unit and keeps its name in
-// these lines.
+// not by the file that holds it here: this reader stands in for that unit
+// and keeps its name in these lines.
 const char* const kSourcePath = "client/clientlib/asio/asyncfile_windows";
 }
 

@@ -23,7 +23,9 @@ uint32_t le32(const uint8_t* p) {
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The largest format record read whole; real ones are 16 to 40 bytes, and a
-// chunk claiming more is not a format record this reader can use.
+// chunk claiming more is not a format record this reader can use. Read whole
+// at any size, a file claiming a format chunk of nearly 4 GiB would have the
+// reader allocate that much before reading it.
 constexpr uint32_t kMaxFormatChunk = 4096;
 
 const uint8_t kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -235,6 +237,9 @@ uint32_t WaveReader::readSamples(uint32_t firstFrame, uint32_t frameCount, Buffe
     if (impl.m_BufferReadCallback) soundlog::assertFailed("!m_BufferReadCallback", kSourcePath, __LINE__, kChannel);
     if (!impl.h.m_Ok) soundlog::assertFailed("m_Ok", kSourcePath, __LINE__, kChannel);
     const uint64_t frameSize = uint64_t(impl.h.m_BytesPerSample) * impl.h.m_Channels;
+    // Before the header is accepted the frame size is 0 and the data offset
+    // unknown: the read would start at an arbitrary place, and its completion
+    // would divide by the frame size. It is refused instead.
     if (!impl.h.m_Ok || frameSize == 0) return sounderr::WAVE_READ;
     const uint64_t byteCount = frameSize * frameCount;
     const uint64_t offset = frameSize * firstFrame + impl.h.m_DataOffset;
