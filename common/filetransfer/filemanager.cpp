@@ -210,7 +210,10 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
     }
     uint32_t openError = 0;
     // A downloaded file is the user's like any other they save: its mode
-    // follows their umask.
+    // follows their umask. The owner read and write flags of the other
+    // platform's open only keep a created file from being read-only; taken
+    // as an owner-only mode here they would hide every download in a shared
+    // folder from the other users that the folder is shared with.
     const int fd = openFileUtf8(openPath, flags, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH, openError);
     if (fd < 0) {
         error = openError != 0 ? openError : ERROR_file_input_output_error;
