@@ -22,6 +22,8 @@ void write(const std::string& message, int level, const char* channel) {
 
 void setLogFunction(LogFunction function) { g_logFunction.store(function); }
 
+// Below CRITICAL: a failed check is logged and the work goes on, and a
+// CRITICAL line would end the whole program instead.
 void logAssertion(const char* expression, const char* source, int line) {
     write(buildAssertionMessage(expression, source, line, ""), LogLevel_ERROR, "");
 }

@@ -79,6 +79,8 @@ std::string IOBuffer::readString() {
 }
 
 uint8_t* IOBuffer::prepareWrite(uint64_t n) {
+    // setPosition takes any value: a cursor before the start would have the
+    // write land in memory before the array.
     if (m_position < 0) throw VMXAIOBufferException("Write before start");
     uint64_t end = static_cast<uint64_t>(m_position) + n;
     if (m_data.size() < end) m_data.resize(static_cast<size_t>(end), 0);

@@ -254,6 +254,11 @@ void ServerConnectionHandler::pairEchoDevices(bool echoOn) {
     m_pSoundDeviceManager->setEchoDevice(captureMode, captureId, playbackId);
 }
 
+// The preprocessor calls below hold the capture processing lock rather than a
+// lock of this handler alone: unregistering the capture device destroys the
+// preprocessor under that lock, so under ours alone it could be freed in the
+// middle of a call. It is also not the lock the capture thread's talk decision
+// takes through isVoiceSendAllowed, so the two paths cannot block each other.
 uint32_t ServerConnectionHandler::getPreProcessorInfoValueFloat(const std::string& identifier, float& value) {
     if (!m_pCaptureManager) return ERROR_preprocessor_disabled;
     Lock capture(m_pCaptureManager->processMutex());
@@ -292,6 +297,9 @@ uint32_t ServerConnectionHandler::setPreProcessorConfigValue(const std::string& 
 
 uint32_t ServerConnectionHandler::getEncodeConfigValue(const std::string& identifier, std::string& value) {
     if (!m_pCaptureManager) return ERROR_no_capture_device_available;
+    // The capture processing lock, not only this handler's: a codec change
+    // replaces and destroys the encoder under that lock, so read under ours
+    // alone the encoder could be freed in the middle of the read.
     Lock capture(m_pCaptureManager->processMutex());
     if (!m_ppCaptureEncoder || !*m_ppCaptureEncoder) return ERROR_no_capture_device_available;
     return (*m_ppCaptureEncoder)->getConfigValue(identifier, value);

@@ -210,7 +210,10 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
     }
     uint32_t openError = 0;
     // A downloaded file is the user's like any other they save: its mode
-    // follows their umask.
+    // follows their umask. The owner read and write flags of the other
+    // platform's open only keep a created file from being read-only; taken
+    // as an owner-only mode here they would hide every download in a shared
+    // folder from the other users that the folder is shared with.
     const int fd = openFileUtf8(openPath, flags, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH, openError);
     if (fd < 0) {
         error = openError != 0 ? openError : ERROR_file_input_output_error;
@@ -478,19 +481,29 @@ std::pair<uint64_t, uint64_t> FileManager::getConnectionTransferStats(uint64_t h
     for (auto& t : m_transfersByConnection[handlerID]) {
         uint32_t e = 0;
         const bool sender = t->isSender(e);
-        const uint64_t speed = truncateToUInt64(double(t->getCurrentSpeed(e)));
-        (sender ? up : down) += speed;
+        const float current = e == 0 ? t->getCurrentSpeed(e) : 0.0f;
+        if (e != 0) {
+            error = e;
+            return {0, 0};
+        }
+        (sender ? up : down) += truncateToUInt64(double(current));
     }
     error = 0;
     return {down, up};
 }
 
-std::pair<uint64_t, uint64_t> FileManager::sumOneConnection(uint64_t handlerID) {
+std::pair<uint64_t, uint64_t> FileManager::sumOneConnection(uint64_t handlerID, uint32_t& error) {
     uint64_t received = m_bytesReceivedFinished[handlerID];
     uint64_t sent = m_bytesSentFinished[handlerID];
     for (auto& t : m_transfersByConnection[handlerID]) {
         uint32_t e = 0;
-        (t->isSender(e) ? sent : received) += t->getSizeDone(e);
+        const bool sender = t->isSender(e);
+        const uint64_t done = e == 0 ? t->getSizeDone(e) : 0;
+        if (e != 0) {
+            error = e;
+            return {0, 0};
+        }
+        (sender ? sent : received) += done;
     }
     return {received, sent};
 }
@@ -498,14 +511,15 @@ std::pair<uint64_t, uint64_t> FileManager::sumOneConnection(uint64_t handlerID) 
 std::pair<uint64_t, uint64_t> FileManager::sumTransferStats(uint64_t handlerID, uint32_t& error) {
     std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
     error = 0;
-    if (handlerID != 0) return sumOneConnection(handlerID);
+    if (handlerID != 0) return sumOneConnection(handlerID, error);
     std::pair<uint64_t, uint64_t> total{0, 0};
     std::vector<uint64_t> ids;
     for (auto& entry : m_transfersByConnection) ids.push_back(entry.first);
     for (uint64_t id : ids) {
         logAssert(id != 0, "iter->first != 0", __LINE__);
         if (id == 0) continue;
-        auto one = sumOneConnection(id);
+        auto one = sumOneConnection(id, error);
+        if (error != 0) return {0, 0};
         total.first += one.first;
         total.second += one.second;
     }

@@ -126,7 +126,7 @@ private:
     void managerThread();
     void openFirstGrantPeriod(FileTransfer& transfer);
     std::string fullLocalPath(const std::string& folder, const std::string& fileName) const;
-    std::pair<uint64_t, uint64_t> sumOneConnection(uint64_t handlerID);
+    std::pair<uint64_t, uint64_t> sumOneConnection(uint64_t handlerID, uint32_t& error);
     static void logAssert(bool ok, const char* expression, int line);
 
     std::map<uint16_t, TransferPtr> m_transfersByID;

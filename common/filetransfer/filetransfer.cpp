@@ -106,7 +106,7 @@ FileTransfer::~FileTransfer() {
 void FileTransfer::logAssert(bool ok, const char* expression, int line) {
     if (ok) return;
     // Logged below CRITICAL: the transfer goes on, and a CRITICAL line would end the process.
-    logMessage(std::string("Assertion \"") + expression + "\" failed at common/filetransfer/filetransfer.cpp:" +
+    logMessage(std::string("Assertion \"") + expression + "\" failed at common/filetransfer/filetransfer:" +
                    std::to_string(line) + "; ",
                LogLevel_ERROR, kChannel, m_handlerID);
 }
@@ -116,6 +116,8 @@ uint32_t FileTransfer::startThread(const std::string& key, const std::string& ho
     // m_stop first: once it is set, a stop on another thread may be
     // releasing the thread handle without this lock.
     if (m_stop || m_pTransferThread) return ERROR_invalid_parameter;
+    // The key comes from the server's start notification: a shorter one
+    // would have the first 32 bytes sent read past its end.
     if (key.size() < ftc::kTransferKeyLength) return ERROR_invalid_parameter;
     m_transferKey = key;
     m_host = host;

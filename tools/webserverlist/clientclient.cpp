@@ -390,6 +390,9 @@ ClientError ClientClient::operationFindServers(Connection& connection, const Fin
         d.countryId = static_cast<uint16_t>(regionParents[static_cast<int>(d.regionId)]);
         d.countryName = countryName(d.countryId);
     }
+    // Handed over only when complete: a names step that failed part way
+    // would otherwise leave servers without city, region or country in the
+    // caller's list, shown as if the service had named no place for them.
     result.splice(result.end(), found);
     return CE_NO_ERROR;
 }

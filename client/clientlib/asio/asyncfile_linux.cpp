@@ -20,6 +20,10 @@
 
 namespace {
 const std::string kChannel = "asyncfile";
+// Failed checks name the reader by the unit path the log readers know,
+// not by the file that holds it here: this reader stands in for that unit
+// and keeps its name in these lines.
+const char* const kSourcePath = "client/clientlib/asio/asyncfile_windows";
 }
 
 struct AsyncFilePrivData {
@@ -54,7 +58,7 @@ public:
         auto* data = new (std::nothrow) AsyncFilePrivData();
         if (!data) {
             // Out of memory: the open fails without a record.
-            soundlog::assertFailed("data", __FILE__, __LINE__, kChannel);
+            soundlog::assertFailed("data", kSourcePath, __LINE__, kChannel);
             return nullptr;
         }
         data->m_Handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -74,7 +78,7 @@ public:
         if (data->m_Reading) return AsyncFile::IO_WASBUSY;
         if (!buffer || bytes > buffer->bufferSize()) {
             // Refused: the read would run past the caller's buffer.
-            soundlog::assertFailed("bytes <= dest->bufferSize()", __FILE__, __LINE__, kChannel);
+            soundlog::assertFailed("bytes <= dest->bufferSize()", kSourcePath, __LINE__, kChannel);
             return AsyncFile::IO_ERROR;
         }
         data->m_Offset = offset;
@@ -262,7 +266,7 @@ AsyncFile::~AsyncFile() {
 
 AsyncFile::IoResult AsyncFile::read(uint64_t offset, uint32_t bytes, AsyncBufferPtr dest, ReadCallback callback) {
     if (!m_PrivData) {
-        soundlog::assertFailed("m_PrivData", __FILE__, __LINE__, kChannel);
+        soundlog::assertFailed("m_PrivData", kSourcePath, __LINE__, kChannel);
         return IO_ERROR;
     }
     return AsyncFileService::instance().read(offset, bytes, std::move(dest), std::move(callback), m_PrivData);

@@ -40,7 +40,10 @@ constexpr uint32_t kUnknownCodecError = ERROR_not_implemented;
 // Work that must wait until the manager lock and the device lock are released:
 // destroying a capture stage ends a running transmission (the encoder then
 // sends through the connection), and a displaced connection is told through
-// its own locks.
+// its own locks. Done under ours, either would take a handler's lock while we
+// hold the manager's, and a handler thread that holds its own lock while it
+// calls into the manager (its capture activation does) would then wait on us
+// as we wait on it: both threads hang for good.
 struct CaptureManager::Deferred {
     std::vector<std::unique_ptr<CaptureBase>> stages;
     std::vector<std::unique_ptr<CaptureItem>> items;
@@ -331,6 +334,10 @@ void CaptureManager::changeDefaultDevice(const std::string& mode, const std::str
                         connection = conn;
                     } else {
                         m_CapturingItems[newKey] = item.get();
+                        // Counted as taken from now on: a second default item
+                        // rebuilt onto the same device would overwrite this
+                        // entry, and the stage it displaced would go on
+                        // capturing with no map entry that could stop it.
                         newTaken = true;
                     }
                 }
@@ -513,8 +520,11 @@ size_t CaptureManager::queuedBlocks() {
 
 void CaptureManager::runBlocks(std::deque<std::unique_ptr<CapturedBlock>>& blocks) {
     for (auto& block : blocks) {
-        std::lock_guard<std::recursive_mutex> process(m_ProcessMutex);
-        processCapturedData(*block);
+        {
+            std::lock_guard<std::recursive_mutex> process(m_ProcessMutex);
+            processCapturedData(*block);
+        }
+        block.reset();
     }
     blocks.clear();
 }
@@ -549,7 +559,11 @@ void CaptureManager::processCapturedData(const CapturedBlock& block) {
     // Caller holds m_ProcessMutex: every change that destroys a stage or a
     // chain member takes it too, so the stage found here stays alive after
     // the device lock is released, and the chain then calls into its
-    // connection without any manager lock held.
+    // connection without any manager lock held. Holding the device lock
+    // shared through the chain would hang: a device event holding the manager
+    // lock waits for it exclusively, the chain's send waits for the handler's
+    // lock, and a handler thread holding that lock waits for the manager lock
+    // in one of its device queries.
     GenericCapture* gc = nullptr;
     CaptureItem* item = nullptr;
     {
@@ -562,18 +576,21 @@ void CaptureManager::processCapturedData(const CapturedBlock& block) {
     MANAGER_ASSERT(gc, "gc", 0);
     if (!gc) return;
     const uint32_t channels = item->m_Channels ? item->m_Channels : 1;
+    // A format change can raise the item's channel count after a block was
+    // queued with the old one: the block's frame count would then make the
+    // chain read past the end of its samples, so neither count is taken
+    // beyond what the block holds.
     uint32_t frames = block.m_CaptureFrames;
-    // Never read past what the block holds.
     frames = std::min<uint32_t>(frames, static_cast<uint32_t>(block.m_CaptureSamples.size() / channels));
     gc->setEchoChannels(block.m_EchoChannels);
+    if (block.m_EchoFrames != 0)
+        item->m_EchoConverter->setEnabled(item->m_Preprocessor->isEchoCanceling(), block.m_EchoSampleRate);
     const int16_t* echo = nullptr;
     uint32_t echoFrames = 0;
     if (block.m_EchoFrames != 0 && block.m_EchoChannels != 0 &&
         block.m_EchoSamples.size() >= static_cast<size_t>(block.m_EchoFrames) * block.m_EchoChannels) {
-        item->m_EchoConverter->setEnabled(item->m_Preprocessor->isEchoCanceling(), block.m_EchoSampleRate);
         echo = block.m_EchoSamples.data();
         echoFrames = block.m_EchoFrames;
     }
-    if (frames == 0) return;
     gc->processCaptureData(block.m_CaptureSamples.data(), frames, echo, echoFrames);
 }

@@ -65,6 +65,10 @@ void GenericCapture::processCaptureData(const int16_t* capture, uint32_t frames,
     CAPTURE_ASSERT(validChannels, "m_Channels == 1 || m_Channels == 2", kChannel, captureHandlerId(m_Owner));
     if (!validChannels || !m_Preprocessor || !m_CaptureConverter) return;
     const uint32_t P = getPeriodSizeInSamples();
+    // The accumulation buffers hold two of the longest periods: a longer
+    // period would be copied past their end, and a period of 0 would never
+    // fill. No encoder asks for either; this keeps a wrong one from
+    // corrupting memory.
     if (P == 0 || P > capture_constants::kMaxPeriodFrames) return;
 
     uint32_t n = 0;

@@ -119,7 +119,6 @@ void PreProcessSpeex::rebuildSpeexStates() {
         // reach moves over: the settings. The estimates re-adapt within
         // about a second of speech.
         spx_int32_t denoise = 0, dereverb = 0, agc = 0, inc = 0, dec = 0, maxGain = 0;
-        spx_int32_t noiseSuppress = 0, echoSuppress = 0, echoSuppressActive = 0, probStart = 0, probContinue = 0;
         float dereverbLevel = 0, dereverbDecay = 0, agcLevel = 0;
         PP_CTL(SPEEX_PREPROCESS_GET_DENOISE, &denoise);
         PP_CTL(SPEEX_PREPROCESS_GET_DEREVERB, &dereverb);
@@ -130,11 +129,6 @@ void PreProcessSpeex::rebuildSpeexStates() {
         PP_CTL(SPEEX_PREPROCESS_GET_AGC_INCREMENT, &inc);
         PP_CTL(SPEEX_PREPROCESS_GET_AGC_DECREMENT, &dec);
         PP_CTL(SPEEX_PREPROCESS_GET_AGC_MAX_GAIN, &maxGain);
-        PP_CTL(SPEEX_PREPROCESS_GET_NOISE_SUPPRESS, &noiseSuppress);
-        PP_CTL(SPEEX_PREPROCESS_GET_ECHO_SUPPRESS, &echoSuppress);
-        PP_CTL(SPEEX_PREPROCESS_GET_ECHO_SUPPRESS_ACTIVE, &echoSuppressActive);
-        PP_CTL(SPEEX_PREPROCESS_GET_PROB_START, &probStart);
-        PP_CTL(SPEEX_PREPROCESS_GET_PROB_CONTINUE, &probContinue);
         // The old state refers to the echo canceller; detach before freeing.
         destroyEchoCanceller();
         SpeexPreprocessState_* old = m_State;
@@ -151,11 +145,6 @@ void PreProcessSpeex::rebuildSpeexStates() {
         PP_CTL(SPEEX_PREPROCESS_SET_AGC_INCREMENT, &inc);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC_DECREMENT, &dec);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC_MAX_GAIN, &maxGain);
-        PP_CTL(SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &noiseSuppress);
-        PP_CTL(SPEEX_PREPROCESS_SET_ECHO_SUPPRESS, &echoSuppress);
-        PP_CTL(SPEEX_PREPROCESS_SET_ECHO_SUPPRESS_ACTIVE, &echoSuppressActive);
-        PP_CTL(SPEEX_PREPROCESS_SET_PROB_START, &probStart);
-        PP_CTL(SPEEX_PREPROCESS_SET_PROB_CONTINUE, &probContinue);
     } else {
         m_State = speex_preprocess_state_init(frame, rate);
     }
@@ -461,6 +450,10 @@ void PreProcessSpeex::process(const int16_t* samples, const int16_t* echo) {
         // periods, and the counted ones are not sent: only the period that
         // starts the talk is kept, and sent with it (a push-to-talk press
         // loses nothing, as the count was made while the key was up).
+        // Holding nothing at all without voice activation would drop that
+        // starting period too, since it is the newest held one and is not
+        // sent again: the first period after every push-to-talk press would
+        // be cut off.
         m_Held.emplace_back(period, period + static_cast<size_t>(m_InPeriodSamples) * channels);
         const uint32_t keep = m_VAD ? m_VADExtraBufferSize + m_VADExtraPeriod : 1;
         while (m_Held.size() > keep) m_Held.pop_front();

@@ -23,6 +23,9 @@ SoundBackendInterface::SoundBackendInterface(const std::string& libraryPath, Sou
 SoundBackendInterface::~SoundBackendInterface() { unload(); }
 
 void SoundBackendInterface::loadLibrary() {
+    // The UTF-8 path goes to dlopen as it is: file names here are byte
+    // strings, so there is no conversion to a local encoding that could fail
+    // and nothing for a "could not convert" line to report.
     m_Library = dlopen(m_Name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_Library) {
         // The dynamic loader gives its reason as text, not as an error number.

@@ -7,6 +7,15 @@ namespace {
 
 const std::string kChannel;  // the factory's assertions carry no channel
 
+// The factory's failed checks name the converter unit by this path, the one
+// the log readers know them by, not by the file that holds it here.
+const char* const kSourcePath = "client/clientlib/sound/soundbufferconverter";
+
+#define CONVERTER_ASSERT(cond) \
+    do {                                                                          \
+        if (!(cond)) soundlog::assertFailed(#cond, kSourcePath, __LINE__, kChannel); \
+    } while (0)
+
 // The fixed members cover counts up to this; larger counts use the run-time loop.
 constexpr int kMaxFixedChannels = 8;
 
@@ -44,7 +53,7 @@ SoundBufferConverter* selectChannelOnly(int ic, int oc) {
     }
     if (oc == 1) return inFixedRange(ic, 3) ? fixedOut<1, 16, 16>(ic, Counts{}) : new SoundBufferConverter_Unspec<0, 1, 16, 16>();
     if (oc == 2) return inFixedRange(ic, 3) ? fixedOut<2, 16, 16>(ic, Counts{}) : new SoundBufferConverter_Unspec<0, 2, 16, 16>();
-    VMX_SOUND_ASSERT(false, kChannel);
+    CONVERTER_ASSERT(false);
     return nullptr;
 }
 
@@ -73,11 +82,11 @@ SoundBufferConverter* selectTo16(int ic, int oc) {
 SoundBufferConverter* SoundBufferConverter::create(int32_t inBitsPerSample, int32_t inChannels,
                                                    int32_t outBitsPerSample, int32_t outChannels) {
     auto validWidth = [](int32_t w) { return w == 8 || w == 16 || w == 24 || w == 32; };
-    VMX_SOUND_ASSERT(inBitsPerSample == 16 || outBitsPerSample == 16, kChannel);
-    VMX_SOUND_ASSERT(inBitsPerSample == 8 || inBitsPerSample == 16 || inBitsPerSample == 24 || inBitsPerSample == 32, kChannel);
-    VMX_SOUND_ASSERT(outBitsPerSample == 8 || outBitsPerSample == 16 || outBitsPerSample == 24 || outBitsPerSample == 32, kChannel);
-    VMX_SOUND_ASSERT(inChannels == 1 || outChannels == 1 || inChannels == 2 || outChannels == 2 || inChannels==outChannels, kChannel);
-    VMX_SOUND_ASSERT(inChannels > 0 && outChannels > 0, kChannel);
+    CONVERTER_ASSERT(inBitsPerSample == 16 || outBitsPerSample == 16);
+    CONVERTER_ASSERT(inBitsPerSample == 8 || inBitsPerSample == 16 || inBitsPerSample == 24 || inBitsPerSample == 32);
+    CONVERTER_ASSERT(outBitsPerSample == 8 || outBitsPerSample == 16 || outBitsPerSample == 24 || outBitsPerSample == 32);
+    CONVERTER_ASSERT(inChannels == 1 || outChannels == 1 || inChannels == 2 || outChannels == 2 || inChannels==outChannels);
+    CONVERTER_ASSERT(inChannels > 0 && outChannels > 0);
 
     SoundBufferConverter* result = nullptr;
     // Counts below 1 and equal widths other than 16 cannot be served by any
@@ -86,10 +95,10 @@ SoundBufferConverter* SoundBufferConverter::create(int32_t inBitsPerSample, int3
                           validWidth(outBitsPerSample) &&
                           !(inBitsPerSample == outBitsPerSample && inBitsPerSample != 16);
     if (inBitsPerSample == outBitsPerSample) {
-        VMX_SOUND_ASSERT(inChannels != outChannels, kChannel);
+        CONVERTER_ASSERT(inChannels != outChannels);
         if (servable) {
             if (inChannels == outChannels && inChannels > 2) {
-                VMX_SOUND_ASSERT(false, kChannel);
+                CONVERTER_ASSERT(false);
             } else {
                 result = selectChannelOnly(inChannels, outChannels);
             }
@@ -100,17 +109,17 @@ SoundBufferConverter* SoundBufferConverter::create(int32_t inBitsPerSample, int3
             else if (outBitsPerSample == 24) result = selectFrom16<24>(inChannels, outChannels);
             else result = selectFrom16<8>(inChannels, outChannels);
         }
-        if (!result) VMX_SOUND_ASSERT(false, kChannel);
+        if (!result) CONVERTER_ASSERT(false);
     } else if (outBitsPerSample == 16) {
         if (servable) {
             if (inBitsPerSample == 32) result = selectTo16<32>(inChannels, outChannels);
             else if (inBitsPerSample == 24) result = selectTo16<24>(inChannels, outChannels);
             else result = selectTo16<8>(inChannels, outChannels);
         }
-        if (!result) VMX_SOUND_ASSERT(false, kChannel);
+        if (!result) CONVERTER_ASSERT(false);
     }
     if (!result) {
-        VMX_SOUND_ASSERT(false, kChannel);
+        CONVERTER_ASSERT(false);
         return nullptr;
     }
     result->inBitsPerSample = inBitsPerSample;

@@ -200,6 +200,10 @@ bool SoundDeviceManager::addDevice(const std::string& modeName, const std::strin
 
 bool SoundDeviceManager::checkModeIndex(int playOrCap) {
     if (playOrCap == MODE_PLAYBACK || playOrCap == MODE_CAPTURE) return true;
+    // A backend's default-device event brings its own mode value here, so
+    // outside input reaches this line: it is written at ERROR, as every line
+    // such input can reach, never at the level whose lines end the process
+    // when they pass through the common log.
     soundlog::assertFailed(
         "playOrCap == SoundDeviceManager::MODE_PLAYBACK || playOrCap == SoundDeviceManager::MODE_CAPTURE", __FILE__,
         __LINE__, kChannel, soundlog::ERROR);
@@ -641,6 +645,9 @@ uint32_t SoundDeviceManager::closeCaptureDevice(SoundConnection connection) {
 
 uint32_t SoundDeviceManager::setEchoDevice(const std::string& modeName, const std::string& captureDeviceId,
                                            const std::string& playbackDeviceId) {
+    // The user's echo setting reaches this with a connection that has no
+    // capture device yet (empty names): outside input, so the line is
+    // written at ERROR, not at the level whose lines end the process.
     if (modeName.empty() || captureDeviceId.empty())
         soundlog::assertFailed("!(modeID.empty() || captureDeviceId.empty())", __FILE__, __LINE__, kChannel,
                                soundlog::ERROR);
@@ -864,6 +871,9 @@ uint32_t SoundDeviceManager::reopenDevice(const std::string& modeName, const std
         {
             std::unique_lock<std::shared_mutex> lock(m_Lock);
             auto record = findRecordLocked(modeName, deviceId);
+            // A custom device has no backend behind it: closing and opening
+            // it through one would fail and report the application's device
+            // lost while the application still feeds it.
             if (!record || record->m_IsCustom) continue;
             wasOpen = record->m_Info[index].m_Open;
             if (wasOpen) {

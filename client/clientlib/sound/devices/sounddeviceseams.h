@@ -16,7 +16,10 @@ using SoundConnection = ServerConnectionHandler*;
 using SoundDeviceManagerInfoPtr = std::shared_ptr<SoundDeviceManagerInfo>;
 
 // Speaker layout of an open playback stream, built once when the stream opens
-// and handed to every mix request.
+// and handed to every mix request. The device layer is built without the
+// playback library, so it keeps the mask and its channel count; the wiring
+// hands the playback manager the matching SpeakerChannelInfo, made once per
+// mask, for every request.
 struct DeviceSpeakerLayout {
     uint32_t speakerMask = 0;  // 0x40000000 mono, 0x3 front left and right, ...
     uint32_t channels = 0;     // set bits of the mask

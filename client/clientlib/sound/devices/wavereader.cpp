@@ -9,6 +9,9 @@
 
 namespace {
 const std::string kChannel = "WaveReader";
+// Failed checks name the reader by the unit path the log readers know,
+// not by the file that holds it here.
+const char* const kSourcePath = "client/clientlib/sound/wavereader";
 
 constexpr uint32_t fourcc(const char* s) {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
@@ -20,7 +23,9 @@ uint32_t le32(const uint8_t* p) {
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The largest format record read whole; real ones are 16 to 40 bytes, and a
-// chunk claiming more is not a format record this reader can use.
+// chunk claiming more is not a format record this reader can use. Read whole
+// at any size, a file claiming a format chunk of nearly 4 GiB would have the
+// reader allocate that much before reading it.
 constexpr uint32_t kMaxFormatChunk = 4096;
 
 const uint8_t kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -97,7 +102,7 @@ struct WaveReader::Impl : std::enable_shared_from_this<WaveReader::Impl> {
                            });
         if (result == AsyncFile::IO_OK) return sounderr::NEED_MORE_DATA;
         if (result == AsyncFile::IO_ERROR) return sounderr::WAVE_READ;
-        soundlog::assertFailed("iores != AsyncFile::IO_WASBUSY", __FILE__, __LINE__, kChannel);
+        soundlog::assertFailed("iores != AsyncFile::IO_WASBUSY", kSourcePath, __LINE__, kChannel);
         return sounderr::NEED_MORE_DATA;
     }
 
@@ -161,7 +166,7 @@ uint32_t WaveReader::getSpeakerMask() const { return m_Impl->h.m_ChannelMask; }
 
 uint32_t WaveReader::init(InitCallback callback) {
     Impl& impl = *m_Impl;
-    if (impl.h.m_Init) soundlog::assertFailed("m_Init == false", __FILE__, __LINE__, kChannel);
+    if (impl.h.m_Init) soundlog::assertFailed("m_Init == false", kSourcePath, __LINE__, kChannel);
     impl.h.m_Init = true;
     {
         std::lock_guard<std::mutex> guard(impl.m_FileLock);
@@ -229,9 +234,12 @@ uint32_t WaveReader::parseFormat(Header& h, const uint8_t* payload, uint32_t len
 
 uint32_t WaveReader::readSamples(uint32_t firstFrame, uint32_t frameCount, BufferReadCallback callback) {
     Impl& impl = *m_Impl;
-    if (impl.m_BufferReadCallback) soundlog::assertFailed("!m_BufferReadCallback", __FILE__, __LINE__, kChannel);
-    if (!impl.h.m_Ok) soundlog::assertFailed("m_Ok", __FILE__, __LINE__, kChannel);
+    if (impl.m_BufferReadCallback) soundlog::assertFailed("!m_BufferReadCallback", kSourcePath, __LINE__, kChannel);
+    if (!impl.h.m_Ok) soundlog::assertFailed("m_Ok", kSourcePath, __LINE__, kChannel);
     const uint64_t frameSize = uint64_t(impl.h.m_BytesPerSample) * impl.h.m_Channels;
+    // Before the header is accepted the frame size is 0 and the data offset
+    // unknown: the read would start at an arbitrary place, and its completion
+    // would divide by the frame size. It is refused instead.
     if (!impl.h.m_Ok || frameSize == 0) return sounderr::WAVE_READ;
     const uint64_t byteCount = frameSize * frameCount;
     const uint64_t offset = frameSize * firstFrame + impl.h.m_DataOffset;
@@ -248,7 +256,7 @@ uint32_t WaveReader::readSamples(uint32_t firstFrame, uint32_t frameCount, Buffe
         impl.m_BufferReadCallback = nullptr;
         return sounderr::WAVE_READ;
     }
-    soundlog::assertFailed("iores != AsyncFile::IO_WASBUSY", __FILE__, __LINE__, kChannel);
+    soundlog::assertFailed("iores != AsyncFile::IO_WASBUSY", kSourcePath, __LINE__, kChannel);
     return 0;
 }
 

@@ -212,6 +212,9 @@ TEST_P(ConverterFactory, LogsEachBrokenPreconditionAndRefusesWhatNoMemberServes)
     for (const auto& l : log.lines()) {
         EXPECT_EQ(l.level, 0);
         EXPECT_EQ(l.channel, "");
+        // Named by the converter unit, without the file's folder or suffix.
+        EXPECT_NE(l.message.find("\" failed at client/clientlib/sound/soundbufferconverter:"), std::string::npos)
+            << l.message;
         auto a = l.message.find('"'), b = l.message.rfind('"');
         ASSERT_NE(a, b);
         seen.push_back(l.message.substr(a + 1, b - a - 1));
