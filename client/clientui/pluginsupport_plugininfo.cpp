@@ -183,8 +183,12 @@ bool PluginInfo::load(const QString& path, PluginLoadMode mode, bool* error, QSt
 }
 
 bool PluginInfo::controlPluginSignatureAccepted() {
-    // Beside the plug-in in the program's plugins folder, whatever the
-    // working directory is.
+    // Beside the plug-in in the program's plugins folder, not relative to
+    // the working directory: a program started from a shell or a desktop
+    // entry runs in whatever folder that was, so a working-directory path
+    // would miss the signature shipped with the plug-in (the control
+    // plug-in then loads without its extra functions), and would consult a
+    // "plugins/" folder of whichever directory the user started it in.
     const QString signaturePath = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/") +
                                   pluginID() + QStringLiteral(".dat");
     if (!QFile::exists(signaturePath)) return false;
@@ -210,7 +214,9 @@ void PluginInfo::unload() {
 bool PluginInfo::activate() {
     if (m_activated) {
         // The host's line ends with "; " (an empty detail), as log readers
-        // know it.
+        // know it. Written at ERROR: a CRITICAL line ends the process, where
+        // this check only has the second load refused ("Plugin already
+        // initialized") and the running plug-in keeps running.
         uilog::write(LogLevel_ERROR,
                      uilog::assertionText(QStringLiteral("!m_activated"), kActivationCheckSource, kActivationCheckLine) +
                          QStringLiteral("; "),
