@@ -305,6 +305,10 @@ void getResourcesPath(char* path, size_t maxLen) {
 
 void getConfigPath(char* path, size_t maxLen) { copyTextResult(ConfigLocation::configPath().toUtf8(), path, maxLen); }
 
+// The plugins folder the scan loaded from. An installed program keeps it
+// with its libraries, not with the data files of the application path: the
+// application path followed by "plugins/" would name a folder that does not
+// exist, and a plug-in looking for its own files there would find none.
 void getPluginPath(char* path, size_t maxLen) {
     copyTextResult((ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/")).toUtf8(), path,
                    maxLen);
