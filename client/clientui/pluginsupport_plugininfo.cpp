@@ -71,6 +71,8 @@ bool PluginInfo::load(const QString& path, PluginLoadMode mode, bool* error, QSt
     m_library = pluginlibrary::open(path, &reason);
     if (m_library == nullptr) {
         logLoad(QStringLiteral("Failed to load plugin: ") + path);
+        // The system loader here reports a text (dlerror), not an error
+        // number; the text is what tells the reader why the file failed.
         logLoad(QStringLiteral("LoadLibrary error: ") + reason);
         *error = true;
         *message = tr("Failed to open plugin.");
