@@ -218,7 +218,7 @@ bool PluginInfo::activate() {
         // The host's line ends with "; " (an empty detail), as log readers
         // know it. Written at ERROR: a CRITICAL line ends the process, where
         // this check only has the second load refused ("Plugin already
-        // initialized") and the running plug-in keeps running.
+        // initialized") and the program goes on.
         uilog::write(LogLevel_ERROR,
                      uilog::assertionText(QStringLiteral("!m_activated"), kActivationCheckSource, kActivationCheckLine) +
                          QStringLiteral("; "),
