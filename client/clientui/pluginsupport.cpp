@@ -229,6 +229,10 @@ void PluginSupport::registerPluginMenus(PluginInfo* plugin) {
     plugin->exportAt<PluginExport_initMenus>()(&items, &menuIcon);
     auto freeMemory = plugin->exportAt<PluginExport_freeMemory>();
 
+    // The icons lie in the plug-in's folder below the plugins folder the
+    // scan loaded it from. An installed program keeps that folder with its
+    // libraries, not with the data files the application path names, so
+    // icon names taken from there would point at files that do not exist.
     const QString iconFolder = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/") +
                                plugin->pluginID() + QLatin1Char('/');
     PluginMenuSet set;

@@ -178,13 +178,14 @@ unsigned int whisperFlag(uint64 serverConnectionHandlerID, anyID clientID, int* 
     return kOk;
 }
 
-// The connection data of pluginConnect and pluginAddBookmark; false for a
-// missing address or nickname or a bad port.
-bool fillConnectInfo(PluginUiServices& services, ConnectInfo& info, const char* serverLabel,
-                     const char* serverAddress, const char* serverPassword, const char* nickname,
-                     const char* channel, const char* channelPassword, const char* captureProfile,
-                     const char* playbackProfile, const char* hotkeyProfile, const char* soundProfile,
-                     const char* userIdentity, const char* oneTimeKey, const char* phoneticName) {
+// The connection data of pluginConnect and pluginAddBookmark as the plug-in
+// passed it; false for a bad port. Reads no program state, so it may run on
+// the caller's thread.
+bool parseConnectInfo(ConnectInfo& info, QString& soundPack, const char* serverLabel, const char* serverAddress,
+                      const char* serverPassword, const char* nickname, const char* channel,
+                      const char* channelPassword, const char* captureProfile, const char* playbackProfile,
+                      const char* hotkeyProfile, const char* soundProfile, const char* userIdentity,
+                      const char* oneTimeKey, const char* phoneticName) {
     const QStringList parts = fromPlugin(serverAddress).split(QLatin1Char(':'), Qt::KeepEmptyParts);
     if (parts.size() > 2) return false;
     quint16 port = kDefaultPort;
@@ -211,15 +212,22 @@ bool fillConnectInfo(PluginUiServices& services, ConnectInfo& info, const char* 
     info.phoneticNickname = fromPlugin(phoneticName);
     // The token too is UTF-8 (see fromPlugin).
     info.privilegeKey = fromPlugin(oneTimeKey);
+    soundPack = fromPlugin(soundProfile);
+    return true;
+}
 
+// The defaults of empty profiles, sound pack and identity, and the folder of
+// the sound pack named. Runs on the UI thread only: the defaults are read
+// from the settings database, whose one connection belongs to that thread;
+// read from a plug-in's own thread it would run SQL on a connection the UI
+// thread uses at the same time.
+void applyConnectDefaults(PluginUiServices& services, ConnectInfo& info, QString soundPack) {
     if (info.captureProfile.isEmpty()) info.captureProfile = services.defaultProfileName(0);
     if (info.playbackProfile.isEmpty()) info.playbackProfile = services.defaultProfileName(1);
     if (info.hotkeyProfile.isEmpty()) info.hotkeyProfile = services.defaultProfileName(2);
-    QString soundPack = fromPlugin(soundProfile);
     if (soundPack.isEmpty() && services.hasNotifications()) soundPack = services.currentSoundPackDisplayName();
     info.soundPack = soundPack.isEmpty() ? QString() : services.soundPackFolder(soundPack);
     if (info.identity.isEmpty()) info.identity = services.defaultIdentityName();
-    return true;
 }
 
 bool missing(const char* text) { return text == nullptr || *text == '\0'; }
@@ -297,6 +305,10 @@ void getResourcesPath(char* path, size_t maxLen) {
 
 void getConfigPath(char* path, size_t maxLen) { copyTextResult(ConfigLocation::configPath().toUtf8(), path, maxLen); }
 
+// The plugins folder the scan loaded from. An installed program keeps it
+// with its libraries, not with the data files of the application path: the
+// application path followed by "plugins/" would name a folder that does not
+// exist, and a plug-in looking for its own files there would find none.
 void getPluginPath(char* path, size_t maxLen) {
     copyTextResult((ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/")).toUtf8(), path,
                    maxLen);
@@ -333,6 +345,9 @@ void urlsToBB(const char* text, char* result, size_t maxLen) {
 
 void sendPluginCommand(uint64 serverConnectionHandlerID, const char* pluginID, const char* command, int targetMode,
                        const anyID* targetIDs, const char* returnCode) {
+    // A negative mode is refused with the modes from 4 up: cast to the
+    // library's unsigned mode it would become a large number the library
+    // has no target for.
     if (pluginID == nullptr || command == nullptr || targetMode < 0 || targetMode >= 4) return;
     PluginSupport* host = g_pluginSupport;
     if (host == nullptr) return;
@@ -492,6 +507,8 @@ unsigned int getHotkeyFromKeyword(const char* pluginID, const char** keywords, c
         logWarning(QStringLiteral("Plugin command ID not registered"));
         return kNoTarget;
     }
+    // Null arrays with a count would be read and written through a null
+    // pointer and take the program down with the plug-in's mistake.
     if (arrayLen > 0 && (keywords == nullptr || hotkeys == nullptr)) return kInvalidParameter;
     PluginUiServices* services = pluginUiServices();
     if (services == nullptr) return kNoTarget;
@@ -574,13 +591,17 @@ unsigned int pluginConnect(enum PluginConnectTab connectTab, const char* serverL
     PluginUiServices* services = pluginUiServices();
     if (services == nullptr || mustNotWaitForUiThread()) return kNotPossibleNow;
     ConnectInfo info;
-    if (!fillConnectInfo(*services, info, serverLabel, serverAddress, serverPassword, nickname, channel,
-                         channelPassword, captureProfile, playbackProfile, hotkeyProfile, soundProfile, userIdentity,
-                         oneTimeKey, phoneticName)) {
+    QString soundPack;
+    if (!parseConnectInfo(info, soundPack, serverLabel, serverAddress, serverPassword, nickname, channel,
+                          channelPassword, captureProfile, playbackProfile, hotkeyProfile, soundProfile, userIdentity,
+                          oneTimeKey, phoneticName)) {
         return kInvalidParameter;
     }
-    const bool ran = runOnUiThread([&info, connectTab, scHandlerID] {
-        if (PluginUiServices* current = pluginUiServices()) current->connect(info, connectTab, scHandlerID);
+    const bool ran = runOnUiThread([&info, &soundPack, connectTab, scHandlerID] {
+        PluginUiServices* current = pluginUiServices();
+        if (current == nullptr) return;
+        applyConnectDefaults(*current, info, soundPack);
+        current->connect(info, connectTab, scHandlerID);
     });
     return ran ? kOk : kNoTarget;
 }
@@ -606,9 +627,10 @@ unsigned int pluginAddBookmark(const char* parentFolderUuid, const char* serverL
     PluginUiServices* services = pluginUiServices();
     if (services == nullptr) return kNotPossibleNow;
     ConnectInfo info;
-    if (!fillConnectInfo(*services, info, serverLabel, serverAddress, serverPassword, nickname, channel,
-                         channelPassword, captureProfile, playbackProfile, hotkeyProfile, soundProfile, userIdentity,
-                         oneTimeKey, phoneticName)) {
+    QString soundPack;
+    if (!parseConnectInfo(info, soundPack, serverLabel, serverAddress, serverPassword, nickname, channel,
+                          channelPassword, captureProfile, playbackProfile, hotkeyProfile, soundProfile, userIdentity,
+                          oneTimeKey, phoneticName)) {
         return kInvalidParameter;
     }
     const QUuid parent(fromPlugin(parentFolderUuid));
@@ -616,8 +638,11 @@ unsigned int pluginAddBookmark(const char* parentFolderUuid, const char* serverL
     if (app == nullptr) return kNoTarget;
     const bool queued = QMetaObject::invokeMethod(
         app,
-        [parent, info] {
-            if (PluginUiServices* current = pluginUiServices()) current->addBookmark(parent, QString(), info);
+        [parent, info, soundPack]() mutable {
+            PluginUiServices* current = pluginUiServices();
+            if (current == nullptr) return;
+            applyConnectDefaults(*current, info, soundPack);
+            current->addBookmark(parent, QString(), info);
         },
         Qt::QueuedConnection);
     return queued ? kOk : kNoTarget;

@@ -71,6 +71,8 @@ bool PluginInfo::load(const QString& path, PluginLoadMode mode, bool* error, QSt
     m_library = pluginlibrary::open(path, &reason);
     if (m_library == nullptr) {
         logLoad(QStringLiteral("Failed to load plugin: ") + path);
+        // The system loader here reports a text (dlerror), not an error
+        // number; the text is what tells the reader why the file failed.
         logLoad(QStringLiteral("LoadLibrary error: ") + reason);
         *error = true;
         *message = tr("Failed to open plugin.");
@@ -183,8 +185,12 @@ bool PluginInfo::load(const QString& path, PluginLoadMode mode, bool* error, QSt
 }
 
 bool PluginInfo::controlPluginSignatureAccepted() {
-    // Beside the plug-in in the program's plugins folder, whatever the
-    // working directory is.
+    // Beside the plug-in in the program's plugins folder, not relative to
+    // the working directory: a program started from a shell or a desktop
+    // entry runs in whatever folder that was, so a working-directory path
+    // would miss the signature shipped with the plug-in (the control
+    // plug-in then loads without its extra functions), and would consult a
+    // "plugins/" folder of whichever directory the user started it in.
     const QString signaturePath = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/") +
                                   pluginID() + QStringLiteral(".dat");
     if (!QFile::exists(signaturePath)) return false;
@@ -210,7 +216,9 @@ void PluginInfo::unload() {
 bool PluginInfo::activate() {
     if (m_activated) {
         // The host's line ends with "; " (an empty detail), as log readers
-        // know it.
+        // know it. Written at ERROR: a CRITICAL line ends the process, where
+        // this check only has the second load refused ("Plugin already
+        // initialized") and the program goes on.
         uilog::write(LogLevel_ERROR,
                      uilog::assertionText(QStringLiteral("!m_activated"), kActivationCheckSource, kActivationCheckLine) +
                          QStringLiteral("; "),

@@ -79,6 +79,10 @@ SettingsDatabase* settings() { return SettingsDatabase::instance(); }
 
 }  // namespace
 
+// Told by the system, not by the widget style: the two styles that once
+// stood for Linux (Cleanlooks, Plastique) no longer exist in this Qt, so
+// asking the style would load the Windows sheet on every Linux desktop and
+// never the "_linux" one a style pack ships for it.
 QString styleSheetPlatformWord() {
     return QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("linux") : QStringLiteral("win");
 }

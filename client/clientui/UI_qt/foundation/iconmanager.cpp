@@ -94,6 +94,10 @@ void IconManager::setIconPack(const QString& pack) {
     instance();
     const QString name = pack.isEmpty() ? QStringLiteral("default") : pack;
     iconPackPath = withSlash(programFolder() + QStringLiteral("gfx/") + name);
+    // Both prefixes are set, not added to: an added path goes behind the
+    // ones registered before, so after a second call "iconpath:" and
+    // "countries:" would still find the files of the earlier pack and flag
+    // folder first, and rich text would show other icons than the menus.
     QDir::setSearchPaths(QStringLiteral("iconpath"), QStringList{iconPackPath});
     const QString custom = programFolder() + QStringLiteral("gfx/customCountries");
     if (QFileInfo(custom).isDir()) countriesPath = custom;

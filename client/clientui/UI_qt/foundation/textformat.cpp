@@ -208,6 +208,8 @@ QString formatMilliseconds(quint64 milliseconds) {
 
 QString leftPadded(const QString& text, const QString& fill, int width) {
     QString out = text;
+    // An empty fill never makes the text longer: the loop below would spin
+    // for good and hang the window that asked.
     if (fill.isEmpty()) return out;
     while (out.size() < width) out.prepend(fill);
     return out;

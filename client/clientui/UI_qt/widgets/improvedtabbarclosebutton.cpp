@@ -18,4 +18,6 @@ ImprovedTabBarCloseButton::ImprovedTabBarCloseButton(QWidget* page, QWidget* par
     adjustSize();
 }
 
-void ImprovedTabBarCloseButton::onCloseRequestedTab() { emit closeRequestedTab(m_page); }
+void ImprovedTabBarCloseButton::onCloseRequestedTab() {
+    if (m_page) emit closeRequestedTab(m_page);
+}

@@ -4,6 +4,7 @@
 // parent is given: a page that lays out its children itself (a splitter
 // makes every child widget a pane) gets the button under the tab bar.
 
+#include <QPointer>
 #include <QToolButton>
 
 class ImprovedTabBarCloseButton : public QToolButton {
@@ -22,5 +23,8 @@ public slots:
     void onCloseRequestedTab();
 
 private:
-    QWidget* m_page;
+    // Held weakly: under the tab bar the button can outlive its page for a
+    // moment (the bar deletes a removed tab's button later), and a click
+    // then must not hand out a deleted page to close.
+    QPointer<QWidget> m_page;
 };

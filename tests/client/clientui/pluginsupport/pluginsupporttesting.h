@@ -81,6 +81,10 @@ public:
     QList<ConnectInfo> connects;
     QList<PluginConnectTab> connectTabs;
     QList<QThread*> connectThreads;
+    // Threads that read the defaults (settings) of a connection or bookmark.
+    mutable QList<QThread*> defaultReadThreads;
+    QList<ConnectInfo> addedBookmarks;
+    QList<QThread*> addBookmarkThreads;
     QList<QPair<QString, bool>> activationNotices;
     QStringList identities{QStringLiteral("Default"), QStringLiteral("Work"), QStringLiteral("Default")};
 
@@ -96,7 +100,10 @@ public:
         if (handlerID != nullptr) *handlerID = 42;
     }
     void connectToBookmark(const QUuid&, PluginConnectTab, uint64*) override {}
-    void addBookmark(const QUuid&, const QString&, const ConnectInfo&) override {}
+    void addBookmark(const QUuid&, const QString&, const ConnectInfo& info) override {
+        addedBookmarks.append(info);
+        addBookmarkThreads.append(QThread::currentThread());
+    }
     void showHotkeySetup() override {}
     bool openHotkeyRecorder(const QString&, const QString&, void*, std::function<void(const QString&)>) override {
         return false;
@@ -105,15 +112,28 @@ public:
     QStringList profileNames(int kind) const override {
         return {QStringLiteral("Default"), QStringLiteral("Profile %1").arg(kind)};
     }
-    QString defaultProfileName(int kind) const override { return QStringLiteral("Profile %1").arg(kind); }
-    bool hasNotifications() const override { return true; }
+    QString defaultProfileName(int kind) const override {
+        defaultReadThreads.append(QThread::currentThread());
+        return QStringLiteral("Profile %1").arg(kind);
+    }
+    bool hasNotifications() const override {
+        defaultReadThreads.append(QThread::currentThread());
+        return true;
+    }
     QStringList soundPackDisplayNames() const override { return {QStringLiteral("Female")}; }
-    QString currentSoundPackDisplayName() const override { return QStringLiteral("Female"); }
+    QString currentSoundPackDisplayName() const override {
+        defaultReadThreads.append(QThread::currentThread());
+        return QStringLiteral("Female");
+    }
     QString soundPackFolder(const QString& name) const override {
+        defaultReadThreads.append(QThread::currentThread());
         return name == QLatin1String("Female") ? QStringLiteral("default_female") : QString();
     }
     QStringList identityNames() const override { return identities; }
-    QString defaultIdentityName() const override { return QStringLiteral("Default"); }
+    QString defaultIdentityName() const override {
+        defaultReadThreads.append(QThread::currentThread());
+        return QStringLiteral("Default");
+    }
     void pluginActivationChanged(PluginInfo* plugin, bool activated) override;
 };
 

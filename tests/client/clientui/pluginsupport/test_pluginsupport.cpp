@@ -827,6 +827,40 @@ private slots:
         QCOMPARE(m_services.connectTabs.last(), PLUGIN_CONNECT_TAB_CURRENT);
     }
 
+    // The defaults of a connection or bookmark come from the settings, whose
+    // database belongs to the UI thread: a plug-in calling from its own thread
+    // must not have them read there.
+    void connectDefaultsFromAnotherThreadAreReadOnTheUiThread() {
+        m_services.connects.clear();
+        m_services.addedBookmarks.clear();
+        m_services.addBookmarkThreads.clear();
+        m_services.defaultReadThreads.clear();
+        std::atomic<unsigned int> connectAnswer{0xFFFF};
+        std::atomic<unsigned int> bookmarkAnswer{0xFFFF};
+        std::thread caller([&connectAnswer, &bookmarkAnswer] {
+            uint64 handler = 0;
+            connectAnswer = pluginhost::pluginConnect(PLUGIN_CONNECT_TAB_NEW, nullptr, "h:1", nullptr, "n", nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, &handler);
+            bookmarkAnswer = pluginhost::pluginAddBookmark(nullptr, "label", "h:2", nullptr, "n", nullptr, nullptr,
+                                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                           nullptr);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(connectAnswer.load() != 0xFFFF && bookmarkAnswer.load() != 0xFFFF, 30000);
+        caller.join();
+        QCOMPARE(connectAnswer.load(), 0u);
+        QCOMPARE(bookmarkAnswer.load(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(m_services.addedBookmarks.size(), 1, 30000);
+        QVERIFY(m_services.addBookmarkThreads == QList<QThread*>({QThread::currentThread()}));
+        QVERIFY(!m_services.defaultReadThreads.isEmpty());
+        // Compared as pointers only: the caller's thread object is gone by now.
+        for (QThread* thread : m_services.defaultReadThreads) QVERIFY(thread == QThread::currentThread());
+        QCOMPARE(m_services.connects.last().captureProfile, QStringLiteral("Profile 0"));
+        QCOMPARE(m_services.connects.last().soundPack, QStringLiteral("default_female"));
+        QCOMPARE(m_services.addedBookmarks.last().identity, QStringLiteral("Default"));
+        QCOMPARE(m_services.addedBookmarks.last().port, quint16(2));
+    }
+
     void handOverFunctionsInsideALockedWalkAnswerAtOnce() {
         m_services.connects.clear();
         std::atomic<unsigned int> connect{0xFFFF};

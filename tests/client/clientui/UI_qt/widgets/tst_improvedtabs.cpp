@@ -320,6 +320,18 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).value<QWidget*>(), &page);
     }
+
+    // A server tab's button lives under the tab bar, not under its page: a
+    // click after the page went must not hand out the deleted page.
+    void closeButtonUnderTheBarOutlivingItsPage() {
+        QWidget bar;
+        auto* page = new QWidget;
+        auto* button = new ImprovedTabBarCloseButton(page, &bar);
+        QSignalSpy spy(button, &ImprovedTabBarCloseButton::closeRequestedTab);
+        delete page;
+        button->click();
+        QCOMPARE(spy.count(), 0);
+    }
 };
 
 QTEST_MAIN(TestImprovedTabs)
