@@ -33,7 +33,7 @@ bool registerAes() {
 }
 
 int registerOnce() {
-    ltc_mp = ltm_desc;
+    selectBigNumberBackend();
     int failures = 0;
     if (!registerAes()) {
         logReceivedError(13);
@@ -55,6 +55,16 @@ int registerOnce() {
 }
 
 }  // namespace
+
+void selectBigNumberBackend() {
+    // Once: a second library object's start may run while a connection of
+    // the first one already computes with the descriptor.
+    static const bool selected = [] {
+        ltc_mp = ltm_desc;
+        return true;
+    }();
+    (void)selected;
+}
 
 // The registries and the math descriptor are written once, before any user reads
 // them; later callers only wait for that first call to finish.

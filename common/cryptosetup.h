@@ -1,6 +1,9 @@
 #pragma once
 // One-time set-up of LibTomCrypt for the whole program.
 
+// Installs LibTomMath as LibTomCrypt's big-number back end, once per process.
+void selectBigNumberBackend();
+
 // Installs LibTomMath as big-number back end and registers, in this order, the
 // cipher "rijndael" (hardware AES with the INFO line "Using hardware aes", or the
 // software cipher), the hashes "sha1" and "sha256" and the generator "yarrow".

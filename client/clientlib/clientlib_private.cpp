@@ -112,8 +112,9 @@ std::string ClientLibPrivate::logFileNameForDateTime(const std::string& dateTime
 }
 
 void ClientLibPrivate::registerCrypto() {
+    selectBigNumberBackend();
     logLib(getSystemInformationText(), LogLevel_INFO);
-    // Selects LibTomMath as the big-number back end and registers the cipher
+    // Registers the cipher
     // ("rijndael", hardware when the processor has it), the two hashes and the
     // random generator. Each failure has its own line there and start-up
     // goes on: the connections then fail with their own errors instead of

@@ -87,12 +87,12 @@ public:
     static QVector<qint16> mix(const Batch& batch);
 
     // The lock and the shared state, for the recorder.
+    bool m_stop = false;
     QMutex m_lock;
     std::atomic<bool> m_active{false};
     std::map<uint64, std::unique_ptr<RecorderHandlerData>> m_Data;
     std::vector<std::unique_ptr<RecorderHandlerData>> m_finished;
     QWaitCondition m_wake;
-    bool m_stop = false;
 
     // The clock of the timing guards around the locked sections (the hooks,
     // start, stop and the worker's rounds): the steady clock, or the one a

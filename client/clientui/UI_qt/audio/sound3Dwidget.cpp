@@ -1108,6 +1108,8 @@ void Sound3DWidget::centerItems(const QList<CustomGraphicsItem*>& scope)
     const QSize size = sceneSize();
     const int cw = static_cast<int>(size.width() * 0.5);
     const int ch = static_cast<int>(size.height() * 0.5);
+    // A scene under 2 px (before the first layout) would divide by zero below
+    // and hand the library infinite positions, which it refuses.
     if (cw < 1 || ch < 1) return;
     for (CustomGraphicsItem* item : scope) {
         item->m_placing = true;

@@ -100,6 +100,9 @@ void ChatTabWidget::checkClientIdReuse(uint64 h, anyID clientID, const QString& 
     const QString suffix = QLatin1Char(',') + QString::number(clientID);
     const TabMap privateTabs = getTabsOfMode(h, TextMessageTarget_CLIENT);
     for (auto it = privateTabs.cbegin(); it != privateTabs.cend(); ++it) {
+        // The partner's own keys are skipped with their comma: by the bare
+        // prefix, the tab of another person whose identifier only begins with
+        // this one would stay active under a client id that is no longer his.
         if (it.key().startsWith(uid + QLatin1Char(','))) continue;
         if (it.key().endsWith(suffix) && !(it.value()->flags() & ChatTab::ChatTabFlag_Inactive)) {
             chatPartnerLeftView(it.value()->getSpecifier());

@@ -26,6 +26,9 @@ QSizeF ImageHandler::intrinsicSize(QTextDocument* doc, int pos, const QTextForma
     QString name;
     if (animates(doc, format, &name)) {
         const QSize size = static_cast<TextDocument*>(doc)->movieSize(name);
+        // A movie that reports no size (its first frame does not decode) would
+        // lay the image out at -1 x -1, over the text beside it, and draw
+        // nothing: the default handler shows it still, or its placeholder.
         if (size.isValid()) return QSizeF(size);
     }
     return m_defaultHandler != nullptr ? m_defaultHandler->intrinsicSize(doc, pos, format) : QSizeF();
