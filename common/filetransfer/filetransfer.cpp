@@ -503,6 +503,10 @@ void FileTransfer::finishDownloadFile(uint32_t& code, bool removeFile) {
     }
     const std::string& path = m_target.writePath;
     if (path.empty()) return;
+    // Only a file this download made is removed for want of a byte: a resume
+    // written straight into the file under its final name continues the
+    // user's file, which holds what an earlier run fetched even when this
+    // run received nothing.
     if (code != ERROR_file_transfer_complete && done == 0 && m_target.usesPartialFile) {
         // A download that is to replace an existing file keeps its empty
         // partial file when stopped before its first byte: beside the

@@ -63,6 +63,8 @@ void GenericCapture::processCaptureData(const int16_t* capture, uint32_t frames,
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const bool validChannels = m_Channels == 1 || m_Channels == 2;
     CAPTURE_ASSERT(validChannels, "m_Channels == 1 || m_Channels == 2", kChannel, captureHandlerId(m_Owner));
+    // Going on after the check would hand the converter a block laid out for
+    // a channel count it was not made for: it would read past the block.
     if (!validChannels || !m_Preprocessor || !m_CaptureConverter) return;
     const uint32_t P = getPeriodSizeInSamples();
     // The accumulation buffers hold two of the longest periods: a longer
