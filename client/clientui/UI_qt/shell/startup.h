@@ -9,6 +9,7 @@
 
 class QTranslator;
 
+#include "foundation/settings/settingsconverterhelper.h"
 #include "shell/vmxapplication.h"
 
 namespace startup {
@@ -16,8 +17,9 @@ namespace startup {
 // Exit code of a start that was refused (no SSE, settings of a newer
 // client, settings not writable, master password not given).
 inline constexpr int kRefusedExitCode = 1;
-// The settings version this client writes.
-inline constexpr int kSettingsVersion = 4;
+// The settings version this client writes: the one the conversion steps
+// bring every older database up to.
+inline constexpr int kSettingsVersion = kCurrentDatabaseVersion;
 
 // Registers the types queued signals carry.
 void registerMetaTypes();
