@@ -73,7 +73,7 @@ void FileBrowser::onDownload() {
         uilog::assertion(QStringLiteral("m_scHandlerID > 0 && m_channelID > 0"));
 
     TransferManagerSeam& manager = TransferManagerSeam::current();
-    FileInfoList downloads;
+    QList<TransferItem*> downloads;
     QStringList folders;
     const std::string base = folder.toStdString();
     for (QStandardItem* item : selectedNameItems()) {
@@ -158,7 +158,7 @@ void FileBrowser::onUpload() {
     const QStringList chosen = FileBrowserPrompts::current().getOpenFileNames(this, tr("Upload Files"), start);
     if (!self || chosen.isEmpty() || !connectionUsable()) return;
     TransferManagerSeam& manager = TransferManagerSeam::current();
-    FileInfoList records;
+    QList<TransferItem*> records;
     QString lastFolder;
     for (const QString& path : chosen) {
         const QFileInfo info(path);

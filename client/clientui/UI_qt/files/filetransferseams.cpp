@@ -7,7 +7,7 @@ std::shared_ptr<TransferManagerSeam>& installed() {
 }
 }  // namespace
 
-QObject* TransferManagerSeam::addTransferThread(uint64, uint64, FileInfoList& records, const QString&) {
+QObject* TransferManagerSeam::addTransferThread(uint64, uint64, QList<TransferItem*>& records, const QString&) {
     qDeleteAll(records);
     records.clear();
     return nullptr;

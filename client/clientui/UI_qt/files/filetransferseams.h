@@ -26,7 +26,7 @@ public:
     }
     // Takes the records (the list is left empty); the new batch, or null
     // when none was made.
-    virtual QObject* addTransferThread(uint64 scHandlerID, uint64 channelID, FileInfoList& records,
+    virtual QObject* addTransferThread(uint64 scHandlerID, uint64 channelID, QList<TransferItem*>& records,
                                        const QString& text);
     // The channel of a recursive download still listing folders; 0 when none.
     virtual uint64 getRecursiveDownloadChannel(uint64 /*scHandlerID*/) const { return 0; }

@@ -30,9 +30,9 @@ bool TransferManagerService::isTransferActive(uint64 scHandlerID, uint64 channel
     return TransferThreadManager::instance()->isTransferActive(scHandlerID, channelID, path, folder, upload);
 }
 
-QObject* TransferManagerService::addTransferThread(uint64 scHandlerID, uint64 channelID, FileInfoList& records,
+QObject* TransferManagerService::addTransferThread(uint64 scHandlerID, uint64 channelID, QList<TransferItem*>& records,
                                                    const QString& text) {
-    FileInfoList taken;
+    QList<TransferItem*> taken;
     taken.swap(records);
     return TransferThreadManager::instance()->addTransferThread(scHandlerID, channelID, taken, text);
 }

@@ -19,7 +19,7 @@ public:
     TransferManagerService();
     bool isTransferActive(uint64 scHandlerID, uint64 channelID, const QString& path, const QString& folder,
                           bool upload) const override;
-    QObject* addTransferThread(uint64 scHandlerID, uint64 channelID, FileInfoList& records,
+    QObject* addTransferThread(uint64 scHandlerID, uint64 channelID, QList<TransferItem*>& records,
                                const QString& text) override;
     uint64 getRecursiveDownloadChannel(uint64 scHandlerID) const override;
     void startRecursiveDownload(uint64 scHandlerID, uint64 channelID, const QStringList& folders,

@@ -347,7 +347,7 @@ void GatherUploadInformation::onStart() {
     if (m_started) return;
     m_started = true;
     emit startSignal(this);
-    FileInfoList records = m_records;
+    QList<TransferItem*> records = m_records;
     m_records.clear();
     // The tab closed while the files were gathered or counted down: the
     // upload is dropped without a word, as the tab's other windows drop

@@ -65,7 +65,7 @@ public:
     void start(const QStringList& localPaths, const QString& remoteFolder);
 
     State state() const { return m_state; }
-    const FileInfoList& records() const { return m_records; }
+    const QList<TransferItem*>& records() const { return m_records; }
     int countdown() const { return m_countdown; }
 
     // Tests: ticks of the countdown are driven by hand.
@@ -107,7 +107,7 @@ private:
 
     uint64 m_scHandlerID = 0;
     uint64 m_channelID = 0;
-    FileInfoList m_records;
+    QList<TransferItem*> m_records;
     GatherInfoThread* m_walker = nullptr;
     quint32 m_dirsDone = 0;
     quint32 m_files = 0;

@@ -26,6 +26,3 @@ struct TransferItem {
     int state = Waiting;
 };
 
-// The browser's name for the same record.
-using FileInfo = TransferItem;
-using FileInfoList = QList<TransferItem*>;

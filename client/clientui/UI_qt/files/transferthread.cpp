@@ -418,8 +418,8 @@ void TransferThread::startFile() {
         return;
     }
     if (!copy.upload && folder) m_continuation = true;
-    TransferFileInfoList list;
-    TransferFileInfo info(QFileInfo(copy.source), m_scHandlerID, m_channelID, m_uuid,
+    FileInfoList list;
+    FileInfo info(QFileInfo(copy.source), m_scHandlerID, m_channelID, m_uuid,
                           folder || copy.upload ? 0 : static_cast<uint64>(copy.size),
                           folder || copy.upload ? 0 : copy.dateTime, !folder && !copy.upload && copy.resume);
     info.path = copy.targetFolder;

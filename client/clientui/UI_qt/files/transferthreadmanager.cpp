@@ -61,7 +61,7 @@ void TransferThreadManager::showTrayMessage(const QString& title, const QString&
 }
 
 TransferThreadManager::TransferThreadManager() : QObject(nullptr) {
-    qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
+    qRegisterMetaType<FileInfoList>("FileInfoList");
     // The program makes the manager when its main window attaches to the
     // transfers, after the window has announced itself, so both exist here.
     transferinvariants::checkApplicationAndMainWindowAt(kAssertionSource, __LINE__);

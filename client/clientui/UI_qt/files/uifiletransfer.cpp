@@ -118,7 +118,7 @@ QString UIFileTransfer::recordName() const { return m_sourceDir + QFileInfo(m_fi
 UIFileTransferManager* UIFileTransferManager::instance() {
     if (s_instance == nullptr && !s_destroyed) {
         s_instance = new UIFileTransferManager();
-        qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
+        qRegisterMetaType<FileInfoList>("FileInfoList");
         s_instance->connectToMainWindow();
     }
     // Made without an event loop (a test's), the poll starts at the first
@@ -491,8 +491,8 @@ bool UIFileTransferManager::prepareResume(const QString& localFile) {
     return QFileInfo(localFile).isFile();
 }
 
-void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
-    for (const TransferFileInfo& e : files) {
+void UIFileTransferManager::downloadFiles(const FileInfoList& files) {
+    for (const FileInfo& e : files) {
         QCoreApplication::processEvents();
         // The quit closed a question and went on: it stops the batches.
         if (m_quitting) return;
@@ -648,8 +648,8 @@ void UIFileTransferManager::onRequestFilePasswordEntered(const QString& password
         cache->setPassword(channelID, password);
 }
 
-QString UIFileTransferManager::uploadFiles(const TransferFileInfoList& files, bool overwrite, bool resume) {
-    for (const TransferFileInfo& e : files) {
+QString UIFileTransferManager::uploadFiles(const FileInfoList& files, bool overwrite, bool resume) {
+    for (const FileInfo& e : files) {
         QCoreApplication::processEvents();
         // The quit closed a question and went on: it stops the batches.
         if (m_quitting) return {};

@@ -114,7 +114,7 @@ public:
     void createRemoteDirectory(UIFileTransfer* transfer);
     // The library's text for the first upload that could not be started
     // (later ones are not started), or empty.
-    QString uploadFiles(const TransferFileInfoList& files, bool overwrite, bool resume);
+    QString uploadFiles(const FileInfoList& files, bool overwrite, bool resume);
 
     // One status tick; tests stop the timer and call it themselves.
     void pollTransfers();
@@ -170,7 +170,7 @@ public:
     void resetQuitForTesting() { m_quitting = false; }
 
 public slots:
-    void downloadFiles(const TransferFileInfoList& files);
+    void downloadFiles(const FileInfoList& files);
     void onRequestFilePasswordEntered(const QString& password, uint64 channelID, const QVariant& data);
 
 signals:

@@ -55,9 +55,9 @@ public:
 // One file a batch wants transferred: for a download the remote file (its
 // path() the remote folder), for an upload the local file; `path` is the
 // target folder.
-struct TransferFileInfo {
-    TransferFileInfo() = default;
-    TransferFileInfo(const QFileInfo& info, uint64 handler, uint64 channel, const QString& batch, uint64 bytes,
+struct FileInfo {
+    FileInfo() = default;
+    FileInfo(const QFileInfo& info, uint64 handler, uint64 channel, const QString& batch, uint64 bytes,
                      uint64 date, bool resumeFile)
         : fileInfo(info), scHandlerID(handler), channelID(channel), size(bytes), dateTime(date), resume(resumeFile),
           uuid(batch) {}
@@ -71,5 +71,5 @@ struct TransferFileInfo {
     QString uuid;
     QString path;
 };
-using TransferFileInfoList = QList<TransferFileInfo>;
-Q_DECLARE_METATYPE(TransferFileInfoList)
+using FileInfoList = QList<FileInfo>;
+Q_DECLARE_METATYPE(FileInfoList)

@@ -125,7 +125,7 @@ public:
     bool isTransferActive(uint64, uint64, const QString& path, const QString& folder, bool) const override {
         return active.contains(path + QLatin1Char('|') + folder);
     }
-    QObject* addTransferThread(uint64 sc, uint64 cid, FileInfoList& records, const QString&) override {
+    QObject* addTransferThread(uint64 sc, uint64 cid, QList<TransferItem*>& records, const QString&) override {
         if (records.isEmpty()) return nullptr;
         Batch b{sc, cid, {}};
         for (TransferItem* r : records) b.records << *r;

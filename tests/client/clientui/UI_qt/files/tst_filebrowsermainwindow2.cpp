@@ -71,7 +71,7 @@ public:
 // The program's transfer manager, with every record it is handed kept.
 class RecordingTransferService : public TransferManagerService {
 public:
-    QObject* addTransferThread(uint64 scHandlerID, uint64 channelID, FileInfoList& records,
+    QObject* addTransferThread(uint64 scHandlerID, uint64 channelID, QList<TransferItem*>& records,
                                const QString& text) override {
         RecordingTransfers::Batch batch{scHandlerID, channelID, {}};
         for (const TransferItem* r : records) batch.records << *r;
