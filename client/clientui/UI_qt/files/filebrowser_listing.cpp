@@ -412,7 +412,10 @@ void FileBrowser::on_addressLineEdit_returnPressed() {
     m_peekFilesThread = peek;
     connect(peek, &SvFilePeek::ready, this, &FileBrowser::onPeekFileListReady);
     peek->setData(target);
-    // Listings name folders without the trailing "/".
+    // A folder's path has no trailing "/" (the root alone is "/"), and the
+    // entries of a listing name their folder so. The peek keeps only the
+    // entries whose folder is the very text it asked for: asked with the
+    // trailing "/", it kept none, and a typed folder was never entered.
     QString listed = parent;
     if (listed.size() > 1) listed.chop(1);
     peek->start(m_channelID, listed, nullptr);
