@@ -298,6 +298,8 @@ void TransferThreadManager::onThreadReadyToRemove(TransferThread* batch) {
         if (!m_transferThreads.removeOne(batch)) return;
     }
     emit transferThreadReleased(batch);
+    // Deleted once its signal has returned: the batch emits it from its own
+    // slot, which deleted at once would go on in freed memory.
     batch->deleteLater();
 }
 
