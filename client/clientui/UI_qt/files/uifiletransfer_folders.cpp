@@ -245,8 +245,8 @@ void UIFileTransferManager::onRecursiveFileListFinished(uint64 scHandlerID, uint
     // A folder that was gone fails the batch, but only after the files of
     // the other folders have arrived. Marked failed at once, the batch took
     // the error text as its failure when its first file ended and started
-    // none of the others, so the folders that were there were not
-    // downloaded either.
+    // no more of them, so the folders that were there were not downloaded
+    // either.
     if (!failure.isEmpty()) batch->setErrorAfterLastFile(failure);
     TransferThreadManager::instance()->addTransferThread(scHandlerID, channelID, items, uuid);
 }
