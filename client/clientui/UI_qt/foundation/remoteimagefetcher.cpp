@@ -67,7 +67,8 @@ RemoteImageFetcher::RemoteImageFetcher(QObject* transferEvents) : QObject(nullpt
 
 void RemoteImageFetcher::cleanupDirectory(const QString& path) {
     if (!path.contains(QLatin1String("cache")) || !path.contains(QLatin1String("remote"))) {
-        // Only the image cache is ever emptied here.
+        // Only the image cache is ever emptied here: going on after the
+        // line would delete every file below a folder that is not the cache.
         uilog::assertionAt(QStringLiteral("path.contains(\"cache\") && path.contains(\"remote\")"), kAssertionSource, __LINE__);
         return;
     }
