@@ -16,6 +16,12 @@
 #include "whisper/viewfilterproxy.h"
 #include "whisper/whisperdialog.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/whisperdialog";
+}  // namespace
+
 namespace {
 
 QStandardItem* headerItem(const QString& text, int kind, quint64 id) {
@@ -93,7 +99,7 @@ bool WhisperDialog::isDuplicateEntry(const QList<QStandardItem*>& row) const {
 
 WhisperList* WhisperDialog::recordFor(const QUuid& list, const QString& name, int index, bool assertPresent) {
     if (WhisperList* record = m_whisperList.value(list)) return record;
-    if (assertPresent) uilog::assertion(QStringLiteral("m_whisperList.contains(whisperUuid)"));
+    if (assertPresent) uilog::assertionAt(QStringLiteral("m_whisperList.contains(whisperUuid)"), kAssertionSource, __LINE__);
     auto* record = new WhisperList(name, WhisperList::ClientsAndChannels, index);
     m_whisperList.insert(list, record);
     return record;
