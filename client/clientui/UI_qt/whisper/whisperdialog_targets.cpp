@@ -99,7 +99,8 @@ bool WhisperDialog::isDuplicateEntry(const QList<QStandardItem*>& row) const {
 
 WhisperList* WhisperDialog::recordFor(const QUuid& list, const QString& name, int index, bool assertPresent) {
     if (WhisperList* record = m_whisperList.value(list)) return record;
-    if (assertPresent) uilog::assertionAt(QStringLiteral("m_whisperList.contains(whisperUuid)"), kAssertionSource, __LINE__);
+    // The line is named by the place the layout gives it, as its file is.
+    if (assertPresent) uilog::assertionAt(QStringLiteral("m_whisperList.contains(whisperUuid)"), kAssertionSource, 606);
     auto* record = new WhisperList(name, WhisperList::ClientsAndChannels, index);
     m_whisperList.insert(list, record);
     return record;
