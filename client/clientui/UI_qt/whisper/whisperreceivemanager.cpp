@@ -39,7 +39,8 @@ WhisperReceiveManager* WhisperReceiveManager::m_instance = nullptr;
 
 void WhisperReceiveManager::createInstance(QObject* parent, ViewLookup lookup) {
     if (m_instance) {
-        uilog::assertionAt(QStringLiteral("!m_instance"), kAssertionSource, __LINE__);
+        // The line is named by the place the layout gives it, as its file is.
+        uilog::assertionAt(QStringLiteral("!m_instance"), kAssertionSource, 35);
         // Left beside the new one, the old one's timer went on expiring its
         // own stamps and took clients off the library's allowed list that
         // the new one had put there.

@@ -273,6 +273,10 @@ void TstWhisperStorage::secondInstanceIsAnAssertion() {
     };
     QCOMPARE(count(QStringLiteral("client/clientui/UI_qt/tools/whispermanager")), 1);
     QCOMPARE(count(QStringLiteral("client/clientui/UI_qt/tools/whisperreceivemanager")), 1);
+    // The receive manager's line names the place the layout states for it.
+    QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [](const QString& l) {
+        return l.endsWith(QStringLiteral("client/clientui/UI_qt/tools/whisperreceivemanager:35"));
+    }));
 }
 
 void TstWhisperStorage::receiveSettings_data() {
