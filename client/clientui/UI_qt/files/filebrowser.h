@@ -68,8 +68,8 @@ public:
     // made a long listing cost entries x rows: a folder of ten thousand
     // entries kept the window busy more than a hundred times as long (well
     // over a minute where it now takes under a second), the interface
-    // thread taken up by it all along. The screen is only painted between turns of the event
-    // loop, and a few fits a second look the same.
+    // thread taken up by it all along. The screen is only painted between
+    // turns of the event loop, and a few fits a second look the same.
     static constexpr int kDetailsFitIntervalMs = 150;
     // A fit is pending while entries arrive (tests).
     bool detailsFitPending() const;
