@@ -228,7 +228,11 @@ private:
     QString m_listReturnCode;
     QPointer<PeekFilesThread> m_peekFilesThread;
     // The listed names of the rows, so a listing of many entries finds its
-    // duplicates by hash and not by a search of the model per entry.
+    // duplicates by hash and not by a search of the model per entry; and by
+    // the listed name, not the shown text: a row whose rename is on its way
+    // (or whose text was cleared in the editor) still stands for that entry,
+    // and compared by its text the same entry listed again became a second
+    // row.
     QSet<QString> m_listedNames;
     // The pending fit of the details columns; a child of the window, so a
     // fit still pending when the window goes never runs.
