@@ -65,8 +65,11 @@ public:
     // While a listing arrives its details columns are fitted at most this
     // often. Measuring a column walks the rows in view and on up to the
     // header's measuring precision (a thousand rows), so a fit per entry
-    // made a long listing cost entries x rows; the screen is only painted
-    // between turns of the event loop, and a few fits a second look the same.
+    // made a long listing cost entries x rows: a folder of ten thousand
+    // entries kept the window busy more than a hundred times as long (well
+    // over a minute where it now takes under a second), the interface
+    // thread taken up by it all along. The screen is only painted between
+    // turns of the event loop, and a few fits a second look the same.
     static constexpr int kDetailsFitIntervalMs = 150;
     // A fit is pending while entries arrive (tests).
     bool detailsFitPending() const;
@@ -225,7 +228,11 @@ private:
     QString m_listReturnCode;
     QPointer<PeekFilesThread> m_peekFilesThread;
     // The listed names of the rows, so a listing of many entries finds its
-    // duplicates by hash and not by a search of the model per entry.
+    // duplicates by hash and not by a search of the model per entry; and by
+    // the listed name, not the shown text: a row whose rename is on its way
+    // (or whose text was cleared in the editor) still stands for that entry,
+    // and compared by its text the same entry listed again became a second
+    // row.
     QSet<QString> m_listedNames;
     // The pending fit of the details columns; a child of the window, so a
     // fit still pending when the window goes never runs.

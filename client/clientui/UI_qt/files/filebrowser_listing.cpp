@@ -412,7 +412,11 @@ void FileBrowser::on_addressLineEdit_returnPressed() {
     m_peekFilesThread = peek;
     connect(peek, &SvFilePeek::ready, this, &FileBrowser::onPeekFileListReady);
     peek->setData(target);
-    // Listings name folders without the trailing "/".
+    // A folder's path has no trailing "/" (the root alone is "/"). Asked
+    // for "/a/b/", a server that keeps its folders so knows no such folder
+    // and refuses the listing, and the peek takes only entries whose folder
+    // is the very text it asked for: either way it found nothing, and a
+    // typed folder below the root was never entered.
     QString listed = parent;
     if (listed.size() > 1) listed.chop(1);
     peek->start(m_channelID, listed, nullptr);

@@ -16,6 +16,12 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/serverviewmanager.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/filebrowsersupport";
+}  // namespace
+
 const QString vmxFileMimeType = filelinks::mimeType();
 
 namespace {
@@ -85,7 +91,7 @@ QMimeData* FileBrowserModel::mimeData(const QModelIndexList& indexes) const {
     } else if (!m_hadServerView) {
         // A model never given its view; one whose tab has gone makes no
         // links (the warning below), no broken invariant.
-        uilog::assertion(QStringLiteral("m_serverView"));
+        uilog::assertionAt(QStringLiteral("m_serverView"), kAssertionSource, __LINE__);
     }
     if (host.isEmpty() || port == 0 || uid.isEmpty()) {
         fblog::plain(LogLevel_WARNING, QStringLiteral("Missing server host, port or unique ID, aborting mime data creation"));
@@ -160,16 +166,16 @@ QStringList FileBrowserModel::mimeDataToChatLinks(const QMimeData* data, bool al
                                                   const QString& currentHost, quint16 currentPort) {
     QStringList result;
     if (!data) {
-        uilog::assertion(QStringLiteral("mimeData"));
+        uilog::assertionAt(QStringLiteral("mimeData"), kAssertionSource, __LINE__);
         return result;
     }
     if (!data->hasFormat(vmxFileMimeType)) {
-        uilog::assertion(QStringLiteral("mimeData->hasFormat(vmxFileMimeType)"));
+        uilog::assertionAt(QStringLiteral("mimeData->hasFormat(vmxFileMimeType)"), kAssertionSource, __LINE__);
         return result;
     }
     const QStringList links = fileLinksFromMimeData(data);
     if (links.isEmpty()) {
-        uilog::assertion(QStringLiteral("!links.isEmpty()"));
+        uilog::assertionAt(QStringLiteral("!links.isEmpty()"), kAssertionSource, __LINE__);
         return result;
     }
     // Each link that does not split is told as it is met, as the split

@@ -19,6 +19,12 @@
 #include "peekfilesthread.h"
 #include "serverview/serverview.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/filebrowsersupport";
+}  // namespace
+
 namespace filebrowserdrop {
 
 FileBrowser* browserOf(QWidget* widget) {
@@ -128,13 +134,13 @@ void raiseWindow(FileBrowser* browser) {
 FileBrowserDragDropper::~FileBrowserDragDropper() { delete m_peekFilesHelper; }
 
 bool FileBrowserDragDropper::isDropAllowed(const QMimeData* data, const QPoint&) const {
-    if (data == nullptr) uilog::assertion(QStringLiteral("mimeData"));
+    if (data == nullptr) uilog::assertionAt(QStringLiteral("mimeData"), kAssertionSource, __LINE__);
     return true;
 }
 
 bool FileBrowserDragDropper::hasSourceItem(const QModelIndex& ind, const QSortFilterProxyModel* proxy) const {
     if (!ind.isValid()) {
-        uilog::assertion(QStringLiteral("ind.isValid()"));
+        uilog::assertionAt(QStringLiteral("ind.isValid()"), kAssertionSource, __LINE__);
         return false;
     }
     if (proxy == nullptr || m_fileBrowser.isNull() || ind.model() != proxy) return false;
@@ -145,7 +151,7 @@ bool FileBrowserDragDropper::hasSourceItem(const QModelIndex& ind, const QSortFi
 
 void FileBrowserDragDropper::setFileBrowser(QWidget* parent) {
     m_fileBrowser = qobject_cast<FileBrowser*>(parent);
-    if (m_fileBrowser.isNull()) uilog::assertion(QStringLiteral("m_fileBrowser"));
+    if (m_fileBrowser.isNull()) uilog::assertionAt(QStringLiteral("m_fileBrowser"), kAssertionSource, __LINE__);
 }
 
 PeekFilesHelper* FileBrowserDragDropper::peekFilesHelper(FileBrowser* browser) {
@@ -168,7 +174,7 @@ bool viewAcceptsDrag(const QAbstractItemView* view, const FileBrowserDragDropper
 
 bool hasData(const QDropEvent* event) {
     if (event->mimeData() != nullptr) return true;
-    uilog::assertion(QStringLiteral("event->mimeData()"));
+    uilog::assertionAt(QStringLiteral("event->mimeData()"), kAssertionSource, __LINE__);
     return false;
 }
 

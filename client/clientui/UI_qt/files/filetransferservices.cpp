@@ -241,7 +241,9 @@ void MainWindowTransfers::attachMainWindow(QObject* window) {
     TransferThreadManager::setTrayMessage([target](const QString& title, const QString& text) {
         // The main window's tray shows the message; gone, there is none.
         if (target.isNull()) {
-            uilog::assertion(QStringLiteral("mainWindow"));
+            // The batch's completion message is what looks for the window:
+            // the line names the batch's file.
+            uilog::assertionAt(QStringLiteral("mainWindow"), "client/clientui/UI_qt/transferthread", __LINE__);
             return;
         }
         // No balloon over a full-screen program (a game, a presentation).

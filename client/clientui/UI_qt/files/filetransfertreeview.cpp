@@ -27,6 +27,12 @@
 #include "transferthreadmanager.h"
 #include "uifiletransfer.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/filetransfertreeview";
+}  // namespace
+
 namespace {
 
 constexpr int kTransferFailedNotification = 0xA006;
@@ -122,7 +128,7 @@ TransferThread* FileTransferTreeView::findTransferThread(const QString& uuid) co
 
 QStandardItem* FileTransferTreeView::progressItem(int row) const {
     QStandardItem* item = m_model->item(row, 0);
-    if (item == nullptr) uilog::assertion(QStringLiteral("item"));
+    if (item == nullptr) uilog::assertionAt(QStringLiteral("item"), kAssertionSource, __LINE__);
     return item;
 }
 

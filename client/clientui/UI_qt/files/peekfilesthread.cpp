@@ -17,6 +17,12 @@
 #include "serverview/pendinglistreturncodes.h"
 #include "serverview/serverview.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/filebrowsersupport";
+}  // namespace
+
 namespace {
 constexpr unsigned int kErrorInvalidChannelPassword = 0x030d;
 constexpr unsigned int kErrorEmptyResult = 0x0501;
@@ -241,7 +247,7 @@ void PeekFilesHelper::peekReady(const QMimeData* data, const QString& targetFold
 void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFolder) {
     QPointer<PeekFilesHelper> self(this);
     if (!data) {
-        uilog::assertion(QStringLiteral("mimeData"));
+        uilog::assertionAt(QStringLiteral("mimeData"), kAssertionSource, __LINE__);
         return;
     }
     const QStringList links = FileBrowserModel::fileLinksFromMimeData(data);
@@ -249,7 +255,7 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
     if (links.isEmpty()) return;
     FileBrowser* target = m_fileBrowser;
     if (!target) {
-        uilog::assertion(QStringLiteral("m_fileBrowser"));
+        uilog::assertionAt(QStringLiteral("m_fileBrowser"), kAssertionSource, __LINE__);
         return;
     }
     // A window whose tab has gone, or whose connection is down, moves
@@ -259,7 +265,7 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
     // meanwhile deletes the view.
     const QPointer<ServerView> view = target->serverView();
     if (!view) {
-        uilog::assertion(QStringLiteral("serverView"));
+        uilog::assertionAt(QStringLiteral("serverView"), kAssertionSource, __LINE__);
         return;
     }
     const uint64 scHandlerID = target->scHandlerID();
@@ -344,7 +350,7 @@ void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFold
         skip = skipThis;
         if (skipThis) continue;
         if (!view->errorCallbackList()) {
-            uilog::assertion(QStringLiteral("serverView->errorCallbackList()"));
+            uilog::assertionAt(QStringLiteral("serverView->errorCallbackList()"), kAssertionSource, __LINE__);
             return;
         }
         const QString oldFile = FileBrowser::childPath(f.path, f.fileName);

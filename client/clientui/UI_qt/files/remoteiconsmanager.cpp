@@ -208,7 +208,10 @@ bool RemoteIconsManager::startRequest(const QueuedIconRequest& request, const QS
 
 void RemoteIconsManager::processNextQueued() {
     // A request that starts nothing (its icon arrived, failed or is being
-    // fetched for another row) lets the next one start at once.
+    // fetched for another row) lets the next one start at once. Taken one
+    // per finished download only, such a request used up the turn of the
+    // last download in flight, and the icons still queued behind it waited
+    // for a download that never came.
     while (!m_queue.isEmpty() && m_pendingPaths.size() < MaxParallelTransfers) {
         const QueuedIconRequest request = m_queue.takeFirst();
         const QString path = cachePath(request.scHandlerID, request.iconID);
@@ -311,8 +314,10 @@ void RemoteIconsManager::reportFailure(const PendingIconDownload& record, bool& 
         break;
     }
     default:
-        // The main window reports it in its own words.
-        handled = false;
+        // The main window reports it in its own words, in the server's tab;
+        // with the tab gone there is nowhere to report it, and it stays
+        // handled as every failure of a closed tab is.
+        if (tab != 0) handled = false;
         return;
     }
     if (tab != 0 && !message.isEmpty()) m_services->printServerMessage(tab, message);

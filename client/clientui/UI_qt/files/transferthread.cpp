@@ -26,6 +26,12 @@
 #include "transferthreadmanager.h"
 #include "uifiletransfer.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/transferthread";
+}  // namespace
+
 namespace {
 
 constexpr unsigned int kFileExists = 0x0802;
@@ -107,9 +113,9 @@ void TransferThread::sleepMs(int ms) {
 
 TransferThread::TransferThread(const QList<TransferItem*>& files, uint64 scHandlerID, uint64 channelID)
     : QThread(nullptr), m_scHandlerID(scHandlerID), m_channelID(channelID) {
-    transferinvariants::checkApplicationAndMainWindow();
+    transferinvariants::checkApplicationAndMainWindowAt(kAssertionSource, __LINE__);
     m_pServerView = UIFileTransferManager::serverView(scHandlerID);
-    if (m_pServerView.isNull()) uilog::assertion(QStringLiteral("m_pServerView"));
+    if (m_pServerView.isNull()) uilog::assertionAt(QStringLiteral("m_pServerView"), kAssertionSource, __LINE__);
     m_uuid = QUuid::createUuid().toString();
     m_serverUID = getServerVariableAsQString(scHandlerID, 0);
     char* name = nullptr;
@@ -713,7 +719,7 @@ void TransferThread::createRemoteDirectory(const QString& path) {
 }
 
 void TransferThread::onCreateDirectoryAnswer(const ECBData& answer, const QString& path) {
-    if (path.isEmpty()) uilog::assertion(QStringLiteral("!path.isEmpty()"));
+    if (path.isEmpty()) uilog::assertionAt(QStringLiteral("!path.isEmpty()"), kAssertionSource, __LINE__);
     if (answer.error == ERROR_ok) {
         if (UIFileTransferManager* manager = UIFileTransferManager::instance())
             emit manager->directoryCreated(path, m_scHandlerID, m_channelID);
@@ -761,7 +767,7 @@ void TransferThread::moveToFailedItems() {
 
 bool TransferThread::isOwn(const UIFileTransfer* r) const {
     if (r == nullptr) return false;
-    if (r->getUuid().isEmpty()) uilog::assertion(QStringLiteral("!ft->getUuid().isEmpty()"));
+    if (r->getUuid().isEmpty()) uilog::assertionAt(QStringLiteral("!ft->getUuid().isEmpty()"), kAssertionSource, __LINE__);
     return r->getUuid() == m_uuid && r->m_scHandlerID == m_scHandlerID && r->m_channelID == m_channelID;
 }
 
@@ -974,7 +980,7 @@ void TransferThread::onTransferRemoved(UIFileTransfer* r) {
 }
 
 void TransferThread::onTransferSkipped(const QString& uuid, const QString& path, uint64) {
-    if (uuid.isEmpty()) uilog::assertion(QStringLiteral("!Uuid.isEmpty()"));
+    if (uuid.isEmpty()) uilog::assertionAt(QStringLiteral("!Uuid.isEmpty()"), kAssertionSource, __LINE__);
     if (uuid != m_uuid) return;
     const QString key = collapseSlashes(path);
     {

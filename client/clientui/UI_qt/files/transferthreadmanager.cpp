@@ -298,6 +298,9 @@ void TransferThreadManager::onThreadReadyToRemove(TransferThread* batch) {
         if (!m_transferThreads.removeOne(batch)) return;
     }
     emit transferThreadReleased(batch);
+    // Deleted from the event loop, not here: the batch emits this from
+    // inside its own slot, and an object deleted under its own call, with
+    // events posted to it still waiting, is what Qt warns can crash.
     batch->deleteLater();
 }
 

@@ -21,6 +21,12 @@
 #include "uifiletransfer.h"
 #include "widgets/widgetseams.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/transferthreadmanager";
+}  // namespace
+
 namespace {
 
 // How long a restore waits for the listings it asked for. A server that
@@ -108,7 +114,7 @@ void TransferThreadManager::writeTransfersFile(const UnfinishedTransferTable& ta
 bool TransferThreadManager::readTransfersFile(uint64 scHandlerID, UnfinishedTransferTable& table,
                                               const QString& serverKey) {
     // The file is read and restored for the tabs of the one main window.
-    transferinvariants::checkApplicationAndMainWindow();
+    transferinvariants::checkApplicationAndMainWindowAt(kAssertionSource, __LINE__);
     const QString path = unfinishedTransfersFilePath();
     if (!QFileInfo(path).isFile()) return true;
     // A file that is there but cannot be read (another user's, or made
@@ -134,7 +140,7 @@ void TransferThreadManager::requestListings(uint64 scHandlerID, const Unfinished
                                             const QString& serverKey) {
     ServerView* view = UIFileTransferManager::serverView(scHandlerID);
     if (view == nullptr) {
-        uilog::assertion(QStringLiteral("serverView"));
+        uilog::assertionAt(QStringLiteral("serverView"), kAssertionSource, __LINE__);
         return;
     }
     QHash<uint64, QStringList> requested;
@@ -225,7 +231,7 @@ int TransferThreadManager::countUnfinishedTransfers(uint64 scHandlerID) {
 }
 
 void TransferThreadManager::restoreTransfers(uint64 scHandlerID, UnfinishedTransferTable& table) {
-    transferinvariants::checkApplicationAndMainWindow();
+    transferinvariants::checkApplicationAndMainWindowAt(kAssertionSource, __LINE__);
     const QString key = serverKeyOf(scHandlerID);
     // The listings asked for with the count may still be on their way: a
     // restore now would drop every download whose listing is not in yet.

@@ -32,6 +32,12 @@
 #include "transferthread.h"
 #include "transferthreadmanager.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/uifiletransfer";
+}  // namespace
+
 namespace {
 
 constexpr unsigned int kFileExists = 0x0802;
@@ -107,7 +113,7 @@ UIFileTransfer::UIFileTransfer(anyID transferID, uint64 channelID, uint64 scHand
                                bool isQueue, bool dirOnly)
     : m_transferID(transferID), m_channelID(channelID), m_scHandlerID(scHandlerID), m_fileName(fileName),
       m_downloadDir(downloadDir), m_sourceDir(sourceDir), m_upload(upload), m_isQueue(isQueue), m_dirOnly(dirOnly) {
-    if (transferID != 0 && !isQueue && !dirOnly) uilog::assertion(QStringLiteral("m_transferID == 0 || isQueue || dirOnly"));
+    if (transferID != 0 && !isQueue && !dirOnly) uilog::assertionAt(QStringLiteral("m_transferID == 0 || isQueue || dirOnly"), kAssertionSource, __LINE__);
     if (channelID == 0 || scHandlerID == 0) m_cancelled = true;
 }
 
@@ -132,14 +138,13 @@ void UIFileTransferManager::connectToMainWindow() {
     // notifications service, once the application and its main window
     // exist. At ERROR, not CRITICAL: a program put together without
     // the window (a test's) gets an unconnected manager and goes on.
-    constexpr char kSource[] = "client/clientui/UI_qt/tools/uifiletransfer";
     if (QCoreApplication::instance() == nullptr) {
-        uilog::assertionAt(QStringLiteral("vmxApp"), kSource, __LINE__);
+        uilog::assertionAt(QStringLiteral("vmxApp"), kAssertionSource, __LINE__);
         return;
     }
     auto* mw = qobject_cast<MainWindow*>(widgetseams::shell().mainWindow());
     if (mw == nullptr) {
-        uilog::assertionAt(QStringLiteral("mw"), kSource, __LINE__);
+        uilog::assertionAt(QStringLiteral("mw"), kAssertionSource, __LINE__);
         return;
     }
     QObject::connect(this, SIGNAL(printMessage(QString, uint64, int)), mw,
@@ -212,7 +217,7 @@ UIFileTransfer* UIFileTransferManager::findTransfer(const QString& uuid, const Q
 void UIFileTransferManager::removeTransfer(UIFileTransfer* transfer) {
     if (transfer == nullptr) return;
     const qsizetype n = m_transfers.removeAll(transfer);
-    if (n != 1) uilog::assertion(QStringLiteral("n == 1"));
+    if (n != 1) uilog::assertionAt(QStringLiteral("n == 1"), kAssertionSource, __LINE__);
     // A pointer that was not ours is not deleted: it is either gone already
     // or belongs to someone else.
     if (n >= 1) delete transfer;
@@ -342,7 +347,7 @@ void UIFileTransferManager::pollTransfers() {
 UIFileTransfer* UIFileTransferManager::addTransfer(anyID transferID, uint64 channelID, uint64 scHandlerID, bool upload,
                                                    const QString& fileName, const QString& uuid,
                                                    const QString& downloadDir, const QString& sourceDir) {
-    if (uuid.isEmpty()) uilog::assertion(QStringLiteral("!Uuid.isEmpty()"));
+    if (uuid.isEmpty()) uilog::assertionAt(QStringLiteral("!Uuid.isEmpty()"), kAssertionSource, __LINE__);
     if (upload) ++m_uploadCount;
     const bool isFile = !fileName.isEmpty() && !sourceDir.isEmpty() && !fileName.endsWith(QLatin1Char('/'));
     if (UIFileTransfer* existing = findTransfer(uuid, fileName)) {
@@ -396,7 +401,7 @@ void UIFileTransferManager::createRemoteDirectory(UIFileTransfer* r) {
 // would then write into freed memory. It is found again here, or the answer
 // is dropped.
 void UIFileTransferManager::ecbCreateDirectory(const ECBData& answer, const QString& uuid, const QString& folder) {
-    if (folder.isEmpty()) uilog::assertion(QStringLiteral("!ft->getDownloadDir().isEmpty()"));
+    if (folder.isEmpty()) uilog::assertionAt(QStringLiteral("!ft->getDownloadDir().isEmpty()"), kAssertionSource, __LINE__);
     UIFileTransfer* r = nullptr;
     for (UIFileTransfer* t : m_transfers)
         if (t->m_dirOnly && t->getUuid() == uuid && t->m_downloadDir == folder) r = t;

@@ -29,6 +29,12 @@
 #include "transferthread.h"
 #include "transferthreadmanager.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/uifiletransfer";
+}  // namespace
+
 namespace {
 
 const QString kChannel = QStringLiteral("UIFiletransfer");
@@ -102,9 +108,9 @@ void UIFileTransferManager::startRecursiveDownload(uint64 scHandlerID, uint64 ch
                                                    const QString& localDir, const QString& remoteDir,
                                                    TransferThread* batch) {
     if (m_requestedRecursiveDownloads.contains(scHandlerID))
-        uilog::assertion(QStringLiteral("!m_requestedRecursiveDownloads.contains(scHandlerID)"));
+        uilog::assertionAt(QStringLiteral("!m_requestedRecursiveDownloads.contains(scHandlerID)"), kAssertionSource, __LINE__);
     if (paths.isEmpty()) {
-        uilog::assertion(QStringLiteral("!paths.isEmpty()"));
+        uilog::assertionAt(QStringLiteral("!paths.isEmpty()"), kAssertionSource, __LINE__);
         // Nothing to list: going on would list the first of no folders,
         // and a walk without a request would hold the connection for good.
         return;
@@ -152,11 +158,11 @@ void UIFileTransferManager::onRecursiveFileListEntry(uint64 scHandlerID, uint64 
                                                      uint64 datetime) {
     const auto it = m_requestedRecursiveDownloads.find(scHandlerID);
     if (it == m_requestedRecursiveDownloads.end()) {
-        uilog::assertion(QStringLiteral("m_requestedRecursiveDownloads.contains(scHandlerID)"));
+        uilog::assertionAt(QStringLiteral("m_requestedRecursiveDownloads.contains(scHandlerID)"), kAssertionSource, __LINE__);
         return;
     }
     if (it->channelID != channelID) {
-        uilog::assertion(QStringLiteral("rd && rd->channelID == channelID"));
+        uilog::assertionAt(QStringLiteral("rd && rd->channelID == channelID"), kAssertionSource, __LINE__);
         return;
     }
     if (++it->entryCount > kMaxWalkEntries) {
@@ -179,18 +185,18 @@ void UIFileTransferManager::onRecursiveFileListEntry(uint64 scHandlerID, uint64 
         it->dirs.append({full, depth});
         return;
     }
-    if (type != 1) uilog::assertion(QStringLiteral("type == 1"));
+    if (type != 1) uilog::assertionAt(QStringLiteral("type == 1"), kAssertionSource, __LINE__);
     it->files.insert(full, qMakePair(size, datetime));
 }
 
 void UIFileTransferManager::onRecursiveFileListFinished(uint64 scHandlerID, uint64 channelID, const QString&) {
     auto it = m_requestedRecursiveDownloads.find(scHandlerID);
     if (it == m_requestedRecursiveDownloads.end()) {
-        uilog::assertion(QStringLiteral("m_requestedRecursiveDownloads.contains(scHandlerID)"));
+        uilog::assertionAt(QStringLiteral("m_requestedRecursiveDownloads.contains(scHandlerID)"), kAssertionSource, __LINE__);
         return;
     }
     if (it->channelID != channelID) {
-        uilog::assertion(QStringLiteral("rd && rd->channelID == channelID"));
+        uilog::assertionAt(QStringLiteral("rd && rd->channelID == channelID"), kAssertionSource, __LINE__);
         return;
     }
     while (!it->dirs.isEmpty()) {
@@ -227,7 +233,7 @@ void UIFileTransferManager::onRecursiveFileListFinished(uint64 scHandlerID, uint
     const bool wasDirsEmpty = it->dirs.isEmpty();
     const QString failure = it->failure;
     m_requestedRecursiveDownloads.erase(it);
-    if (!wasDirsEmpty) uilog::assertion(QStringLiteral("rd->dirs.isEmpty() && rd->files.isEmpty()"));
+    if (!wasDirsEmpty) uilog::assertionAt(QStringLiteral("rd->dirs.isEmpty() && rd->files.isEmpty()"), kAssertionSource, __LINE__);
     if (batch == nullptr) {
         qDeleteAll(items);
         return;
@@ -237,7 +243,10 @@ void UIFileTransferManager::onRecursiveFileListFinished(uint64 scHandlerID, uint
         return;
     }
     // A folder that was gone fails the batch, but only after the files of
-    // the other folders have arrived.
+    // the other folders have arrived. Marked failed at once, the batch took
+    // the error text as its failure when its first file ended and started
+    // no more of them, so the folders that were there were not downloaded
+    // either.
     if (!failure.isEmpty()) batch->setErrorAfterLastFile(failure);
     TransferThreadManager::instance()->addTransferThread(scHandlerID, channelID, items, uuid);
 }

@@ -15,6 +15,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/remoteimagefetcher";
+}  // namespace
+
 RemoteImageFetcher* RemoteImageFetcher::m_instance = nullptr;
 
 namespace {
@@ -34,13 +40,13 @@ bool isConfinedRelative(const QString& relative) {
 
 void RemoteImageFetcher::createInstance(QObject* transferEvents) {
     if (m_instance)
-        uilog::assertion(QStringLiteral("!m_instance"));
+        uilog::assertionAt(QStringLiteral("!m_instance"), kAssertionSource, __LINE__);
     m_instance = new RemoteImageFetcher(transferEvents);
 }
 
 void RemoteImageFetcher::destroyInstance() {
     if (!m_instance)
-        uilog::assertion(QStringLiteral("m_instance"));
+        uilog::assertionAt(QStringLiteral("m_instance"), kAssertionSource, __LINE__);
     delete m_instance;
     m_instance = nullptr;
 }
@@ -61,8 +67,9 @@ RemoteImageFetcher::RemoteImageFetcher(QObject* transferEvents) : QObject(nullpt
 
 void RemoteImageFetcher::cleanupDirectory(const QString& path) {
     if (!path.contains(QLatin1String("cache")) || !path.contains(QLatin1String("remote"))) {
-        // Only the image cache is ever emptied here.
-        uilog::assertion(QStringLiteral("path.contains(\"cache\") && path.contains(\"remote\")"));
+        // Only the image cache is ever emptied here: going on after the
+        // line would delete every file below a folder that is not the cache.
+        uilog::assertionAt(QStringLiteral("path.contains(\"cache\") && path.contains(\"remote\")"), kAssertionSource, __LINE__);
         return;
     }
     QDir folder(path);
@@ -290,7 +297,7 @@ void RemoteImageFetcher::onBannerTransferFailed(anyID transferID) {
 void RemoteImageFetcher::onDownloadReadyRead() {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply) {
-        uilog::assertion(QStringLiteral("reply"));
+        uilog::assertionAt(QStringLiteral("reply"), kAssertionSource, __LINE__);
         return;
     }
     RequestedImage* record = m_requests.value(reply, nullptr);
@@ -403,7 +410,7 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
         switch (record->type) {
         case BANNER:
             if (record->channelID)
-                uilog::assertion(QStringLiteral("!request->channelID"));
+                uilog::assertionAt(QStringLiteral("!request->channelID"), kAssertionSource, __LINE__);
             emit bannerAvailable(handlerId, localPath, temporary);
             break;
         case HOSTER_BUTTON:
@@ -418,7 +425,7 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
 
 void RemoteImageFetcher::announceChannelImage(const RequestedImage* record, const QSet<Waiter>& waiters) {
     if (!record->channelID)
-        uilog::assertion(QStringLiteral("request->channelID"));
+        uilog::assertionAt(QStringLiteral("request->channelID"), kAssertionSource, __LINE__);
     // Each channel page that asked is told once: the same image can stand
     // in the descriptions of two channels of one server. A request without
     // a channel has no page to show it again.

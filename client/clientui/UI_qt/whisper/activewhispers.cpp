@@ -16,6 +16,12 @@
 #include "tree/treemodel.h"
 #include "whispermanager.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/whispermanager";
+}  // namespace
+
 namespace {
 
 void logLine(const QString& text, int level) {
@@ -250,8 +256,8 @@ void ActiveWhispers::reactivateVoiceActivation() {
 // ---- resolution
 
 void ActiveWhispers::resolveWhisperList(const QUuid& uuid, WhisperList* list) {
-    if (!m_activeWhisperLists.contains(uuid)) uilog::assertion(QStringLiteral("m_activeWhisperLists.contains(whisperListUid)"));
-    else if (!m_activeWhisperLists[uuid].isEmpty()) uilog::assertion(QStringLiteral("m_activeWhisperLists[whisperListUid].isEmpty()"));
+    if (!m_activeWhisperLists.contains(uuid)) uilog::assertionAt(QStringLiteral("m_activeWhisperLists.contains(whisperListUid)"), kAssertionSource, __LINE__);
+    else if (!m_activeWhisperLists[uuid].isEmpty()) uilog::assertionAt(QStringLiteral("m_activeWhisperLists[whisperListUid].isEmpty()"), kAssertionSource, __LINE__);
     bool quiet = false;
     QList<ActiveWhisperTarget*> found;
     if (list->type == WhisperList::ClientsAndChannels) {
@@ -327,7 +333,7 @@ void ActiveWhispers::onInitClientIDs(const ClientIDCallbackData& answer, const Q
     }
     auto count = m_requestedInitActiveWhisperClientLookups.find(uuid);
     if (count == m_requestedInitActiveWhisperClientLookups.end()) {
-        uilog::assertion(QStringLiteral("m_requestedInitActiveWhisperClientLookups.contains(whisperListUid)"));
+        uilog::assertionAt(QStringLiteral("m_requestedInitActiveWhisperClientLookups.contains(whisperListUid)"), kAssertionSource, __LINE__);
         return;
     }
     if (--count.value() != 0) return;

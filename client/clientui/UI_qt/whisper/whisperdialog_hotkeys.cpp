@@ -15,6 +15,12 @@
 #include "whisper/whisperdialog.h"
 #include "widgets/dialogprompts.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/whisperdialog";
+}  // namespace
+
 namespace {
 
 constexpr int kWhisperActionType = 384;
@@ -151,7 +157,8 @@ void WhisperDialog::setHotkeyDevice(Action* action, const QString& device) {
 
 void WhisperDialog::onDoneRecording(const QStringList& keys, const QStringList& keyNames, const QString& text,
                                     const QString& device) {
-    if (keys.size() != keyNames.size()) uilog::assertion(QStringLiteral("keys.size() == keyNames.size()"));
+    // The line is named by the place the layout gives it, as its file is.
+    if (keys.size() != keyNames.size()) uilog::assertionAt(QStringLiteral("keys.size() == keyNames.size()"), kAssertionSource, 1456);
     const bool clearing = keyNames == QStringList{QStringLiteral("ESC")};
     if (clearing && hotkeyPushButton->text() == tr("No Hotkey Assigned")) return;
     const QModelIndex current = whisperListView->currentIndex();
@@ -226,7 +233,8 @@ void WhisperDialog::onDoneRecording(const QStringList& keys, const QStringList& 
 
 void WhisperDialog::onDoneHistoryButtonRecording(const QStringList& keys, const QStringList& keyNames,
                                                  const QString& /*text*/, const QString& device) {
-    if (keys.size() != keyNames.size()) uilog::assertion(QStringLiteral("keys.size() == keyNames.size()"));
+    // The line is named by the place the layout gives it, as its file is.
+    if (keys.size() != keyNames.size()) uilog::assertionAt(QStringLiteral("keys.size() == keyNames.size()"), kAssertionSource, 2150);
     if (keys.isEmpty()) return;
     const bool clearing = keyNames == QStringList{QStringLiteral("ESC")};
     QPointer<WhisperDialog> self(this);

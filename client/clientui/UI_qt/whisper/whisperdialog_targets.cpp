@@ -16,6 +16,12 @@
 #include "whisper/viewfilterproxy.h"
 #include "whisper/whisperdialog.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/whisperdialog";
+}  // namespace
+
 namespace {
 
 QStandardItem* headerItem(const QString& text, int kind, quint64 id) {
@@ -93,7 +99,8 @@ bool WhisperDialog::isDuplicateEntry(const QList<QStandardItem*>& row) const {
 
 WhisperList* WhisperDialog::recordFor(const QUuid& list, const QString& name, int index, bool assertPresent) {
     if (WhisperList* record = m_whisperList.value(list)) return record;
-    if (assertPresent) uilog::assertion(QStringLiteral("m_whisperList.contains(whisperUuid)"));
+    // The line is named by the place the layout gives it, as its file is.
+    if (assertPresent) uilog::assertionAt(QStringLiteral("m_whisperList.contains(whisperUuid)"), kAssertionSource, 606);
     auto* record = new WhisperList(name, WhisperList::ClientsAndChannels, index);
     m_whisperList.insert(list, record);
     return record;

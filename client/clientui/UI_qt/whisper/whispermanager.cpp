@@ -15,6 +15,12 @@
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/serverview.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/whispermanager";
+}  // namespace
+
 namespace {
 
 const QString kTable = QStringLiteral("WhisperLists");
@@ -51,7 +57,7 @@ void WhisperManager::setOldListsNoticeForTesting(std::function<void()> notice) {
 
 void WhisperManager::createInstance(QObject* parent, ViewLookup lookup) {
     if (m_instance) {
-        uilog::assertion(QStringLiteral("!m_instance"));
+        uilog::assertionAt(QStringLiteral("!m_instance"), kAssertionSource, __LINE__);
         // The old one is a child of its parent and would go only with it:
         // its destructor would then write its own, older lists over the
         // table, and the edits made through the new one were lost.

@@ -13,6 +13,12 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 
+// Broken invariants name this file as the program's layout places it,
+// whatever folder the source sits in here.
+namespace {
+constexpr char kAssertionSource[] = "client/clientui/UI_qt/tools/whisperreceivemanager";
+}  // namespace
+
 namespace {
 
 void logLine(const QString& text, int level) {
@@ -33,7 +39,8 @@ WhisperReceiveManager* WhisperReceiveManager::m_instance = nullptr;
 
 void WhisperReceiveManager::createInstance(QObject* parent, ViewLookup lookup) {
     if (m_instance) {
-        uilog::assertion(QStringLiteral("!m_instance"));
+        // The line is named by the place the layout gives it, as its file is.
+        uilog::assertionAt(QStringLiteral("!m_instance"), kAssertionSource, 35);
         // Left beside the new one, the old one's timer went on expiring its
         // own stamps and took clients off the library's allowed list that
         // the new one had put there.

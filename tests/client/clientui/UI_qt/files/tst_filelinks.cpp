@@ -46,6 +46,8 @@ private slots:
     void chatConversionTellsEachBrokenLink_data();
     void chatConversionTellsEachBrokenLink();
     void hostileLinkParsesQuickly();
+    void chatConversionOfNoLinksIsAnAssertion_data();
+    void chatConversionOfNoLinksIsAnAssertion();
 };
 
 void TestFileLinks::writtenLinkIsExact() {
@@ -311,5 +313,35 @@ void TestFileLinks::hostileLinkParsesQuickly() {
     QVERIFY(FileBrowserModel::parseFileLink(QString(2000, QLatin1Char('?')) + QStringLiteral("a=b"), f) == false);
 }
 
+// Drag data from another program that names the link format but holds no
+// link, or no data at all: an assertion line at ERROR, naming the file as
+// the program's layout places it, and no chat text.
+void TestFileLinks::chatConversionOfNoLinksIsAnAssertion_data() {
+    QTest::addColumn<bool>("withFormat");
+    QTest::addColumn<QString>("expression");
+    QTest::newRow("empty link payload") << true << QStringLiteral("!links.isEmpty()");
+    QTest::newRow("no link format") << false << QStringLiteral("mimeData->hasFormat(vmxFileMimeType)");
+}
+
+void TestFileLinks::chatConversionOfNoLinksIsAnAssertion() {
+    QFETCH(bool, withFormat);
+    QFETCH(QString, expression);
+    QStringList seen;
+    uilog::setObserverForTesting([&seen](int level, const QString& text, const QString&) {
+        if (level == LogLevel_ERROR) seen << text;
+    });
+    struct Unobserve {
+        ~Unobserve() { uilog::setObserverForTesting({}); }
+    } unobserve;
+    std::unique_ptr<QMimeData> data(withFormat ? dataOf(QByteArray()) : new QMimeData);
+    if (!withFormat) data->setText(QStringLiteral("plain text"));
+    QVERIFY(FileBrowserModel::mimeDataToChatLinks(data.get(), false, QStringLiteral("here"), 5).isEmpty());
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(uilog::isAssertionLineOf(seen.first(), expression,
+                                      QStringLiteral("client/clientui/UI_qt/tools/filebrowsersupport")),
+             qPrintable(seen.first()));
+}
+
 QTEST_MAIN(TestFileLinks)
 #include "tst_filelinks.moc"
+

@@ -350,18 +350,17 @@ int assertionsOf(const QStringList& lines, const QString& expression, const QStr
 // The batches and their manager reach server tabs, the tray and the taskbar
 // through the main window: a batch made, a list handed to the manager, or
 // the manager made, without it is an assertion line ("mw"; the manager's
-// under its own path), and a tray message after the window has gone is one
-// of the main window's transfer services ("mainWindow"). The program makes
-// the manager once the window has announced itself.
+// under its own path), and a batch's tray message after the window has gone
+// is one under the batch's path ("mainWindow"). The program makes the
+// manager once the window has announced itself.
 void TestFileTransfers::missingMainWindowIsAnAssertion_data() {
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("withMainWindow");
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("assertions");
-    const QString batch = QStringLiteral("client/clientui/UI_qt/files/transferthread");
+    const QString batch = QStringLiteral("client/clientui/UI_qt/transferthread");
     const QString manager = QStringLiteral("client/clientui/UI_qt/transferthreadmanager");
-    const QString services = QStringLiteral("client/clientui/UI_qt/files/filetransferservices");
     for (bool with : {true, false}) {
         const char* tag = with ? "with main window" : "without main window";
         const int n = with ? 0 : 1;
@@ -370,7 +369,7 @@ void TestFileTransfers::missingMainWindowIsAnAssertion_data() {
             << QStringLiteral("add") << with << QStringLiteral("mw") << manager << n;
         QTest::addRow("manager made, %s", tag) << QStringLiteral("manager") << with << QStringLiteral("mw") << manager << n;
         QTest::addRow("tray message, %s", tag)
-            << QStringLiteral("tray") << with << QStringLiteral("mainWindow") << services << n;
+            << QStringLiteral("tray") << with << QStringLiteral("mainWindow") << batch << n;
     }
 }
 

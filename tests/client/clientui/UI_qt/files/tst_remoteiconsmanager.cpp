@@ -288,13 +288,26 @@ private slots:
         QCOMPARE(m_services->printed, message.isEmpty() ? QStringList() : QStringList{message});
     }
 
+    // A failure of a closed tab is handled by the manager (nothing prints
+    // it, the main window neither) and remembered; the icon viewer's own
+    // request still asks again.
+    void closedTabPrintsNothingButRemembers_data() {
+        QTest::addColumn<uint64>("ownerID");
+        QTest::addColumn<int>("ownerType");
+        QTest::addColumn<int>("requestsAfter");
+        QTest::newRow("channel") << uint64(4) << int(RemoteIconsManager::OwnerChannel) << 1;
+        QTest::newRow("icon viewer") << uint64(0) << int(RemoteIconsManager::OwnerIconViewer) << 2;
+    }
     void closedTabPrintsNothingButRemembers() {
+        QFETCH(uint64, ownerID);
+        QFETCH(int, ownerType);
+        QFETCH(int, requestsAfter);
         m_services->tab = 0;
-        m_manager->getIconPath(1, 5100, 4, RemoteIconsManager::OwnerChannel, 0);
+        m_manager->getIconPath(1, 5100, ownerID, ownerType, 0);
         QVERIFY(m_events.fail(m_services->requests[0].id));
         QVERIFY(m_services->printed.isEmpty());
-        m_manager->getIconPath(1, 5100, 4, RemoteIconsManager::OwnerChannel, 0);
-        QCOMPARE(m_services->requests.size(), 1);
+        m_manager->getIconPath(1, 5100, ownerID, ownerType, 0);
+        QCOMPARE(m_services->requests.size(), requestsAfter);
     }
 
     void cachedFileIsJudgedOnceOffThePaint() {

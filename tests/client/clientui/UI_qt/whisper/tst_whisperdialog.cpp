@@ -21,6 +21,7 @@
 
 #include "chatwindowsetup.h"
 #include "foundation/seams.h"
+#include "foundation/uilog.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/hotkeyset.h"
@@ -127,6 +128,7 @@ private slots:
     void listHotkeyRecorded();
     void threeProfilesWithAll();
     void replyHotkey();
+    void mismatchedRecordingIsAnAssertion();
     void closeWithUnsavedChanges();
     void dropsByFormatSourceAndShift();
     void connectionLossReachesTheWhisperSeam();
@@ -811,6 +813,31 @@ void TstWhisperDialog::replyHotkey() {
     d->onDoneHistoryButtonRecording({QStringLiteral("K_9")}, {QStringLiteral("ESC")}, QStringLiteral("ESC"), QString());
     QVERIFY(pairs(QStringLiteral("Default")).isEmpty());
     QCOMPARE(d->historyButton->text(), QStringLiteral("No Hotkey Assigned"));
+}
+
+// A recording whose key identifiers and names differ in number is a broken
+// invariant, named at the place the layout gives each of the two slots; the
+// keys are still written, numbered independently.
+void TstWhisperDialog::mismatchedRecordingIsAnAssertion() {
+    store({{kA, list(QStringLiteral("Team"), 0)}});
+    WhisperDialog* d = open();
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    const auto unobserve = qScopeGuard([] { uilog::setObserverForTesting({}); });
+    const QStringList keys{QStringLiteral("K_29"), QStringLiteral("K_42"), QStringLiteral("K_71")};
+    const QStringList names{QStringLiteral("CTRL"), QStringLiteral("F5")};
+    d->onDoneRecording(keys, names, QStringLiteral("CTRL + F5"), QString());
+    d->onDoneHistoryButtonRecording(keys, names, QStringLiteral("CTRL + F5"), QString());
+    const QString path = QStringLiteral("client/clientui/UI_qt/tools/whisperdialog");
+    QStringList found;
+    for (const QString& l : lines)
+        if (uilog::isAssertionLineOf(l, QStringLiteral("keys.size() == keyNames.size()"), path)) found << l;
+    QCOMPARE(found.size(), 2);
+    QVERIFY2(found.at(0).endsWith(QStringLiteral(":1456")), qPrintable(found.at(0)));
+    QVERIFY2(found.at(1).endsWith(QStringLiteral(":2150")), qPrintable(found.at(1)));
+    HotkeySet set;
+    set.loadProfile(QStringLiteral("Default"));
+    QCOMPARE(pairs(QStringLiteral("Default")).size(), 4);
 }
 
 void TstWhisperDialog::closeWithUnsavedChanges() {

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "foundation/settings/settingstestsupport.h"
+#include "foundation/uilog.h"
 #include "whisper/whispermanager.h"
 #include "whisper/whisperreceivemanager.h"
 
@@ -38,6 +39,7 @@ private slots:
     void hostileRows_data();
     void hostileRows();
     void names();
+    void secondInstanceIsAnAssertion();
     void receiveSettings_data();
     void receiveSettings();
 
@@ -251,6 +253,30 @@ void TstWhisperStorage::names() {
     // A second instance replaces the first, freshly loaded.
     WhisperManager::createInstance(nullptr, {});
     QCOMPARE(WhisperManager::m_instance->getWhisperListName(kFirst), QStringLiteral("<b>Team</b>"));
+}
+
+// A second instance of either manager is a broken invariant: its line names
+// the manager's file as the program's layout places it.
+void TstWhisperStorage::secondInstanceIsAnAssertion() {
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    const auto unobserve = qScopeGuard([] { uilog::setObserverForTesting({}); });
+    WhisperManager::createInstance(nullptr, {});
+    WhisperManager::createInstance(nullptr, {});
+    WhisperReceiveManager::createInstance(nullptr, {});
+    WhisperReceiveManager::createInstance(nullptr, {});
+    WhisperReceiveManager::destroyInstance();
+    const auto count = [&lines](const QString& path) {
+        return std::count_if(lines.cbegin(), lines.cend(), [&path](const QString& l) {
+            return uilog::isAssertionLineOf(l, QStringLiteral("!m_instance"), path);
+        });
+    };
+    QCOMPARE(count(QStringLiteral("client/clientui/UI_qt/tools/whispermanager")), 1);
+    QCOMPARE(count(QStringLiteral("client/clientui/UI_qt/tools/whisperreceivemanager")), 1);
+    // The receive manager's line names the place the layout states for it.
+    QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [](const QString& l) {
+        return l.endsWith(QStringLiteral("client/clientui/UI_qt/tools/whisperreceivemanager:35"));
+    }));
 }
 
 void TstWhisperStorage::receiveSettings_data() {
