@@ -317,10 +317,8 @@ FriendFoeList::~FriendFoeList() {
     s_holder = nullptr;
 }
 
-FriendFoeListData* FriendFoeList::instance() {
+FriendFoeListData* Singleton<FriendFoeList>::instance() {
     if (!s_holder) {
-        // Registered only once loaded, so it goes away before the settings
-        // database it saves into.
         auto* holder = new FriendFoeList;
         s_holder = holder;
         registerSingleton(holder);

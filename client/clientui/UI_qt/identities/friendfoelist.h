@@ -239,16 +239,32 @@ private:
     QMap<QString, FriendFoeListItem*> m_uidMap;
 };
 
-// The holder: instance() gives the data object, made and loaded on first
-// use, saved and deleted with the other singletons at quit.
-class FriendFoeList : public SingletonBase {
+class FriendFoeList;
+
+// The holder's base: instance() gives the data object, not the holder, so
+// that every caller reaches the contacts through the same one call. The
+// holder is registered only once it has loaded, so it goes away before the
+// settings database it saves into.
+template <>
+class Singleton<FriendFoeList> : public SingletonBase {
 public:
     static FriendFoeListData* instance();
     static bool hasInstance() { return s_holder != nullptr; }
+
+protected:
+    Singleton() = default;
+    ~Singleton() override = default;
+    static inline FriendFoeList* s_holder = nullptr;
+};
+
+// The holder: made and loaded on first use, saved and deleted with the other
+// singletons at quit.
+class FriendFoeList : public Singleton<FriendFoeList> {
+public:
     ~FriendFoeList() override;
 
 private:
+    friend class Singleton<FriendFoeList>;
     FriendFoeList();
     FriendFoeListData* m_data;
-    static inline FriendFoeList* s_holder = nullptr;
 };

@@ -207,8 +207,11 @@ QModelIndex FriendFoeManager::indexOfFriendFoe(FriendFoeListItem* contact) const
 
 int FriendFoeManager::sortedRow(FriendFoeListItem* contact, int ownRow) const {
     // The rows are kept in order, so the first row that sorts after the
-    // contact is found by halving instead of a scan from the top (a window
-    // of 10,000 contacts is built row by row). A renamed or re-rated
+    // contact is found by halving; over ordered rows that is the row a scan
+    // from the top finds. The scan is a fault at the window's size: the
+    // window is built row by row, so 10,000 contacts cost some 50 million
+    // name comparisons and the opening window froze the program for them
+    // (bench_contacts measures it). A renamed or re-rated
     // contact's own row still stands at its old place, out of order: the
     // halving runs over the other rows only, or it could land on that row
     // and take the rows after it for rows before the new place.

@@ -62,7 +62,14 @@ void FriendFoeTreeView::onRemoveItem(bool skipConfirmation) {
 }
 
 void FriendFoeTreeView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete) onRemoveItem(event->modifiers() == Qt::ShiftModifier);
+    if (event->key() == Qt::Key_Delete) {
+        // The question runs its own loop: a quit or a close of the window
+        // meanwhile deletes this view, and handing the key on to the base
+        // class then worked on a freed view.
+        const QPointer<FriendFoeTreeView> self(this);
+        onRemoveItem(event->modifiers() == Qt::ShiftModifier);
+        if (self.isNull()) return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

@@ -351,8 +351,7 @@ IdentityManager* IdentityManager::showIdentityManager(QWidget* parent) {
 }
 
 IdentityManager::IdentityManager(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_ui(new Ui::IdentityManager) {
+    : QDialog(parent, Qt::WindowSystemMenuHint), m_ui(new Ui::IdentityManager) {
     if (m_instance != nullptr) uilog::assertion(QStringLiteral("!m_instance"));
     m_instance = this;
     setAttribute(Qt::WA_DeleteOnClose);
@@ -762,6 +761,10 @@ void IdentityManager::onImprovedIdentityAvailable(const QString& name, const QSt
     QListWidgetItem* current = m_ui->identitiesListWidget->currentItem();
     // The entry the search was started for: by the name it had then, as
     // long as it still holds that key; renamed since, by its key alone.
+    // Matched by name only, a rename while the search ran lost the result,
+    // and another entry given that name meanwhile had its own key replaced
+    // by one of another identity (its unique identifier, and with it every
+    // permission bound to it, gone).
     const QString uid = uniqueIdentifierOf(identity);
     QList<QListWidgetItem*> takers, named;
     for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
@@ -776,7 +779,9 @@ void IdentityManager::onImprovedIdentityAvailable(const QString& name, const QSt
         if (item == current) {
             const QString nick = m_ui->nicknameLineEdit->text(), phonetic = m_ui->phoneticNicknameLineEdit->text();
             showEntry(item);
-            // The fields being edited stay as the user left them.
+            // The fields being edited stay as the user left them: they reach
+            // the entry only when another entry is chosen or at OK, so
+            // showing the entry's values again would throw those edits away.
             m_loading = true;
             m_ui->nicknameLineEdit->setText(nick);
             m_ui->phoneticNicknameLineEdit->setText(phonetic);

@@ -145,7 +145,7 @@ IdentityQualityWidget* IdentityQualityWidget::showIdentityQualityWidget(const QS
 }
 
 IdentityQualityWidget::IdentityQualityWidget(const QString& name, const QString& identity, quint32 requestedLevel)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(nullptr, Qt::WindowSystemMenuHint),
       m_ui(new Ui::IdentityQualityWidget),
       m_name(name),
       m_identity(identity) {

@@ -43,7 +43,7 @@ PhoneticNicknameDialog* PhoneticNicknameDialog::showPhoneticNicknameDialog(QWidg
 }
 
 PhoneticNicknameDialog::PhoneticNicknameDialog(QWidget* parent, const QString& phoneticNickname)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::WindowSystemMenuHint),
       m_ui(new Ui::PhoneticNicknameDialog) {
     m_instance = this;
     setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -411,6 +412,10 @@ void AvatarManager::onReRequestAvatar() {
 }
 
 void AvatarManager::broadcastAvatarAboutToBeDeleted(const QString& path) {
+    // Every manager belongs to one tab, so every manager is asked. Found
+    // through the tabs' current handler ids, a tab whose handler id changed
+    // since its manager registered was missed, and its chat kept showing the
+    // old picture of a file about to be replaced.
     const QList<AvatarManager*> managers = s_instances.values();
     for (AvatarManager* manager : managers) emit manager->avatarAboutToBeDeleted(path);
 }
@@ -483,8 +488,12 @@ void AvatarManager::uploadAvatar(anyID ownClientID, int maxFileSize, bool sizeKn
     SettingsDatabase* settings = SettingsDatabase::instance();
     QString folder = settings->getValue(QStringLiteral("Misc"), QStringLiteral("LastAvatarDir"), QString()).toString();
     if (!checkDirectory(folder, true, false)) uilog::warning(QStringLiteral("Failed to find last avatar path"));
+    // The file dialog runs its own loop: the tab, and this manager with it,
+    // may be closed meanwhile (the program quits), and the upload would
+    // then start on a freed manager.
+    const QPointer<AvatarManager> self(this);
     QString file = foundationseams::prompts().openFileName(nullptr, tr("Select Avatar"), folder, imageFileFilter());
-    if (file.isEmpty()) return;
+    if (self.isNull() || file.isEmpty()) return;
     const QFileInfo chosen(file);
     settings->setValue(QStringLiteral("Misc"), QStringLiteral("LastAvatarDir"), chosen.absolutePath());
     if (!QDir(QDir::tempPath()).exists()) {

@@ -52,8 +52,9 @@ ReadResult read(QIODevice* device, CaughtUrls* urls) {
     qint32 magic = 0;
     qint32 version = 0;
     in >> magic >> version;
-    if (in.status() != QDataStream::Ok) return ReadResult::Damaged;
-    if (magic != kMagic || version != kVersion) return ReadResult::Foreign;
+    // A file too short for the two numbers holds no magic: it is no
+    // collected-links file either.
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion) return ReadResult::Foreign;
     quint32 count = 0;
     in >> count;
     for (quint32 i = 0; i < count; ++i) {

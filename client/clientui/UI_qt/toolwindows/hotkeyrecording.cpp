@@ -77,12 +77,15 @@ QString HotkeyRecording::captureProfile(const HotkeyPushButton* button) {
 
 void HotkeyRecording::onDoneRecording(HotkeyPushButton* button) {
     if (!button) return;
-    if (button->recordedKeys().size() != button->recordedKeyNames().size())
+    if (button->resultKeys().size() != button->resultKeyNames().size())
         uilog::assertionAt(QStringLiteral("keys.size() == keyNames.size()"), kAssertionSource, __LINE__);
-    const bool clearing = isClearing(button);
     // ESC on a button without a hotkey: there is nothing to clear.
-    if (clearing && button->text() == HotkeyPushButton::tr("No Hotkey Assigned")) return;
-    if (button->recordedKeys().isEmpty()) return;
+    if (button->resultKeyNames() == QStringList{QStringLiteral("ESC")} &&
+        button->text() == HotkeyPushButton::tr("No Hotkey Assigned"))
+        return;
+    if (button->resultKeys().isEmpty()) return;
+    button->keepResult();
+    const bool clearing = isClearing(button);
 
     const QString capture = captureProfile(button);
     const QString hotkeysKind = QStringLiteral("Hotkeys");

@@ -10,6 +10,7 @@
 #include <vmxplugin/vmxplugin_definitions.h>
 
 #include "foundation/iconmanager.h"
+#include "foundation/inerttextdocument.h"
 #include "foundation/seams.h"
 #include "pluginsupport.h"
 #include "pluginsupport_library.h"
@@ -41,6 +42,10 @@ PluginDialog::PluginDialog(QWidget* parent) : QDialog(parent, Qt::WindowSystemMe
     setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_plugins.png")));
+    // A plug-in's description is rich text from the file: a plain document
+    // reads any local path an image in it names, and a FIFO there blocks
+    // the program.
+    pluginDescTextEdit->setDocument(new InertTextDocument(pluginDescTextEdit));
     label_8->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(QLatin1String(kAddonsUrl), tr("Get more plugins")));
     label_8->setOpenExternalLinks(true);
     connect(pluginConfigureButton, &QPushButton::clicked, this, qOverload<>(&PluginDialog::onContextSettings));

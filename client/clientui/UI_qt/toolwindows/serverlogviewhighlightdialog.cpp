@@ -1,6 +1,7 @@
 #include "toolwindows/serverlogviewhighlightdialog.h"
 
 #include <QItemDelegate>
+#include <QPointer>
 
 #include "foundation/iconmanager.h"
 #include "foundation/seams.h"
@@ -222,16 +223,21 @@ QColor ServerLogViewHighlightDialog::pickColour(const QString& title)
     return foundationseams::prompts().chooseColor(this, QColor(Qt::black), title);
 }
 
+// The colour dialog runs its own loop: closing the server tab meanwhile
+// deletes the log window and this dialog with it, and the chosen colour
+// then went into the freed dialog's combo box.
 void ServerLogViewHighlightDialog::on_foregroundColorSelectButton_clicked()
 {
+    const QPointer<ServerLogViewHighlightDialog> self(this);
     const QColor colour = pickColour(tr("Select foreground color"));
-    if (colour.isValid()) selectColour(m_ui->foregroundColorComboBox, colour);
+    if (!self.isNull() && colour.isValid()) selectColour(m_ui->foregroundColorComboBox, colour);
 }
 
 void ServerLogViewHighlightDialog::on_backgroundColorSelectButton_clicked()
 {
+    const QPointer<ServerLogViewHighlightDialog> self(this);
     const QColor colour = pickColour(tr("Select background color"));
-    if (colour.isValid()) selectColour(m_ui->backgroundColorComboBox, colour);
+    if (!self.isNull() && colour.isValid()) selectColour(m_ui->backgroundColorComboBox, colour);
 }
 
 void ServerLogViewHighlightDialog::accept()

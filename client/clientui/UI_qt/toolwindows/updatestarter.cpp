@@ -13,8 +13,10 @@ void UpdateStarterLinux::start(const QString& program, const QStringList& argume
     bool started = false;
     if (file.isFile() && file.isExecutable())
         started = QProcess::startDetached(program, arguments, ConfigLocation::applicationDirPath());
-    // Reported from the event loop, as a launch by the desktop would be: the
-    // updater deletes itself in the slot.
+    // Reported from the event loop, as a launch by the desktop would be.
+    // Emitted here, succeeded() quits the program (the main window, the
+    // updater and this starter with it) while this call and the update
+    // evaluation that made it are still running on them.
     QTimer::singleShot(0, this, [this, started] {
         if (started)
             emit succeeded();

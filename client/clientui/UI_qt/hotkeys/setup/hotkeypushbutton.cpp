@@ -150,10 +150,21 @@ void HotkeyPushButton::onClicked(bool) {
 
 void HotkeyPushButton::onDoneRecording(const QStringList& keys, const QStringList& keyNames, const QString&,
                                        const QString& devicePath) {
-    m_recordedKeys = keys;
-    m_recordedKeyNames = keyNames;
-    m_devicePath = devicePath;
-    if (recordingHandler()) recordingHandler()(this);
+    m_resultKeys = keys;
+    m_resultKeyNames = keyNames;
+    m_resultDevicePath = devicePath;
+    // Without a storing step the result is the recording at once.
+    if (!recordingHandler()) {
+        keepResult();
+        return;
+    }
+    recordingHandler()(this);
+}
+
+void HotkeyPushButton::keepResult() {
+    m_recordedKeys = m_resultKeys;
+    m_recordedKeyNames = m_resultKeyNames;
+    m_devicePath = m_resultDevicePath;
 }
 
 void HotkeyPushButton::setRecordingHandler(RecordingHandler handler) {

@@ -46,6 +46,11 @@ public:
     QString text() const { return m_text; }
     const QStringList& recordedKeys() const { return m_recordedKeys; }
     const QStringList& recordedKeyNames() const { return m_recordedKeyNames; }
+    // The recorder's result while the storing step looks at it; the step
+    // keeps it as the button's recording only once it goes on to store.
+    const QStringList& resultKeys() const { return m_resultKeys; }
+    const QStringList& resultKeyNames() const { return m_resultKeyNames; }
+    void keepResult();
     QString devicePath() const { return m_devicePath; }
     bool isSetupWizard() const { return m_isSetupWizard; }
     QWidget* parentPage() const { return m_parentPage; }
@@ -78,6 +83,9 @@ private:
     QPointer<QWidget> m_pMainWindow;
     QStringList m_recordedKeys;
     QStringList m_recordedKeyNames;
+    QStringList m_resultKeys;
+    QStringList m_resultKeyNames;
+    QString m_resultDevicePath;
     QString m_actionName;
     bool m_hasHotkeysSetup = false;
     QString m_text;

@@ -495,6 +495,10 @@ void RecorderLabelTest::pushButtonHoldsItsRecording() {
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
     HotkeyPushButton::setRecordingHandler({});
     QCOMPARE(seen, &button);
+    // The storing step is handed the result; it keeps it once it stores.
+    QCOMPARE(button.resultKeys(), QStringList{"Keyboard116"});
+    QCOMPARE(button.resultKeyNames(), QStringList{"F5"});
+    button.keepResult();
     QCOMPARE(button.recordedKeys(), QStringList{"Keyboard116"});
     QCOMPARE(button.recordedKeyNames(), QStringList{"F5"});
     QCOMPARE(button.devicePath(), QString());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "foundation/settings/settingstestsupport.h"
 #include "foundation/uilog.h"
@@ -44,6 +45,17 @@ private slots:
         for (const QString& t : {kContacts, kDefaults})
             if (db()->exists(t, QString())) db()->remove(t, QString());
         FriendFoeListItem::setClockForTesting({});
+    }
+
+    // The holder's base hands out the data object: callers that name the
+    // singleton base reach the same contacts as those that name the holder.
+    void singletonGivesTheDataObject() {
+        static_assert(std::is_base_of_v<Singleton<FriendFoeList>, FriendFoeList>);
+        FriendFoeListData* data = Singleton<FriendFoeList>::instance();
+        QVERIFY(data != nullptr);
+        QCOMPARE(FriendFoeList::instance(), data);
+        QVERIFY(Singleton<FriendFoeList>::hasInstance());
+        QVERIFY(SingletonBase::registered().size() >= 1);
     }
 
     // ---- new contacts and their defaults

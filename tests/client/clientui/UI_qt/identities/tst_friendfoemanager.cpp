@@ -20,6 +20,9 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <utility>
+
 #include "foundation/abstracttreemodel.h"
 #include "foundation/mimeclientitem.h"
 #include "foundation/seams.h"
@@ -41,9 +44,12 @@ public:
     mutable QList<int> answers;
     mutable QStringList asked;
     mutable QList<int> icons;
+    // Run while a question is open, as events of the question's own loop.
+    mutable std::function<void()> whileAsking;
     int askButtons(QWidget*, const Message& m, int, int, bool) const override {
         asked << m.text;
         icons << m.icon;
+        if (whileAsking) std::exchange(whileAsking, {})();
         return answers.isEmpty() ? int(NoButton) : answers.takeFirst();
     }
     void showToolTip(const QPoint&, const QString& text, QWidget*) const override { tips << text; }
@@ -429,6 +435,22 @@ private slots:
         list()->addFriendFoe(QStringLiteral("Bea"), QStringLiteral("b"), 0);
         contact(QStringLiteral("b"))->setNickname(QStringLiteral("Dee"));
         QTRY_COMPARE(topNames(), (QStringList{"carol", "Dee"}));
+    }
+
+    // The window goes (the program quits) while the delete question is open:
+    // the key press must not reach the freed view afterwards.
+    void windowGoneDuringDeleteQuestion() {
+        m_window->selectFriendFoe(QStringLiteral("z"));
+        FriendFoeTreeView* tree = m_window->treeView;
+        m_prompts.whileAsking = [this] {
+            delete m_window;
+            m_window = nullptr;
+        };
+        m_prompts.answers = {PromptSeam::Ok};
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree, &press);
+        QVERIFY(m_window == nullptr);
+        QVERIFY(contact(QStringLiteral("z")));  // the answer went nowhere
     }
 
     void copyUid() {

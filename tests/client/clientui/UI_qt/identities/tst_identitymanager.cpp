@@ -151,6 +151,10 @@ QString IdentityManagerTest::writeFile(const QString& name, const QByteArray& by
 
 void IdentityManagerTest::emptyStoreOffersOneUnsavedDefault() {
     open();
+    // The window keeps the system menu and asks for nothing more: a close
+    // box hint would tell the window manager to drop its other functions.
+    QVERIFY(m_dialog->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!m_dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QCOMPARE(names(), QStringList{IdentityManager::defaultWord()});
     QVERIFY(list()->item(0)->font().bold());
     QCOMPARE(child<QLineEdit>("nicknameLineEdit")->text(), QStringLiteral("VocameshUser"));

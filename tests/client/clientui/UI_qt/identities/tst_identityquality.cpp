@@ -99,6 +99,10 @@ void IdentityQualityTest::proposals() {
     QCOMPARE(w->form()->topInfoLabel->isVisible(), warning);
     QCOMPARE(w->form()->topLine->isVisible(), warning);
     QCOMPARE(w->form()->estimatedLabel->text(), QStringLiteral("Unknown"));
+    // A window of its own with the system menu and nothing more asked of the
+    // window manager (a close box hint would make it drop the other functions).
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
 void IdentityQualityTest::wrappedTextsFitTheWindow_data() {

@@ -47,6 +47,9 @@ void PhoneticNicknameDialogTest::secondOpenReturnsNothing() {
     QVERIFY(first != nullptr);
     QVERIFY(PhoneticNicknameDialog::showPhoneticNicknameDialog(nullptr, QStringLiteral("b")) == nullptr);
     QCOMPARE(first->form()->phoneticNicknameLineEdit->text(), QStringLiteral("a"));
+    // The system menu and nothing more asked of the window manager.
+    QVERIFY(first->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!first->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
 void PhoneticNicknameDialogTest::playSpeaksUtf8_data() {

@@ -14,6 +14,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_properties.h>
 
@@ -251,9 +254,12 @@ public:
     }
     QString openFileName(QWidget*, const QString& title, const QString& folder, const QString&) const override {
         dialogs << QStringList{title, folder};
+        // Run as events of the file dialog's own loop would be.
+        if (whileChoosing) std::exchange(whileChoosing, {})();
         return chosen;
     }
     QString chosen;
+    mutable std::function<void()> whileChoosing;
     mutable QList<QStringList> warnings;
     mutable QList<QStringList> dialogs;
 };
@@ -571,6 +577,17 @@ private slots:
         QCOMPARE(md5Hex(readAll(cached(m_manager->avatarFileName(1)))), digest);
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(m_manager->uploadCount(), 0);
+    }
+
+    // The tab (and with it its manager) goes while the file dialog is open:
+    // the chosen file reaches nothing.
+    void managerGoneWhileChoosing() {
+        chooseFile(QStringLiteral("a.png"), imageBytes(20, 20, "PNG"));
+        AvatarManager* manager = m_manager.get();
+        m_prompts->whileChoosing = [this] { m_manager.reset(); };
+        manager->uploadAvatar(1, -1, true);
+        QVERIFY(!m_manager);
+        QVERIFY(m_conn->sent.isEmpty());
     }
 
     void failedUploadRemovesItsFolder() {

@@ -282,6 +282,9 @@ void HotkeyRecordingTest::escapeWithoutHotkeyChangesNothing() {
         button.updateText(action);
         QCOMPARE(button.text(), kNone);
         record(button, {"Keyboard9"}, {"ESC"});
+        // Not kept as the button's recording either.
+        QVERIFY(button.recordedKeys().isEmpty());
+        QVERIFY(button.recordedKeyNames().isEmpty());
         // Nor does an empty recording change anything.
         record(button, {}, {});
     }

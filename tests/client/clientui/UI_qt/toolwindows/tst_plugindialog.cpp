@@ -268,6 +268,26 @@ private slots:
         QTest::newRow("loud 1: red, box") << "loud" << true << kRed;
     }
 
+    // A description naming a local image shows a placeholder: the file is
+    // never read.
+    void descriptionReadsNoLocalFile() {
+        fillFolder();
+        openDialog();
+        const QString path = m_folders->programDir() + QStringLiteral("seven.png");
+        QImage seven(7, 7, QImage::Format_ARGB32);
+        seven.fill(Qt::red);
+        QVERIFY(seven.save(path, "PNG"));
+        QListWidget* list = m_dialog->pluginsListWidget;
+        list->item(0)->setData(PluginDialog::DescriptionRole, QStringLiteral("<p>x<img src=\"%1\"></p>").arg(path));
+        list->setCurrentRow(1);
+        list->setCurrentRow(0);
+        const QVariant resource =
+            m_dialog->pluginDescTextEdit->document()->resource(QTextDocument::ImageResource, QUrl(path));
+        const QImage shown = resource.typeId() == QMetaType::QByteArray ? QImage::fromData(resource.toByteArray())
+                                                                          : resource.value<QImage>();
+        QCOMPARE(shown.size(), QSize(1, 1));
+    }
+
     void startFailureColours() {
         QFETCH(QString, id);
         QFETCH(bool, warned);

@@ -115,6 +115,7 @@ private slots:
 
     void highlightDialogStoredTexts();
     void highlightDialogColours();
+    void highlightDialogGoneWhilePicking();
     void filterDialogStoredTexts();
     void windowReadsDialogsOnAccept();
     void fixedPitchFamily();
@@ -500,6 +501,27 @@ void TestServerLogView::highlightDialogStoredTexts()
     client.reload();
     client.accept();
     QCOMPARE(db()->getValue(QStringLiteral("ClientLogView"), QStringLiteral("Highlight")).toString(), defaults);
+}
+
+// The log window (and the dialog with it) goes while the colour dialog is
+// open: the picked colour reaches nothing.
+void TestServerLogView::highlightDialogGoneWhilePicking()
+{
+    auto* parent = new QWidget;
+    auto* dialog = new ServerLogViewHighlightDialog(LogTypeSetter::ServerLog, parent);
+    struct Closing : PromptSeam {
+        QColor chooseColor(QWidget*, const QColor&, const QString&) const override {
+            delete window;
+            return QColor(Qt::red);
+        }
+        QWidget* window = nullptr;
+    } answers;
+    answers.window = parent;
+    foundationseams::setPrompts(&answers);
+    const QPointer<ServerLogViewHighlightDialog> watch(dialog);
+    dialog->on_foregroundColorSelectButton_clicked();
+    foundationseams::setPrompts(nullptr);
+    QVERIFY(watch.isNull());
 }
 
 void TestServerLogView::highlightDialogColours()

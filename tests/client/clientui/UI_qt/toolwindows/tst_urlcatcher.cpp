@@ -428,7 +428,8 @@ void TestUrlCatcher::damagedFiles_data() {
     QTest::newRow("other magic") << (QByteArray::fromHex("564d5803") + good.mid(4)) << true << true;
     QTest::newRow("other format version") << (good.left(4) + u32(2) + good.mid(8)) << true << true;
     QTest::newRow("text file") << QByteArray("http://example.org\n") << true << true;
-    QTest::newRow("empty file") << QByteArray() << false << false;
+    QTest::newRow("empty file") << QByteArray() << true << true;
+    QTest::newRow("magic only") << good.left(4) << true << true;
     QTest::newRow("header only") << header() << false << false;
     for (int cut : {10, 20, 40, 60, int(good.size()) - 1})
         QTest::newRow(qPrintable(QStringLiteral("truncated at %1").arg(cut))) << good.left(cut) << false << false;

@@ -7,12 +7,15 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QDir>
+#include <QImage>
 #include <QTableView>
 #include <QtTest>
 
 #include "fakeserverlistservice.h"
 #include "toolwindowstestsupport.h"
 
+#include "foundation/iconmanager.h"
 #include "toolwindows/webserverlist.h"
 #include "toolwindows/webserverlistcache.h"
 #include "toolwindows/webserverlistwrapper.h"
@@ -445,14 +448,28 @@ void TestWebServerList::menuKeepsItsServerWhileTheListChanges() {
 // Reopened within 600 s the stored list is shown and nothing is asked;
 // after 601 s the window asks again. An empty table removes the file.
 void TestWebServerList::windowCacheWithinTenMinutes() {
+    // A flag for Germany, so that the rows carry one.
+    QVERIFY(QDir().mkpath(IconManager::countriesPath));
+    QImage flag(4, 4, QImage::Format_ARGB32);
+    flag.fill(Qt::red);
+    QVERIFY(flag.save(IconManager::countriesPath + QStringLiteral("de.png"), "PNG"));
+    const auto germanyHasFlag = [](WebServerList* window) {
+        for (int r = 0; r < window->model()->rowCount(); ++r)
+            if (window->model()->item(r, 4)->text() == QLatin1String("Germany"))
+                return !window->model()->item(r, 4)->icon().isNull();
+        return false;
+    };
     WebServerList* w = openWindow();
     QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 2, 20000);
+    QVERIFY(germanyHasFlag(w));
     closeWindow();
     QVERIFY(QFile::exists(WebServerList::cacheFilePath()));
     const size_t asked = m_service->framesOfType(1).size();
     m_now = m_now.addSecs(600);
     w = openWindow();
     QCOMPARE(w->model()->rowCount(), 2);
+    // The list from the cache shows the flags as the live one did.
+    QVERIFY(germanyHasFlag(w));
     QCOMPARE(w->lastUpdate(), m_now.addSecs(-600));
     QVERIFY(w->form()->infoLabel->text().startsWith("Displaying 2 servers"));
     QTest::qWait(800);  // the reload would come 500 ms after opening
@@ -467,6 +484,7 @@ void TestWebServerList::windowCacheWithinTenMinutes() {
     QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 0, 20000);
     closeWindow();
     QVERIFY(!QFile::exists(WebServerList::cacheFilePath()));
+    QFile::remove(IconManager::countriesPath + QStringLiteral("de.png"));
 }
 
 void TestWebServerList::windowSavesFilter() {
