@@ -99,7 +99,9 @@ QString ChangeLogViewer::readLocalChangeLog() {
     if (!QFileInfo(path).isFile()) return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QByteArray bytes = file.read(kMaxBodyBytes);
+    // Read whole: the file ships with the program, and the mirror's size
+    // limit would cut a long change log off without a word.
+    QByteArray bytes = file.readAll();
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     return QString::fromLatin1(bytes);

@@ -193,6 +193,12 @@ void TestChangeLogViewer::localChangeLog() {
     m_folders->writeProgramFile("changelog.txt", QByteArray(5000, 'w'));
     ChangeLogViewer::showChangeLog(&parent);
     QVERIFY(viewer->width() <= viewer->screen()->availableGeometry().width());
+    // A change log longer than a mirror's answer may be is shown whole.
+    QByteArray longLog(ChangeLogViewer::kMaxBodyBytes + 100, 'a');
+    longLog.append("last line");
+    m_folders->writeProgramFile("changelog.txt", longLog);
+    ChangeLogViewer::showChangeLog(&parent);
+    QVERIFY(viewer->textEdit()->toPlainText().endsWith(QString("last line")));
     // A FIFO in its place is not opened.
     QFile::remove(m_folders->programDir() + "changelog.txt");
     QCOMPARE(mkfifo((m_folders->programDir() + "changelog.txt").toLocal8Bit().constData(), 0600), 0);
