@@ -356,7 +356,9 @@ QList<QAction*> FileTransferTreeView::contextActions() {
         lastSkipped = batch->hasStatus(TransferThread::Skipped);
         // A cancelled single-file batch offers it too; opening a file that
         // is gone logs that and opens nothing.
-        offerOpen = anyEnded && !batch->isQueue() && !batch->getPath().endsWith(QLatin1Char('/'));
+        // Once offered it stays: a queue selected after it does not take the
+        // open of the single file away.
+        if (anyEnded && !batch->isQueue() && !batch->getPath().endsWith(QLatin1Char('/'))) offerOpen = true;
     }
     QList<QAction*> menu;
     if (offerOpen) menu << m_openAction;

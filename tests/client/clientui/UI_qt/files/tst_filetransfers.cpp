@@ -1014,6 +1014,30 @@ void TestFileTransfers::contextMenus() {
     // opening it opens nothing.
     QVERIFY(QFile::remove(local));
     QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Resume", "Retry", "Remove"}));
+    // An ended queue selected beside it, walked before or after it: the
+    // single file's open stays offered (a queue's own rows offer none).
+    const int downloadSlots = m->getSimultaneousDownloads();
+    m->setSimultaneousDownloads(1);  // two files, one slot: a queue
+    TransferThread* queue =
+        m->addTransferThread(5, 6, {download("/b.txt", m_dir->path()), download("/c.txt", m_dir->path())}, QString());
+    m->setSimultaneousDownloads(downloadSlots);
+    QVERIFY(queue && queue->isQueue());
+    QTRY_VERIFY_WITH_TIMEOUT(queue->isFinished(), 20000);
+    QCOMPARE(view.model()->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        view.selectionModel()->select(view.model()->index(r, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(view.selectionModel()->selectedRows().size(), 2);
+    QCOMPARE(texts().first(), QStringLiteral("Open"));
+    view.clearSelection();
+    for (int r = 0; r < view.model()->rowCount(); ++r) {
+        const QModelIndex index = view.model()->index(r, 0);
+        if (index.data(FileTransferTreeView::BatchUuidRole).toString() == queue->getUuid()) {
+            view.setCurrentIndex(index);
+            view.selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    QCOMPARE(texts().first(), QStringLiteral("Open Folder"));
 }
 
 void TestFileTransfers::windowLimitsAndToolTips() {
