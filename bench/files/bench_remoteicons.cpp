@@ -146,7 +146,6 @@ int main(int argc, char** argv) {
     icons->setServices(services);
     // Judged once, as on the first paint of a run.
     for (int i = 0; i < kIcons; ++i) icons->getIconPath(1, kFirstIcon + i, 7, RemoteIconsManager::OwnerClient, 0);
-    icons->waitForChecksForTesting();
     treeseams::setLibrary(&g_library);
     CacheIcons treeIcons;
     treeseams::setRemoteIcons(&treeIcons);

@@ -54,7 +54,7 @@ ServerView* tabOf(uint64 scHandlerID) {
     return nullptr;
 }
 
-// Runs on a worker: the server's file is judged by its header before
+// The server's file is judged by its header before
 // anything decodes it (its size and pixel count bound what decoding costs),
 // then padSmallIcon draws an image below 16x16 centred on a transparent
 // 16x16 canvas and saves it over the file (a GIF as PNG).
@@ -121,25 +121,12 @@ uint64 RemoteIconsServices::clientDatabaseID(uint64 scHandlerID, anyID clientID)
 
 QString RemoteIconsManager::iconFolderName() { return QStringLiteral("icons"); }
 
-RemoteIconsManager::RemoteIconsManager() : m_services(std::make_shared<RemoteIconsServices>()) {
-    // Checks are short (at most kMaximumIconBytes of one header and one
-    // small image); two at a time keep paint-time requests moving without
-    // taking the machine.
-    m_checks.setMaxThreadCount(2);
-}
+RemoteIconsManager::RemoteIconsManager() : m_services(std::make_shared<RemoteIconsServices>()) {}
 
-RemoteIconsManager::~RemoteIconsManager() {
-    // A check still running writes only its own file; its answer is dropped.
-    m_checks.waitForDone();
-}
+RemoteIconsManager::~RemoteIconsManager() = default;
 
 void RemoteIconsManager::setServices(std::shared_ptr<RemoteIconsServices> services) {
     m_services = services ? std::move(services) : std::make_shared<RemoteIconsServices>();
-}
-
-void RemoteIconsManager::waitForChecksForTesting() {
-    m_checks.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
 }
 
 QString RemoteIconsManager::cachePath(uint64 scHandlerID, quint32 iconID) const {
@@ -163,23 +150,20 @@ QString RemoteIconsManager::getIconPath(uint64 scHandlerID, quint32 iconID, uint
 }
 
 bool RemoteIconsManager::startRequest(const QueuedIconRequest& request, const QString& path, QString* answer) {
-    // A partly written or not yet judged file is never handed out.
-    if (m_pendingPaths.contains(path) || m_checkingPaths.contains(path)) return false;
-    if (m_checkedPaths.contains(path)) {
-        if (QFileInfo::exists(path)) {
-            *answer = path;
-            return false;
-        }
-        m_checkedPaths.remove(path);
-    }
-    PendingIconDownload record{QString(), request.iconID, path, request.ownerID, request.ownerType,
-                               request.groupID, request.scHandlerID};
+    // A partly written file is never handed out.
+    if (m_pendingPaths.contains(path)) return false;
     if (QFileInfo::exists(path)) {
-        // Cached by an earlier run: judged once, off this thread.
-        record.serverUniqueIdentifier = m_services->serverUniqueIdentifier(request.scHandlerID);
-        startCheck(record);
+        // A cached file is judged and padded at its first ask in this run and
+        // handed out at once. Judged again at every ask, every repaint of
+        // every row showing it would decode its image on this thread: a tree
+        // with thousands of such rows stalls at each scroll. A file judged
+        // once is only padded by this run, so nothing changes it afterwards.
+        if (m_checkedPaths.contains(path) || judgeFile(path)) *answer = path;
         return false;
     }
+    m_checkedPaths.remove(path);
+    PendingIconDownload record{QString(), request.iconID, path, request.ownerID, request.ownerType,
+                               request.groupID, request.scHandlerID};
     if (m_pendingPaths.size() >= MaxParallelTransfers) {
         // One waiting request per icon: every paint of a missing icon asks.
         if (!m_queuedPaths.contains(path)) {
@@ -222,39 +206,20 @@ void RemoteIconsManager::processNextQueued() {
     }
 }
 
-void RemoteIconsManager::startCheck(const PendingIconDownload& record) {
-    m_checkingPaths.insert(record.localPath);
-    QPointer<RemoteIconsManager> self(this);
-    m_checks.start([self, record] {
-        const bool usable = checkAndPad(record.localPath);
-        // The pool is drained in the destructor before the object goes, so
-        // the pointer is still valid here; the queued call is dropped when
-        // the manager is gone by the time it runs.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, record, usable] {
-                if (self) self->finishCheck(record, usable);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void RemoteIconsManager::finishCheck(const PendingIconDownload& record, bool usable) {
-    m_checkingPaths.remove(record.localPath);
-    if (!usable) {
+bool RemoteIconsManager::judgeFile(const QString& localPath) {
+    if (!checkAndPad(localPath)) {
         // Not handed out: a file no image reader can take, or one too large
         // to decode for a 16-pixel row. It is fetched again only after the
         // failure is forgotten.
-        QFile::remove(record.localPath);
-        m_failedPaths.insert(record.localPath);
-        uilog::write(LogLevel_WARNING, QStringLiteral("Refused server icon file: %1").arg(record.localPath),
-                     QString());
-        return;
+        QFile::remove(localPath);
+        m_checkedPaths.remove(localPath);
+        m_failedPaths.insert(localPath);
+        uilog::write(LogLevel_WARNING, QStringLiteral("Refused server icon file: %1").arg(localPath), QString());
+        return false;
     }
-    m_checkedPaths.insert(record.localPath);
-    m_failedPaths.remove(record.localPath);
-    emit iconAvailable(record.serverUniqueIdentifier, record.iconID, record.ownerID, record.ownerType,
-                       record.localPath);
+    m_checkedPaths.insert(localPath);
+    m_failedPaths.remove(localPath);
+    return true;
 }
 
 void RemoteIconsManager::onTransferCompleted(anyID transferID) {
@@ -264,7 +229,9 @@ void RemoteIconsManager::onTransferCompleted(anyID transferID) {
     m_pendingDownloads.erase(it);
     m_pendingPaths.remove(record.localPath);
     m_checkedPaths.remove(record.localPath);
-    startCheck(record);
+    if (judgeFile(record.localPath))
+        emit iconAvailable(record.serverUniqueIdentifier, record.iconID, record.ownerID, record.ownerType,
+                           record.localPath);
     processNextQueued();
 }
 

@@ -7,16 +7,15 @@
 // iconAvailable. A failed download is remembered so that a missing file is
 // not asked for again until the connection ends.
 //
-// Every file the server sent is judged once per run, on a worker thread and
-// by its header first, before it is handed out: too large a file or image
-// counts as a failed download, an image smaller than 16x16 is padded once.
+// Every file the server sent is judged once per run, by its header first,
+// before it is handed out: too large a file or image counts as a failed
+// download, an image smaller than 16x16 is padded once.
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -79,8 +78,6 @@ public:
 
     // Null puts the real services back; the manager keeps the pointer.
     void setServices(std::shared_ptr<RemoteIconsServices> services);
-    // Tests: waits until no file is being judged.
-    void waitForChecksForTesting();
     int queuedCountForTesting() const { return static_cast<int>(m_queue.size()); }
     int pendingCountForTesting() const { return static_cast<int>(m_pendingPaths.size()); }
 
@@ -117,10 +114,9 @@ private:
     // refused), so the queue can move on at once.
     bool startRequest(const QueuedIconRequest& request, const QString& localPath, QString* answer);
     void processNextQueued();
-    // Judges (and pads) the file on the pool; finishCheck follows on this
-    // thread.
-    void startCheck(const PendingIconDownload& record);
-    void finishCheck(const PendingIconDownload& record, bool usable);
+    // Judges and pads the file; an unusable one is removed and remembered as
+    // failed. True when the file may be handed out.
+    bool judgeFile(const QString& localPath);
     void reportFailure(const PendingIconDownload& record, bool& handled);
     QString cachePath(uint64 scHandlerID, quint32 iconID) const;
 
@@ -130,8 +126,6 @@ private:
     QList<QueuedIconRequest> m_queue;
     QSet<QString> m_queuedPaths;
     QSet<QString> m_failedPaths;
-    // Files judged usable during this run, and those being judged now.
+    // Files judged usable during this run.
     QSet<QString> m_checkedPaths;
-    QSet<QString> m_checkingPaths;
-    QThreadPool m_checks;
 };

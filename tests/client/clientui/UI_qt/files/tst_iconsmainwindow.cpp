@@ -378,7 +378,6 @@ void TestIconsMainWindow::waitUntilSettled() {
     WAIT_FOR(
         [&] {
             paintTree();
-            icons->waitForChecksForTesting();
             return QFileInfo::exists(banner) && QFileInfo::exists(channelIcon) &&
                    icons->pendingCountForTesting() == 0 && icons->queuedCountForTesting() == 0;
         }(),

@@ -244,10 +244,20 @@ void TestIconViewerLive::listedNames() {
     m_store->scriptListing(0, "/icons", names);
     IconViewer* viewer = openViewer();
     QVERIFY(viewer);
-    // Only icon_300 names an id: shown with the pack's image.
-    QTRY_COMPARE_WITH_TIMEOUT(idsOf(viewer->remoteList()), QStringList{QStringLiteral("300")}, 30000);
-    QCOMPARE(viewer->remoteList()->item(0)->data(IconViewer::IconPathRole).toString(),
-             IconManager::iconPackPath + QStringLiteral("group_300.png"));
+    // Only icon_300 names an id: shown with the pack's image. (The server's
+    // own icons, cached by the tests before, may be listed beside it.)
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(viewer->remoteList()).contains(QStringLiteral("300")), 30000);
+    QTest::qWait(500);
+    for (int row = 0; row < viewer->remoteList()->count(); ++row) {
+        const QListWidgetItem* item = viewer->remoteList()->item(row);
+        const QString path = item->data(IconViewer::IconPathRole).toString();
+        if (item->data(IconViewer::IconIdRole).toUInt() == 300u)
+            QCOMPARE(path, IconManager::iconPackPath + QStringLiteral("group_300.png"));
+        else
+            QVERIFY2(path.contains(QStringLiteral("/icons/icon_")), qPrintable(path));
+    }
+    for (const QString& junk : {QStringLiteral("12"), QStringLiteral("1"), QStringLiteral("99999999999")})
+        QVERIFY(!idsOf(viewer->remoteList()).contains(junk));
 
     // 10,000 listed icons, listed twice: five downloads, one waiting request
     // per icon. The server leaves the downloads unanswered, so that they hold

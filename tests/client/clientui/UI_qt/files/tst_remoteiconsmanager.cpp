@@ -85,11 +85,10 @@ private:
 
     QString cacheFile(quint32 id) const { return m_services->folder + QStringLiteral("/icon_") + QString::number(id); }
     // Completes the download by writing the file the library would have
-    // written, then waits for the check.
+    // written.
     void complete(const FakeIconServices::Request& request, int w = 16, int h = 16) {
         writeImage(request.folder + request.remote, w, h);
         emit m_events.transferCompleted(request.id);
-        m_manager->waitForChecksForTesting();
     }
 
 private slots:
@@ -154,7 +153,6 @@ private slots:
         // A second completion of the same transfer (every tab connects)
         // changes nothing.
         emit m_events.transferCompleted(m_services->requests[0].id);
-        m_manager->waitForChecksForTesting();
         QCOMPARE(available.size(), 0);
     }
 
@@ -251,7 +249,6 @@ private slots:
         m_manager->getIconPath(1, 4400, 9, RemoteIconsManager::OwnerChannel, 0);
         emit m_events.transferCompleted(4711);
         QVERIFY(!m_events.fail(4712));
-        m_manager->waitForChecksForTesting();
         QCOMPARE(available.size(), 0);
         QCOMPARE(m_manager->pendingCountForTesting(), 1);
         QVERIFY(m_services->printed.isEmpty());
@@ -310,14 +307,26 @@ private slots:
         QCOMPARE(m_services->requests.size(), requestsAfter);
     }
 
-    void cachedFileIsJudgedOnceOffThePaint() {
-        writeImage(cacheFile(6000), 16, 16);
+    void cachedFileIsHandedOutAtItsFirstAsk() {
+        writeImage(cacheFile(6000), 10, 12);
         QSignalSpy available(m_manager, &RemoteIconsManager::iconAvailable);
-        // Cached by an earlier run: not handed out before it was judged.
-        QCOMPARE(m_manager->getIconPath(1, 6000, 3, RemoteIconsManager::OwnerClient, 0), QString());
-        m_manager->waitForChecksForTesting();
-        QCOMPARE(available.size(), 1);
-        QCOMPARE(m_manager->getIconPath(1, 6000, 3, RemoteIconsManager::OwnerClient, 0), cacheFile(6000));
+        // Cached by an earlier run: padded and handed out at once, to every
+        // asker (two channels sharing the icon both draw it); nothing is
+        // downloaded, so nothing is announced.
+        QCOMPARE(m_manager->getIconPath(1, 6000, 3, RemoteIconsManager::OwnerChannel, 0), cacheFile(6000));
+        QCOMPARE(QImage(cacheFile(6000)).size(), QSize(16, 16));
+        QCOMPARE(m_manager->getIconPath(1, 6000, 4, RemoteIconsManager::OwnerChannel, 0), cacheFile(6000));
+        QCOMPARE(available.size(), 0);
+        QVERIFY(m_services->requests.isEmpty());
+        // A cached file no reader takes is refused at its first ask and
+        // remembered as failed.
+        QFile bad(cacheFile(6001));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not an image");
+        bad.close();
+        QCOMPARE(m_manager->getIconPath(1, 6001, 3, RemoteIconsManager::OwnerChannel, 0), QString());
+        QVERIFY(!QFileInfo::exists(cacheFile(6001)));
+        QCOMPARE(m_manager->getIconPath(1, 6001, 3, RemoteIconsManager::OwnerChannel, 0), QString());
         QVERIFY(m_services->requests.isEmpty());
     }
 
@@ -364,7 +373,6 @@ private slots:
         file.write(content);
         file.close();
         emit m_events.transferCompleted(request.id);
-        m_manager->waitForChecksForTesting();
         QCOMPARE(available.size(), usable ? 1 : 0);
         QCOMPARE(QFileInfo::exists(cacheFile(7000)), usable);
         if (usable) QCOMPARE(QImage(cacheFile(7000)).size(), sizeAfter);
