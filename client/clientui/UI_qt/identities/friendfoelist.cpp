@@ -68,11 +68,70 @@ void FriendFoeListSeenItem::decreaseTracCount() {
 
 // ---- contacts
 
-FriendFoeListItem::FriendFoeListItem(QObject* parent, const Fields& fields) : QObject(parent), m_f(fields) {
+FriendFoeListItem::FriendFoeListItem(QObject* parent, const QStringList& ids,
+                                     const QString& nickname,
+                                     const QDateTime& lastSeen,
+                                     const QString& lastSeenServerName,
+                                     const QString& lastSeenServerAddress,
+                                     int status,
+                                     bool autoMute,
+                                     bool ignorePublicMessages,
+                                     bool ignorePrivateMessages,
+                                     bool ignorePokes,
+                                     bool ignoreAvatar,
+                                     bool ignoreAwayMessage,
+                                     int nickShowType,
+                                     bool haveVolumeModifier,
+                                     float volumeModifier,
+                                     bool whisperAllow,
+                                     const QString& phoneticNickname)
+    : QObject(parent),
+      m_ids(ids),
+      m_nickname(nickname),
+      m_lastSeen(lastSeen),
+      m_lastSeenServerName(lastSeenServerName),
+      m_lastSeenServerAddress(lastSeenServerAddress),
+      m_status(status),
+      m_autoMute(autoMute),
+      m_ignorePublicMessages(ignorePublicMessages),
+      m_ignorePrivateMessages(ignorePrivateMessages),
+      m_ignorePokes(ignorePokes),
+      m_ignoreAvatar(ignoreAvatar),
+      m_ignoreAwayMessage(ignoreAwayMessage),
+      m_nickShowType(nickShowType),
+      m_haveVolumeModifier(haveVolumeModifier),
+      m_volumeModifier(volumeModifier),
+      m_whisperAllow(whisperAllow),
+      m_phoneticNickname(phoneticNickname) {
     if (auto* list = qobject_cast<FriendFoeListData*>(parent)) {
         connect(this, &FriendFoeListItem::propertyChanged, list, &FriendFoeListData::friendFoePropertyChanged);
         connect(this, &FriendFoeListItem::nickNameChanged, list, &FriendFoeListData::friendFoeNickNameChanged);
     }
+}
+
+FriendFoeListItem::FriendFoeListItem(QObject* parent, const Fields& f)
+    : FriendFoeListItem(parent, f.ids, f.nickname, f.lastSeen, f.lastSeenServerName, f.lastSeenServerAddress, f.status, f.autoMute, f.ignorePublicMessages, f.ignorePrivateMessages, f.ignorePokes, f.ignoreAvatar, f.ignoreAwayMessage, f.nickShowType, f.haveVolumeModifier, f.volumeModifier, f.whisperAllow, f.phoneticNickname) {}
+
+FriendFoeListItem::Fields FriendFoeListItem::fields() const {
+    Fields f;
+    f.ids = m_ids;
+    f.nickname = m_nickname;
+    f.lastSeen = m_lastSeen;
+    f.lastSeenServerName = m_lastSeenServerName;
+    f.lastSeenServerAddress = m_lastSeenServerAddress;
+    f.status = m_status;
+    f.autoMute = m_autoMute;
+    f.ignorePublicMessages = m_ignorePublicMessages;
+    f.ignorePrivateMessages = m_ignorePrivateMessages;
+    f.ignorePokes = m_ignorePokes;
+    f.ignoreAvatar = m_ignoreAvatar;
+    f.ignoreAwayMessage = m_ignoreAwayMessage;
+    f.nickShowType = m_nickShowType;
+    f.haveVolumeModifier = m_haveVolumeModifier;
+    f.volumeModifier = m_volumeModifier;
+    f.whisperAllow = m_whisperAllow;
+    f.phoneticNickname = m_phoneticNickname;
+    return f;
 }
 
 FriendFoeListItem::~FriendFoeListItem() {
@@ -85,8 +144,8 @@ FriendFoeListItem::~FriendFoeListItem() {
 }
 
 void FriendFoeListItem::setNickname(const QString& nickname) {
-    if (nickname == m_f.nickname) return;
-    m_f.nickname = nickname;
+    if (nickname == m_nickname) return;
+    m_nickname = nickname;
     emit nickNameChanged(this);
 }
 
@@ -101,25 +160,25 @@ void FriendFoeListItem::setProperty(Property property, const QVariant& value) {
     switch (property) {
     case Status: {
         const int v = qBound(0, value.toInt(), 2);
-        emitIt = v != m_f.status;
-        m_f.status = v;
+        emitIt = v != m_status;
+        m_status = v;
         break;
     }
     case NickShowType: {
         const int v = qBound(0, value.toInt(), 2);
-        emitIt = v != m_f.nickShowType;
-        m_f.nickShowType = v;
+        emitIt = v != m_nickShowType;
+        m_nickShowType = v;
         break;
     }
-    case AutoMute: emitIt = setFlag(m_f.autoMute); break;
-    case IgnorePublicMessages: emitIt = setFlag(m_f.ignorePublicMessages); break;
-    case IgnorePrivateMessages: emitIt = setFlag(m_f.ignorePrivateMessages); break;
-    case IgnorePokes: emitIt = setFlag(m_f.ignorePokes); break;
-    case IgnoreAvatar: emitIt = setFlag(m_f.ignoreAvatar); break;
-    case IgnoreAwayMessage: emitIt = setFlag(m_f.ignoreAwayMessage); break;
-    case VolumeModifier: m_f.volumeModifier = float(value.toDouble()); break;
-    case WhisperAllow: m_f.whisperAllow = value.toBool(); break;
-    case PhoneticNickname: m_f.phoneticNickname = value.toString(); break;
+    case AutoMute: emitIt = setFlag(m_autoMute); break;
+    case IgnorePublicMessages: emitIt = setFlag(m_ignorePublicMessages); break;
+    case IgnorePrivateMessages: emitIt = setFlag(m_ignorePrivateMessages); break;
+    case IgnorePokes: emitIt = setFlag(m_ignorePokes); break;
+    case IgnoreAvatar: emitIt = setFlag(m_ignoreAvatar); break;
+    case IgnoreAwayMessage: emitIt = setFlag(m_ignoreAwayMessage); break;
+    case VolumeModifier: m_volumeModifier = float(value.toDouble()); break;
+    case WhisperAllow: m_whisperAllow = value.toBool(); break;
+    case PhoneticNickname: m_phoneticNickname = value.toString(); break;
     default: return;
     }
     if (emitIt) emit propertyChanged(property, this);
@@ -150,16 +209,16 @@ void FriendFoeListItem::setClockForTesting(std::function<QDateTime()> c) { testC
 
 QString FriendFoeListItem::getLastSeenText() const {
     if (!m_seenItems.isEmpty()) return QCoreApplication::translate("FriendFoeListItem", "Now");
-    if (!m_f.lastSeen.isValid()) return QCoreApplication::translate("FriendFoeListItem", "Never");
-    const QString when = m_f.lastSeen.date() == now().date()
-                             ? m_f.lastSeen.time().toString(QStringLiteral("hh:mm:ss"))
-                             : QLocale::system().toString(m_f.lastSeen.date(), QLocale::ShortFormat);
+    if (!m_lastSeen.isValid()) return QCoreApplication::translate("FriendFoeListItem", "Never");
+    const QString when = m_lastSeen.date() == now().date()
+                             ? m_lastSeen.time().toString(QStringLiteral("hh:mm:ss"))
+                             : QLocale::system().toString(m_lastSeen.date(), QLocale::ShortFormat);
     // The server's name and address came from outside: an override in
     // either ends with it.
     QString text = QCoreApplication::translate("FriendFoeListItem", "%1 on %2")
-                       .arg(when, closeDirectionOverrides(m_f.lastSeenServerName));
-    if (!m_f.lastSeenServerAddress.isEmpty())
-        text += QStringLiteral(" (") + closeDirectionOverrides(m_f.lastSeenServerAddress) + QLatin1Char(')');
+                       .arg(when, closeDirectionOverrides(m_lastSeenServerName));
+    if (!m_lastSeenServerAddress.isEmpty())
+        text += QStringLiteral(" (") + closeDirectionOverrides(m_lastSeenServerAddress) + QLatin1Char(')');
     return text;
 }
 
@@ -191,9 +250,9 @@ void FriendFoeListItem::updateServerName(const QString& serverUid, const QString
 }
 
 void FriendFoeListItem::updateLastSeen(FriendFoeListSeenItem* item) {
-    m_f.lastSeen = now();
-    m_f.lastSeenServerName = item->getServerName();
-    m_f.lastSeenServerAddress = item->getServerAddress();
+    m_lastSeen = now();
+    m_lastSeenServerName = item->getServerName();
+    m_lastSeenServerAddress = item->getServerAddress();
     emit lastSeenChanged(this);
 }
 
@@ -232,19 +291,12 @@ void FriendFoeListData::addFriendFoe(const QString& nickname, const QString& uid
     if (uid.isEmpty() || nickname.isEmpty()) return;
     if (getFriendFoe(uid)) return;
     const FriendFoeStatusDefaults d = FriendFoeStatusDefaults::read(status);
-    FriendFoeListItem::Fields f;
-    f.ids = QStringList{uid};
-    f.nickname = nickname;
-    f.status = status;
-    f.autoMute = d.autoMute;
-    f.ignorePublicMessages = d.ignorePublicMessages;
-    f.ignorePrivateMessages = d.ignorePrivateMessages;
-    f.ignorePokes = d.ignorePokes;
-    f.ignoreAvatar = d.ignoreAvatar;
-    f.ignoreAwayMessage = d.ignoreAwayMessage;
-    f.nickShowType = d.nickShowType();
-    f.whisperAllow = !d.ignoreWhisper;
-    insert(new FriendFoeListItem(this, f));
+    // Never seen, no volume modifier, no phonetic nickname; the status as
+    // asked for.
+    insert(new FriendFoeListItem(this, QStringList{uid}, nickname, QDateTime(), QString(), QString(), status,
+                                 d.autoMute, d.ignorePublicMessages, d.ignorePrivateMessages, d.ignorePokes,
+                                 d.ignoreAvatar, d.ignoreAwayMessage, d.nickShowType(), false, 0.0f, !d.ignoreWhisper,
+                                 QString()));
     save();
 }
 

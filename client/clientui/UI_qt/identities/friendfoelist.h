@@ -105,36 +105,54 @@ public:
         QString phoneticNickname;
     };
 
+    FriendFoeListItem(QObject* parent, const QStringList& ids,
+                      const QString& nickname,
+                      const QDateTime& lastSeen,
+                      const QString& lastSeenServerName,
+                      const QString& lastSeenServerAddress,
+                      int status,
+                      bool autoMute,
+                      bool ignorePublicMessages,
+                      bool ignorePrivateMessages,
+                      bool ignorePokes,
+                      bool ignoreAvatar,
+                      bool ignoreAwayMessage,
+                      int nickShowType,
+                      bool haveVolumeModifier,
+                      float volumeModifier,
+                      bool whisperAllow,
+                      const QString& phoneticNickname);
+    // A stored record's fields, in the same order.
     FriendFoeListItem(QObject* parent, const Fields& fields);
     ~FriendFoeListItem() override;
 
-    QStringList ids() const { return m_f.ids; }
-    QString nickname() const { return m_f.nickname; }
-    QDateTime lastSeen() const { return m_f.lastSeen; }
-    QString lastSeenServerName() const { return m_f.lastSeenServerName; }
-    QString lastSeenServerAddress() const { return m_f.lastSeenServerAddress; }
-    int status() const { return m_f.status; }
-    bool autoMute() const { return m_f.autoMute; }
-    bool ignorePublicMessages() const { return m_f.ignorePublicMessages; }
-    bool ignorePrivateMessages() const { return m_f.ignorePrivateMessages; }
-    bool ignorePokes() const { return m_f.ignorePokes; }
-    bool ignoreAvatar() const { return m_f.ignoreAvatar; }
-    bool ignoreAwayMessage() const { return m_f.ignoreAwayMessage; }
-    int nickShowType() const { return m_f.nickShowType; }
-    bool haveVolumeModifier() const { return m_f.haveVolumeModifier; }
-    float volumeModifier() const { return m_f.volumeModifier; }
-    bool whisperAllow() const { return m_f.whisperAllow; }
-    QString phoneticNickname() const { return m_f.phoneticNickname; }
-    const Fields& fields() const { return m_f; }
+    QStringList ids() const { return m_ids; }
+    QString nickname() const { return m_nickname; }
+    QDateTime lastSeen() const { return m_lastSeen; }
+    QString lastSeenServerName() const { return m_lastSeenServerName; }
+    QString lastSeenServerAddress() const { return m_lastSeenServerAddress; }
+    int status() const { return m_status; }
+    bool autoMute() const { return m_autoMute; }
+    bool ignorePublicMessages() const { return m_ignorePublicMessages; }
+    bool ignorePrivateMessages() const { return m_ignorePrivateMessages; }
+    bool ignorePokes() const { return m_ignorePokes; }
+    bool ignoreAvatar() const { return m_ignoreAvatar; }
+    bool ignoreAwayMessage() const { return m_ignoreAwayMessage; }
+    int nickShowType() const { return m_nickShowType; }
+    bool haveVolumeModifier() const { return m_haveVolumeModifier; }
+    float volumeModifier() const { return m_volumeModifier; }
+    bool whisperAllow() const { return m_whisperAllow; }
+    QString phoneticNickname() const { return m_phoneticNickname; }
+    Fields fields() const;
 
     void setNickname(const QString& nickname);
     void setProperty(Property property, const QVariant& value);
     // Used by the list's volume and mute operations, which keep their own
     // signalling rules.
-    void setAutoMuteFlag(bool mute) { m_f.autoMute = mute; }
+    void setAutoMuteFlag(bool mute) { m_autoMute = mute; }
     void setVolume(bool have, float decibels) {
-        m_f.haveVolumeModifier = have;
-        m_f.volumeModifier = decibels;
+        m_haveVolumeModifier = have;
+        m_volumeModifier = decibels;
     }
     void emitPropertyChanged(Property property) { emit propertyChanged(property, this); }
 
@@ -170,7 +188,23 @@ public slots:
     void onLastSeenItemChanged(FriendFoeListSeenItem* item);
 
 private:
-    Fields m_f;
+    QStringList m_ids;
+    QString m_nickname;
+    QDateTime m_lastSeen;
+    QString m_lastSeenServerName;
+    QString m_lastSeenServerAddress;
+    int m_status = Neutral;
+    bool m_autoMute = false;
+    bool m_ignorePublicMessages = false;
+    bool m_ignorePrivateMessages = false;
+    bool m_ignorePokes = false;
+    bool m_ignoreAvatar = false;
+    bool m_ignoreAwayMessage = false;
+    int m_nickShowType = Both;
+    bool m_haveVolumeModifier = false;
+    float m_volumeModifier = 0.0f;
+    bool m_whisperAllow = true;
+    QString m_phoneticNickname;
     QMap<SeenKey, FriendFoeListSeenItem*> m_seenItems;
 };
 

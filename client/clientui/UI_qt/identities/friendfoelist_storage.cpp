@@ -24,11 +24,11 @@ void FriendFoeListData::save() {
 void FriendFoeListData::load() {
     SettingsDatabase* db = SettingsDatabase::instance();
     if (!db) return;
-    // One read of the whole group, in the order the records were written
-    // (the order of the list when it was saved).
-    for (const auto& [key, value] : db->getAll(kContacts)) {
+    // The keys in the order the database lists them (the order the records
+    // were written, the list's order when it was saved), then each record.
+    for (const QString& key : db->getKeys(kContacts)) {
         FriendFoeListItem::Fields f;
-        if (!friendfoerecord::read(value.toString(), &f)) continue;
+        if (!friendfoerecord::read(db->getValue(kContacts, key, QString()).toString(), &f)) continue;
         bool known = false;
         for (const QString& id : f.ids) known = known || m_uidMap.contains(id);
         if (known) continue;

@@ -104,6 +104,9 @@ void FriendFoeTreeView::dropEvent(QDropEvent* event) {
 
 void FriendFoeTreeView::startDrag(Qt::DropActions supportedActions) {
     FriendFoeTreeItem* node = currentNode();
+    // A record stored without an identifier loads as a contact without one;
+    // its first identifier does not exist, and reading it would read past
+    // the end of an empty list. Such a contact is not dragged.
     if (!node || node->contact()->ids().isEmpty()) return;
     auto* data = new QMimeData;
     data->setData(QLatin1String(clientmime::kContactItem),

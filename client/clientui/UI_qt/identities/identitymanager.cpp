@@ -507,7 +507,7 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
     QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
     if (item == nullptr) return;
     updateButtons();
-    const QPoint at = m_ui->identityLineEdit->mapToGlobal(QPoint(0, m_ui->identityLineEdit->height()));
+    const QPoint at = m_ui->identityLineEdit->mapToGlobal(QPoint(0, 0));
     const QString stored = item->data(StoredNameRole).toString();
     if (!nameAcceptable()) {
         foundationseams::prompts().showToolTip(at, tr("Identity is empty"), m_ui->identityLineEdit);

@@ -108,7 +108,10 @@ public:
         fileTitles.append(title);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
-    void showToolTip(const QPoint&, const QString& text, QWidget*) const override { toolTips.append(text); }
+    void showToolTip(const QPoint& at, const QString& text, QWidget*) const override {
+        toolTips.append(text);
+        toolTipPlaces.append(at);
+    }
 
     QStringList messageTexts() const {
         QStringList out;
@@ -121,6 +124,7 @@ public:
     mutable QList<Message> messages;
     mutable QStringList fileTitles;
     mutable QStringList toolTips;
+    mutable QList<QPoint> toolTipPlaces;
 };
 
 }  // namespace identitytest

@@ -213,6 +213,8 @@ void IdentityManagerTest::renameRefusals() {
     edit->setText(typed);
     emit edit->textEdited(typed);
     QVERIFY2(m_prompts->toolTips.contains(toolTip), qPrintable(m_prompts->toolTips.join(QLatin1Char('|'))));
+    // The tip stands at the name field's own place on screen.
+    QCOMPARE(m_prompts->toolTipPlaces.at(m_prompts->toolTips.indexOf(toolTip)), edit->mapToGlobal(QPoint(0, 0)));
     QCOMPARE(list()->item(0)->text(), QStringLiteral("Work"));
     m_dialog->accept();
     QCOMPARE(IdentityManager::getIdentityList(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
