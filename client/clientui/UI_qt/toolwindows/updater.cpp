@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <limits>
+
 #include <vmxclient/vmxclient.h>
 
 bool Updater::s_exists = false;
@@ -272,7 +274,7 @@ void Updater::recordLatestServerVersion() {
 
 void Updater::showServerVersionNotice(uint64 serverConnectionHandlerID, QWidget* parent) {
     const qint64 serverBuild = getServerBuildNumber(serverConnectionHandlerID);
-    if (serverBuild <= 0) return;
+    if (serverBuild == 0) return;
     showServerVersionNotice(serverBuild, [serverConnectionHandlerID] {
         char* raw = nullptr;
         QString version;
@@ -287,7 +289,11 @@ void Updater::showServerVersionNotice(uint64 serverConnectionHandlerID, QWidget*
 
 void Updater::showServerVersionNotice(qint64 serverBuild, const std::function<QString()>& serverVersionText,
                                       QWidget* parent) {
-    if (serverBuild <= 0) return;
+    // An unknown build (-1) is the largest build: it is never below the
+    // threshold, but the schedule is still pruned, or entries long past
+    // would pile up for every server that hides its build.
+    if (serverBuild == 0) return;
+    const quint64 build = serverBuild < 0 ? std::numeric_limits<quint64>::max() : static_cast<quint64>(serverBuild);
     ServerVersions versions = loadServerVersions();
     const QString now = today().toString(Qt::ISODate);
     quint64 threshold = 0;
@@ -304,8 +310,7 @@ void Updater::showServerVersionNotice(qint64 serverBuild, const std::function<QS
             removed = true;
         }
     }
-    if (!platform::helpers().isForegroundWindowFullscreen() && threshold != 0 &&
-        static_cast<quint64>(serverBuild) < threshold) {
+    if (!platform::helpers().isForegroundWindowFullscreen() && threshold != 0 && build < threshold) {
         QString serverVersion = serverVersionText();
         if (!serverVersion.isEmpty()) {
             const qsizetype cut = serverVersion.indexOf(QLatin1String(" [Build"));

@@ -323,8 +323,8 @@ void TestUpdater::serverVersionNotice() {
         QVERIFY(text.contains("https://www.vocamesh.com/downloads"));
     }
     const QString pruned = "LatestVersion=<b>4.0</b>\n2026-12-20=1000\n2027-02-01=2000";
-    QCOMPARE(db()->getValue("General", "Versions").toString(), serverBuild > 0 ? pruned : QString(
-        "LatestVersion=<b>4.0</b>\n2026-12-01=500\n2026-12-20=1000\n2027-02-01=2000"));
+    // A server that hides its build still has the schedule pruned.
+    QCOMPARE(db()->getValue("General", "Versions").toString(), pruned);
 }
 
 void TestUpdater::dialog() {
