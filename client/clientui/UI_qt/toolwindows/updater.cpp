@@ -150,6 +150,10 @@ QString Updater::latestVersionForChannel(const QStringList& answer) {
 
 bool Updater::evaluateUpdate() {
     if (m_newsOnly) return true;
+    // Every box below, and a receiver of updateDone(), runs a loop of its
+    // own, in which the main window can close (a quit by signal) and take
+    // this updater with it: the caller then must not end it a second time.
+    const QPointer<Updater> self(this);
     recordLatestServerVersion();
     const int needed = [] {
         if (!QFileInfo(updateIniPath()).isFile()) return 1;
@@ -170,7 +174,7 @@ bool Updater::evaluateUpdate() {
             else
                 DialogPrompts::current().warning(m_parentWidget, tr("Error"),
                                                  tr("Failed to query latest client version from update server."));
-            return true;
+            return !self.isNull();
         }
         latest = latestVersionForChannel(m_answer);
     }
@@ -190,9 +194,8 @@ bool Updater::evaluateUpdate() {
         else
             DialogPrompts::current().information(m_parentWidget, tr("Checking for Update"),
                                                  tr("You are already running the latest version."));
-        return true;
+        return !self.isNull();
     }
-    QPointer<Updater> self(this);
     auto* dialog = new UpdateDialog(build, version, m_parentWidget);
     QPointer<UpdateDialog> guard(dialog);
     const int result = DialogPrompts::current().exec(dialog);
@@ -200,7 +203,7 @@ bool Updater::evaluateUpdate() {
     if (!self) return false;
     if (result != QDialog::Accepted) {
         if (m_automatic) emit updateDone();
-        return true;
+        return !self.isNull();
     }
     auto* starter = new UpdateStarterLinux(this);
     connect(starter, &UpdateStarter::succeeded, this, &Updater::onUpdateStarted);
@@ -223,17 +226,21 @@ void Updater::onUpdateStarted() {
 
 void Updater::onUpdateFailed() {
     uilog::write(LogLevel_ERROR, QStringLiteral("Failed to start update process"), QString());
+    const QPointer<Updater> self(this);
     DialogPrompts::current().warning(m_parentWidget, tr("Error"), tr("Failed to start updater."));
-    finish();
+    // Gone with the main window while the box was open.
+    if (self) finish();
 }
 
 void Updater::onUpdateCheckFailed() {
+    const QPointer<Updater> self(this);
     if (m_automatic)
         emit updateDone();
     else
         DialogPrompts::current().warning(m_parentWidget, tr("Error"),
                                          tr("Failed to query latest client version from update server."));
-    finish();
+    // Gone with the main window while the box was open.
+    if (self) finish();
 }
 
 Updater::ServerVersions Updater::loadServerVersions() {
