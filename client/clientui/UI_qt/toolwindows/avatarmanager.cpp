@@ -574,6 +574,8 @@ void AvatarManager::uploadFile(const QString& file, anyID clientID, std::shared_
         }
     }
     const QString tempFile = folder->path() + QLatin1Char('/') + kTempCopyName;
+    // No read-only bit to lift first: here a file's removal rests on its
+    // folder's rights, and the folder is our own.
     if (QFileInfo::exists(tempFile) && !QFile::remove(tempFile)) {
         uilog::warning(QStringLiteral("Failed to remove temp avatar copy"));
         return;
@@ -607,6 +609,8 @@ void AvatarManager::completeUpload(anyID transferID) {
         return;
     }
     broadcastAvatarAboutToBeDeleted(cached);
+    // As for the temporary copy: a read-only cached file is removed all the
+    // same, its folder being writable.
     if (QFileInfo::exists(cached) && !QFile::remove(cached)) {
         uilog::warning(QStringLiteral("Failed to remove cached avatar copy"));
         setOwnAvatarFlag(QByteArray());

@@ -219,8 +219,14 @@ void ClientLogView::onDisplayClientLogMessages() {
     const int scroll = bar->value();
     logTextEdit->clear();
 
+    // The format carries the view's own font with the fixed-pitch family: a
+    // format with only the family set measures in the application's default
+    // size, while the lines are drawn in the view's (a style sheet may set
+    // it), and the tab stops then fall inside the columns.
     QTextCharFormat format;
-    format.setFontFamilies({LogTextEdit::fixedPitchFamily()});
+    QFont font = logTextEdit->font();
+    font.setFamilies({LogTextEdit::fixedPitchFamily()});
+    format.setFont(font);
     const QFontMetrics metrics(format.font());
 
     QStringList lines;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QListWidgetItem>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include <vmxplugin/vmxplugin_definitions.h>
@@ -152,7 +153,11 @@ void PluginDialog::on_pluginsListWidget_itemDoubleClicked(QListWidgetItem* item)
     if (item == nullptr || isFailed(item)) return;
     if (item->checkState() == Qt::Checked) {
         m_blockAfterConfigure = true;
+        // Settings on the UI thread may run a loop of their own, in which the
+        // main window can close and take this dialog along.
+        const QPointer<PluginDialog> self(this);
         onContextSettings(item);
+        if (!self) return;
         QTimer::singleShot(kBlockAfterConfigureMs, this, &PluginDialog::onResetBlockAfterConfigure);
     } else {
         item->setCheckState(Qt::Checked);
@@ -204,7 +209,13 @@ void PluginDialog::onItemChanged(QListWidgetItem* item) {
     }
     if (plugin->m_activated != (item->checkState() == Qt::Checked)) item->setCheckState(Qt::Unchecked);
     savePluginStates();
-    if (!success && !plugin->m_initErrorHandled) warn(tr("Failed to initialize plugin."));
+    if (!success && !plugin->m_initErrorHandled) {
+        // The box runs a loop of its own, in which the main window can close
+        // (a quit by signal) and take this dialog and the row along.
+        const QPointer<PluginDialog> self(this);
+        warn(tr("Failed to initialize plugin."));
+        if (!self) return;
+    }
     item->setForeground(QBrush(success || plugin->m_initErrorHandled ? Qt::black : Qt::red));
     item->setData(UsableRole, success);
     item->setData(ConfigureOfferRole, plugin->m_offersConfigure);
@@ -242,7 +253,12 @@ void PluginDialog::onContextReload() {
         if (item == pluginsListWidget->currentItem()) updateConfigureButton(item);
     }
     m_itemChangesBlocked = false;
-    if (!started && !plugin->m_initErrorHandled) warn(tr("Failed to reload plugin."));
+    if (!started && !plugin->m_initErrorHandled) {
+        // As after a failed switch-on: the dialog may be gone with the box.
+        const QPointer<PluginDialog> self(this);
+        warn(tr("Failed to reload plugin."));
+        if (!self) return;
+    }
     emit pluginChanged();
 }
 

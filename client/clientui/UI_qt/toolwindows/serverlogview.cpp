@@ -347,7 +347,10 @@ void ServerLogView::onDisplayLogMessages()
         for (int i = 0; i < 4; ++i) {
             line += columns[i] + QLatin1Char('\t');
             // A continuation's later lines are not measured: they sit under
-            // the message column already.
+            // the message column already. Measured as one text, a message's
+            // lines side by side set the last tab stop, which the TAB after
+            // the message then reaches, and the view scrolls far past the
+            // text.
             const QString measured = columns[i].section(QLatin1Char('\n'), 0, 0);
             widths[i] = qMax(widths[i], measure(i, measured) + 30);
         }

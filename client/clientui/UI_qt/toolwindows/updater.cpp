@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <limits>
+
 #include <vmxclient/vmxclient.h>
 
 bool Updater::s_exists = false;
@@ -148,6 +150,10 @@ QString Updater::latestVersionForChannel(const QStringList& answer) {
 
 bool Updater::evaluateUpdate() {
     if (m_newsOnly) return true;
+    // Every box below, and a receiver of updateDone(), runs a loop of its
+    // own, in which the main window can close (a quit by signal) and take
+    // this updater with it: the caller then must not end it a second time.
+    const QPointer<Updater> self(this);
     recordLatestServerVersion();
     const int needed = [] {
         if (!QFileInfo(updateIniPath()).isFile()) return 1;
@@ -168,7 +174,7 @@ bool Updater::evaluateUpdate() {
             else
                 DialogPrompts::current().warning(m_parentWidget, tr("Error"),
                                                  tr("Failed to query latest client version from update server."));
-            return true;
+            return !self.isNull();
         }
         latest = latestVersionForChannel(m_answer);
     }
@@ -188,9 +194,8 @@ bool Updater::evaluateUpdate() {
         else
             DialogPrompts::current().information(m_parentWidget, tr("Checking for Update"),
                                                  tr("You are already running the latest version."));
-        return true;
+        return !self.isNull();
     }
-    QPointer<Updater> self(this);
     auto* dialog = new UpdateDialog(build, version, m_parentWidget);
     QPointer<UpdateDialog> guard(dialog);
     const int result = DialogPrompts::current().exec(dialog);
@@ -198,7 +203,7 @@ bool Updater::evaluateUpdate() {
     if (!self) return false;
     if (result != QDialog::Accepted) {
         if (m_automatic) emit updateDone();
-        return true;
+        return !self.isNull();
     }
     auto* starter = new UpdateStarterLinux(this);
     connect(starter, &UpdateStarter::succeeded, this, &Updater::onUpdateStarted);
@@ -221,17 +226,21 @@ void Updater::onUpdateStarted() {
 
 void Updater::onUpdateFailed() {
     uilog::write(LogLevel_ERROR, QStringLiteral("Failed to start update process"), QString());
+    const QPointer<Updater> self(this);
     DialogPrompts::current().warning(m_parentWidget, tr("Error"), tr("Failed to start updater."));
-    finish();
+    // Gone with the main window while the box was open.
+    if (self) finish();
 }
 
 void Updater::onUpdateCheckFailed() {
+    const QPointer<Updater> self(this);
     if (m_automatic)
         emit updateDone();
     else
         DialogPrompts::current().warning(m_parentWidget, tr("Error"),
                                          tr("Failed to query latest client version from update server."));
-    finish();
+    // Gone with the main window while the box was open.
+    if (self) finish();
 }
 
 Updater::ServerVersions Updater::loadServerVersions() {
@@ -272,7 +281,7 @@ void Updater::recordLatestServerVersion() {
 
 void Updater::showServerVersionNotice(uint64 serverConnectionHandlerID, QWidget* parent) {
     const qint64 serverBuild = getServerBuildNumber(serverConnectionHandlerID);
-    if (serverBuild <= 0) return;
+    if (serverBuild == 0) return;
     showServerVersionNotice(serverBuild, [serverConnectionHandlerID] {
         char* raw = nullptr;
         QString version;
@@ -287,7 +296,11 @@ void Updater::showServerVersionNotice(uint64 serverConnectionHandlerID, QWidget*
 
 void Updater::showServerVersionNotice(qint64 serverBuild, const std::function<QString()>& serverVersionText,
                                       QWidget* parent) {
-    if (serverBuild <= 0) return;
+    // An unknown build (-1) is the largest build: it is never below the
+    // threshold, but the schedule is still pruned, or entries long past
+    // would pile up for every server that hides its build.
+    if (serverBuild == 0) return;
+    const quint64 build = serverBuild < 0 ? std::numeric_limits<quint64>::max() : static_cast<quint64>(serverBuild);
     ServerVersions versions = loadServerVersions();
     const QString now = today().toString(Qt::ISODate);
     quint64 threshold = 0;
@@ -304,8 +317,7 @@ void Updater::showServerVersionNotice(qint64 serverBuild, const std::function<QS
             removed = true;
         }
     }
-    if (!platform::helpers().isForegroundWindowFullscreen() && threshold != 0 &&
-        static_cast<quint64>(serverBuild) < threshold) {
+    if (!platform::helpers().isForegroundWindowFullscreen() && threshold != 0 && build < threshold) {
         QString serverVersion = serverVersionText();
         if (!serverVersion.isEmpty()) {
             const qsizetype cut = serverVersion.indexOf(QLatin1String(" [Build"));

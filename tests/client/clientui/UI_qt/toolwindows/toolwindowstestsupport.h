@@ -21,11 +21,13 @@ public:
     RecordingPrompts() { DialogPrompts::setCurrent(this); }
     ~RecordingPrompts() override { DialogPrompts::setCurrent(nullptr); }
 
-    void warning(QWidget*, const QString& title, const QString& text) const override {
+    void warning(QWidget* parent, const QString& title, const QString& text) const override {
         warnings << QStringList{title, text};
+        if (onBox) onBox(parent);
     }
-    void information(QWidget*, const QString& title, const QString& text) const override {
+    void information(QWidget* parent, const QString& title, const QString& text) const override {
         informations << QStringList{title, text};
+        if (onBox) onBox(parent);
     }
     int exec(QDialog* dialog) const override {
         ++execCount;
@@ -34,6 +36,9 @@ public:
     }
 
     std::function<int(QDialog*)> onExec;
+    // Runs while a warning or information box is "open" (a window closed
+    // meanwhile).
+    std::function<void(QWidget*)> onBox;
     mutable QList<QStringList> warnings;
     mutable QList<QStringList> informations;
     mutable int execCount = 0;

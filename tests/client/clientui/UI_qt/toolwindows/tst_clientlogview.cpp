@@ -9,6 +9,7 @@
 #include "shell/quitsequence.h"
 #include "toolwindows/clientlogdata.h"
 #include "toolwindows/clientlogview.h"
+#include "toolwindows/logtextedit.h"
 #include "toolwindows/serverlogviewhighlightdialog.h"
 #include "ui_serverlogviewfilterdialog.h"
 
@@ -137,6 +138,28 @@ private slots:
         QCOMPARE(stops[1], second);
         QCOMPARE(stops[2], third);
         QVERIFY(stops[3] > third);
+        delete view;
+    }
+
+    // A style sheet that sizes the view's font: the columns are measured in
+    // the font the lines are drawn in.
+    void tabStopsInTheViewsFont() {
+        logRecord(4, QStringLiteral("sized"), QStringLiteral("SomeChannelWord"));
+        auto* view = new ClientLogView;
+        view->logTextEdit->setStyleSheet(QStringLiteral("QTextEdit { font-size: 30pt; }"));
+        view->logTextEdit->ensurePolished();
+        QCOMPARE(view->logTextEdit->font().pointSize(), 30);
+        view->onDisplayClientLogMessages();
+        QFont drawn = view->logTextEdit->font();
+        drawn.setFamilies({LogTextEdit::fixedPitchFamily()});
+        const QFontMetrics m(drawn);
+        const QString time = QLocale().toString(QDateTime::fromString(kTime, Qt::ISODate), QLocale::ShortFormat);
+        const qreal first = m.horizontalAdvance(time) + 30;
+        const QList<qreal> stops = tabStops(view);
+        QCOMPARE(stops.size(), 4);
+        QCOMPARE(stops[0], first);
+        QCOMPARE(stops[1], first + std::max(80, m.horizontalAdvance(QStringLiteral("SomeChannelWord"))) + 30);
+        QCOMPARE(formatOf(blockWith(view, QStringLiteral("sized"))).font().pointSize(), 30);
         delete view;
     }
 

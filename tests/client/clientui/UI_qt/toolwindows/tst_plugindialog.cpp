@@ -79,9 +79,12 @@ public:
     ~RecordingWarnings() override { foundationseams::setPrompts(nullptr); }
     int showMessage(QWidget*, const Message& message) const override {
         shown << QStringList{message.title, message.text};
+        if (onBox) onBox();
         return -1;
     }
     mutable QList<QStringList> shown;
+    // Runs while the box is "open" (the main window closed meanwhile).
+    std::function<void()> onBox;
 };
 
 // The host's notices reach the dialog the way the main window passes them.
@@ -560,6 +563,37 @@ private slots:
         // Nothing to reload on an unchecked row.
         m_dialog->onContextReload();
         QCOMPARE(changed.count(), 2);
+    }
+
+    // The main window closes (a quit by signal) while a warning box is open,
+    // and the dialog goes with it.
+    void dialogGoneDuringItsLoops_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("failed switch-on") << "check";
+        QTest::newRow("failed reload") << "reload";
+    }
+    void dialogGoneDuringItsLoops() {
+        QFETCH(QString, action);
+        fillFolder();
+        openDialog();
+        const auto closeDialog = [this] { delete m_dialog.data(); };
+        if (action == QLatin1String("check")) {
+            QListWidgetItem* loud = row("Test plugin loud");
+            m_dialog->pluginsListWidget->setCurrentItem(loud);
+            m_warnings->onBox = closeDialog;
+            loud->setCheckState(Qt::Checked);
+            QCOMPARE(warningTexts(), QStringList{"Failed to initialize plugin."});
+        } else {
+            QListWidgetItem* gamma = row("Test plugin gamma");
+            m_dialog->pluginsListWidget->setCurrentItem(gamma);
+            addPlugin(QStringLiteral("loud"), QStringLiteral("gamma"));
+            m_warnings->onBox = closeDialog;
+            m_dialog->onContextReload();
+            QCOMPARE(warningTexts(), QStringList{"Failed to reload plugin."});
+        }
+        m_warnings->onBox = nullptr;
+        QVERIFY(m_dialog.isNull());
+        QVERIFY(PluginDialog::instance() == nullptr);
     }
 
     void reloadAllRescans() {

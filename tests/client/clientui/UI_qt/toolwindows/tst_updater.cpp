@@ -32,6 +32,8 @@ private slots:
     void cleanup();
     void decisions_data();
     void decisions();
+    void mainWindowGoneDuringBox_data();
+    void mainWindowGoneDuringBox();
     void channels_data();
     void channels();
     void news_data();
@@ -147,6 +149,44 @@ void TestUpdater::decisions() {
     }
     if (!latest.isEmpty())
         QCOMPARE(db()->getValue("General", "CurrentVersions").toString(), latest + "\nb\na\n100#3.0");
+}
+
+// The main window closes (a quit by signal) while a box of a manual check
+// is open: the updater goes with it and nothing touches it afterwards.
+void TestUpdater::mainWindowGoneDuringBox_data() {
+    QTest::addColumn<QString>("latest");  // "" = the check fails
+    QTest::addColumn<int>("dialogResult");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("up to date") << ownBuild() << -1 << QString();
+    QTest::newRow("check failed") << QString() << -1
+                                  << "Failed to query latest client version from update server.";
+    QTest::newRow("start failed") << "999999#9.9" << int(QDialog::Accepted) << "Failed to start updater.";
+}
+
+void TestUpdater::mainWindowGoneDuringBox() {
+    QFETCH(QString, latest);
+    QFETCH(int, dialogResult);
+    QFETCH(QString, warning);
+    UpdateServiceFixture service;
+    if (latest.isEmpty())
+        service.script({{QByteArray(), true}});
+    else
+        service.script({{(latest + ",b,a,100#3.0").toLatin1()}});
+    if (dialogResult >= 0) m_prompts->onExec = [dialogResult](QDialog*) { return dialogResult; };
+    auto* window = new QWidget;
+    QPointer<Updater> updater(new Updater(window, Updater::Hooks{}, QStringLiteral("127.0.0.1"), service.port()));
+    int boxes = 0;
+    m_prompts->onBox = [&boxes, window](QWidget* parent) {
+        ++boxes;
+        QCOMPARE(parent, window);
+        delete window;
+    };
+    updater->checkForUpdate(false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(updater.isNull(), 10000);
+    QCOMPARE(boxes, 1);
+    QCOMPARE(m_prompts->warnings.isEmpty() ? QString() : m_prompts->warnings.first().at(1), warning);
+    // The checker it leaves is deleted later, like after any check.
+    QTRY_VERIFY_WITH_TIMEOUT(UpdateChecker::instance() == nullptr, 5000);
 }
 
 // The channel "update.ini" chooses, and the arguments built from it.
@@ -323,8 +363,8 @@ void TestUpdater::serverVersionNotice() {
         QVERIFY(text.contains("https://www.vocamesh.com/downloads"));
     }
     const QString pruned = "LatestVersion=<b>4.0</b>\n2026-12-20=1000\n2027-02-01=2000";
-    QCOMPARE(db()->getValue("General", "Versions").toString(), serverBuild > 0 ? pruned : QString(
-        "LatestVersion=<b>4.0</b>\n2026-12-01=500\n2026-12-20=1000\n2027-02-01=2000"));
+    // A server that hides its build still has the schedule pruned.
+    QCOMPARE(db()->getValue("General", "Versions").toString(), pruned);
 }
 
 void TestUpdater::dialog() {
