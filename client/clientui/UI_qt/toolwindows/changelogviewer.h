@@ -17,7 +17,8 @@ class ChangeLogViewer : public QDialog {
 
 public:
     // The longest a mirror may take, and the most of its answer that is
-    // read: a larger body counts as a failed mirror.
+    // read: a larger body counts as a failed mirror, since a mirror that
+    // kept sending would otherwise fill the memory the answer is read into.
     static constexpr int kRequestTimeoutMs = 2000;
     static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
 

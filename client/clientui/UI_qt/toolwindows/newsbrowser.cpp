@@ -158,6 +158,8 @@ void NewsBrowser::showNewsBrowser() {
     const QSizeF docSize = browser->document()->size();
     const int width = static_cast<int>(docSize.width());
     const int height = static_cast<int>(docSize.height());
+    // Centred by the size the window is about to be fixed to: halving the
+    // size it was first shown at would leave the fixed window off centre.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect geometry = screen->geometry();
         browser->move(geometry.width() / 2 - width / 2, geometry.height() / 2 - height / 2);

@@ -10,6 +10,9 @@
 StyleSheetHelper* StyleSheetHelper::s_instance = nullptr;
 
 namespace {
+// The value is escaped: an object name holding "<" or "&" would otherwise be
+// read as markup by the tool tip, and the name shown would not be the one a
+// style sheet has to use.
 QString row(const QString& label, const QString& value) {
     return QStringLiteral("<tr><td valign='middle'>") + label +
            QStringLiteral("</td><td valign='middle' style='white-space:nowrap'><strong>") + escapeHtml(value) +

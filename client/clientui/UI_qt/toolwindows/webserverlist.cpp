@@ -120,6 +120,9 @@ WebServerList::WebServerList(MainWindow* mainWindow)
     connect(m_wrapper, &WebServerListWrapper::receiveCitiesForRegion, this, &WebServerList::onReceiveCitiesForRegion,
             Qt::QueuedConnection);
 
+    // Filled quietly: the first entry would otherwise fill the region and
+    // city boxes before the stored filter is read, and a window without one
+    // is to show Own country over empty region and city boxes.
     m_loading = true;
     m_ui->countryComboBox->addItem(tr("All"), -1);
     m_ui->countryComboBox->addItem(tr("Own country"), -2);

@@ -62,6 +62,9 @@ StringIntMap WebServerListWrapper::countries() const {
 
 void WebServerListWrapper::requestServers(const WebServerListFilter& f) {
     if (!m_pClient || m_serverRequestPending) return;
+    // A fresh filter: every option 0, the second two-bit option (mask bits
+    // 4-5) among them. The client offers no setter for that option, and it
+    // stays 0 for every request.
     FindServerFilter filter;
     if (!f.name.isEmpty()) {
         const uint32_t mode = f.nameMode == 0 ? 2 : f.nameMode == 1 ? 1 : 0;

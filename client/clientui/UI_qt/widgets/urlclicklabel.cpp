@@ -25,8 +25,11 @@ void UrlClickLabel::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    if (m_url.isEmpty())
+    // Without a link the empty one goes to the system, which opens nothing.
+    if (m_url.isEmpty()) {
+        QDesktopServices::openUrl(m_url);
         return;
+    }
     // A server chooses this link: a file, script or other handler must not
     // start from a click on a banner.
     if (!isOpenableScheme(m_url.scheme())) {
