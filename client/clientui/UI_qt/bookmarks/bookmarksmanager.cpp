@@ -317,41 +317,41 @@ void BookmarksManager::onCurrentChanged(const QModelIndex& current, const QModel
     const QString nickname = item->data(NicknameRole).toString();
     const QString phonetic = item->data(PhoneticNicknameRole).toString();
     const QString token = item->data(TokenRole).toString();
-    // A folder has no profiles, identity or sound pack: filling them would
-    // write the defaults into the folder's record as if the user had set them.
-    if (!folder) {
-        selectProfile(m_ui->captureComboBox, item, CaptureProfileRole, QStringLiteral("Capture"));
-        selectProfile(m_ui->playbackComboBox, item, PlaybackProfileRole, QStringLiteral("Playback"));
-        selectProfile(m_ui->hotkeyComboBox, item, HotkeyProfileRole, QStringLiteral("Hotkeys"));
+    // A folder runs these too: its boxes then show a folder's own empty
+    // choices, not the ones of the bookmark shown before it. A folder's
+    // stored row holds only its name and place, so nothing written here
+    // is stored or counts as a change.
+    selectProfile(m_ui->captureComboBox, item, CaptureProfileRole, QStringLiteral("Capture"));
+    selectProfile(m_ui->playbackComboBox, item, PlaybackProfileRole, QStringLiteral("Playback"));
+    selectProfile(m_ui->hotkeyComboBox, item, HotkeyProfileRole, QStringLiteral("Hotkeys"));
 
-        const QString pack = item->data(SoundPackRole).toString();
-        int packIndex = 0;
-        if (!pack.isEmpty()) {
-            // Found by its folder, not by the name shown: two packs may share a
-            // display name, and the first of them would replace the stored one.
-            packIndex = m_ui->soundPackComboBox->findData(pack);
-            if (packIndex < 0) {
-                item->setData(QString(), SoundPackRole);
-                updateSnapshot(item, SoundPackRole, QString());
-                packIndex = 0;
-            }
+    const QString pack = item->data(SoundPackRole).toString();
+    int packIndex = 0;
+    if (!pack.isEmpty()) {
+        // Found by its folder, not by the name shown: two packs may share a
+        // display name, and the first of them would replace the stored one.
+        packIndex = m_ui->soundPackComboBox->findData(pack);
+        if (packIndex < 0) {
+            item->setData(QString(), SoundPackRole);
+            updateSnapshot(item, SoundPackRole, QString());
+            packIndex = 0;
         }
-        m_ui->soundPackComboBox->setCurrentIndex(packIndex);
-
-        const QString identity = item->data(IdentityRole).toString();
-        int identityIndex = identity.isEmpty() ? -1 : m_ui->identityComboBox->findText(identity, Qt::MatchExactly);
-        if (identityIndex < 0) {
-            const QString fallback = ConnectDialogSources::current().defaultIdentityName();
-            item->setData(fallback, IdentityRole);
-            updateSnapshot(item, IdentityRole, fallback);
-            identityIndex = qMax(0, m_ui->identityComboBox->findText(fallback, Qt::MatchExactly));
-        }
-        m_ui->identityComboBox->setCurrentIndex(identityIndex);
-
-        // The identity slot above may have replaced them.
-        item->setData(nickname, NicknameRole);
-        item->setData(phonetic, PhoneticNicknameRole);
     }
+    m_ui->soundPackComboBox->setCurrentIndex(packIndex);
+
+    const QString identity = item->data(IdentityRole).toString();
+    int identityIndex = identity.isEmpty() ? -1 : m_ui->identityComboBox->findText(identity, Qt::MatchExactly);
+    if (identityIndex < 0) {
+        const QString fallback = ConnectDialogSources::current().defaultIdentityName();
+        item->setData(fallback, IdentityRole);
+        updateSnapshot(item, IdentityRole, fallback);
+        identityIndex = qMax(0, m_ui->identityComboBox->findText(fallback, Qt::MatchExactly));
+    }
+    m_ui->identityComboBox->setCurrentIndex(identityIndex);
+
+    // The identity slot above may have replaced them.
+    item->setData(nickname, NicknameRole);
+    item->setData(phonetic, PhoneticNicknameRole);
     m_ui->nicknameEdit->setText(textlimits::leftWhole(nickname, kNicknameLimit));
     m_ui->phoneticNicknameLineEdit->setText(textlimits::leftWhole(phonetic, kNicknameLimit));
     on_nicknameEdit_editingFinished();
@@ -439,6 +439,9 @@ void BookmarksManager::on_showServerQueryClientsCheckBox_toggled(bool checked) {
 
 void BookmarksManager::on_autoconnectCheckBox_toggled(bool checked) {
     QStandardItem* item = currentItem();
+    // Filling the form for a folder unticks the box when the bookmark shown
+    // before was ticked; followed for the folder, that would give the folder
+    // a bookmark's statistics tool tip and font.
     if (!item || isFolder(item)) return;
     item->setData(checked, AutoconnectRole);
     updateFont(item);
@@ -447,7 +450,7 @@ void BookmarksManager::on_autoconnectCheckBox_toggled(bool checked) {
 
 void BookmarksManager::on_identityComboBox_currentIndexChanged(int) {
     QStandardItem* item = currentItem();
-    if (!item || isFolder(item)) return;
+    if (!item) return;
     const QString identity = m_ui->identityComboBox->currentText();
     const ConnectDialogSources& sources = ConnectDialogSources::current();
     const QString nickname = textlimits::leftWhole(sources.nickname(identity), kNicknameLimit);
@@ -462,7 +465,7 @@ void BookmarksManager::on_identityComboBox_currentIndexChanged(int) {
 
 namespace {
 void setProfileRole(QStandardItem* item, QComboBox* combo, int index, int role) {
-    if (!item || isFolder(item)) return;
+    if (!item) return;
     item->setData(index <= 0 ? QString() : combo->itemText(index), role);
 }
 }  // namespace
@@ -478,7 +481,7 @@ void BookmarksManager::on_hotkeyComboBox_currentIndexChanged(int index) {
 }
 void BookmarksManager::on_soundPackComboBox_currentIndexChanged(int index) {
     QStandardItem* item = currentItem();
-    if (!item || isFolder(item)) return;
+    if (!item) return;
     item->setData(index >= 1 ? m_ui->soundPackComboBox->itemData(index).toString() : QString(), SoundPackRole);
 }
 

@@ -1,5 +1,6 @@
 #include "input/inputdevicemanager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -7,6 +8,7 @@
 #include "foundation/configlocation.h"
 #include "foundation/scopedtimer.h"
 #include "foundation/uilog.h"
+#include "input/evdevbuttonreader.h"
 
 namespace {
 
@@ -173,6 +175,21 @@ void InputDeviceManager::logDevices() const {
             logDevicesLine(QStringLiteral("UNKNOWN DEVICE: ") + deviceUidFromPath(d.devicePath));
         }
     }
+}
+
+void InputDeviceManager::enumerateDevices() {
+    clearDevices();
+    const QDir dir(QStringLiteral("/dev/input"));
+    for (const QString& name : dir.entryList({QStringLiteral("event*")}, QDir::System)) {
+        const QString node = dir.filePath(name);
+        bool known = false;
+        if (!EvdevButtonReader::udevSaysJoystick(node, &known) && known) continue;
+        // Opened only for its record; the default mode's input thread keeps
+        // its own readers. A node that cannot be opened is logged there.
+        if (const std::unique_ptr<EvdevButtonReader> reader = EvdevButtonReader::openNode(node))
+            storeDevice(reader->device());
+    }
+    logDevices();
 }
 
 QString InputDeviceManager::deviceUidFromPath(const QString& path) {

@@ -33,6 +33,10 @@ public:
     bool unnamedDeviceSeen() const;
     // Logs one line per registered device.
     void logDevices() const;
+    // Lists the devices present now afresh: the registry then holds the
+    // record of every joystick and game pad node that can be opened, and
+    // one line per device is logged.
+    void enumerateDevices();
 
     // The text between the first and the last "#" (all after a single
     // "#"); the path itself without "#" or when it begins with one.

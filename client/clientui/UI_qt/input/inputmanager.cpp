@@ -32,6 +32,8 @@ constexpr int kLockRestoreDelayMs = 20;
 constexpr char kWakeStop = 1;
 constexpr char kWakeRescan = 2;
 constexpr char kWakeReaders = 3;
+// Open the joystick nodes that appeared, without listing the devices.
+constexpr char kWakeOpen = 4;
 
 constexpr std::uint32_t kCapsLock = 20;
 constexpr std::uint32_t kNumLock = 144;
@@ -73,8 +75,10 @@ int mouseButton(int raw) {
 std::unique_ptr<InputManager> InputManager::create(QString* reason) {
     std::unique_ptr<InputManager> m(new InputManager());
     if (!m->open(reason)) return nullptr;
-    InputDeviceManager::instance()->clearDevices();
     g_current = m.get();
+    // In every mode: the hotkey editors name a stored device hotkey from
+    // the registry, whichever mode reads the keys.
+    InputDeviceManager::instance()->enumerateDevices();
     m->startMode();
     return m;
 }
@@ -178,7 +182,7 @@ void InputManager::switchMode(int mode, bool on) {
         logInput(names[mode] + QStringLiteral(" enabled"));
         // Device buttons are read in the default mode only: look for the
         // joystick nodes now.
-        if (mode == ModeDefault && m_stopPipe[1] >= 0) wake(kWakeRescan);
+        if (mode == ModeDefault && m_stopPipe[1] >= 0) wake(kWakeOpen);
     } else if (was == mode) {
         m_mode = ModeNone;
         logInput(names[mode] + QStringLiteral(" disabled"));
@@ -206,12 +210,19 @@ void InputManager::onDeviceChange() {
     // released and pressed again.
     logInput(QStringLiteral("Default monitoring disabled"));
     logInput(QStringLiteral("Default monitoring enabled"));
-    wake(kWakeRescan);
+    wake(kWakeOpen);
     QTimer::singleShot(kDelayedEnumerationMs, this, &InputManager::onDelayedEnumeration);
 }
 
 void InputManager::onDelayedEnumeration() {
-    if (m_stopPipe[1] >= 0) wake(kWakeRescan);
+    // The default mode lists on its input thread, which also opens the
+    // nodes set up since the change and keeps the records of those it has
+    // open; the other modes have no readers to keep.
+    if (m_mode == ModeDefault && m_stopPipe[1] >= 0) {
+        wake(kWakeRescan);
+        return;
+    }
+    InputDeviceManager::instance()->enumerateDevices();
 }
 
 void InputManager::addJoystickReader(std::unique_ptr<EvdevButtonReader> reader) {
@@ -222,7 +233,7 @@ void InputManager::addJoystickReader(std::unique_ptr<EvdevButtonReader> reader) 
     wake(kWakeReaders);
 }
 
-void InputManager::rescanJoysticks() {
+void InputManager::rescanJoysticks(bool list) {
     if (m_mode != ModeDefault) return;
     // Every listing starts afresh: the registry then holds the devices
     // present now, those still open and those found below, and the device
@@ -250,7 +261,9 @@ void InputManager::rescanJoysticks() {
         m_joystickNodes.insert(node);
         m_joysticks.push_back(std::move(reader));
     }
-    registry->logDevices();
+    // Listed at construction and a while after a device change only, not
+    // each time the mode starts.
+    if (list) registry->logDevices();
 }
 
 void InputManager::readJoystick(std::size_t index) {
@@ -389,7 +402,7 @@ QList<PressedKey*> InputManager::getPressedKeys() {
 
 void InputManager::threadMain() {
     const int xfd = ConnectionNumber(m_display);
-    rescanJoysticks();
+    rescanJoysticks(false);
     for (;;) {
         bool handled = false;
         while (XPending(m_display) > 0) {
@@ -414,7 +427,7 @@ void InputManager::threadMain() {
             bool stop = false;
             for (ssize_t i = 0; i < got; ++i) {
                 if (why[i] == kWakeStop) stop = true;
-                if (why[i] == kWakeRescan) rescanJoysticks();
+                if (why[i] == kWakeRescan || why[i] == kWakeOpen) rescanJoysticks(why[i] == kWakeRescan);
             }
             if (stop) break;
             QList<EvdevButtonReader*> incoming;

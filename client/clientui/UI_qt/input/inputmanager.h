@@ -133,7 +133,9 @@ private:
     void inputArrived();
     // Under m_lock: a change the next poll will hand out.
     bool changePending() const;
-    void rescanJoysticks();
+    // On the input thread, in the default mode: opens the joystick nodes
+    // that appeared; `list` logs the devices afterwards.
+    void rescanJoysticks(bool list);
     void readJoystick(std::size_t index);
     unsigned int lockMask(std::uint32_t code, Display* display) const;
 

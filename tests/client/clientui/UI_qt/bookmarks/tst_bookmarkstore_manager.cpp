@@ -102,6 +102,7 @@ private slots:
     void cleanup();
 
     void loadsTreeAndFillsForm();
+    void folderShowsItsOwnChoices();
     void noTableGivesTheDefaultBookmark();
     void addressField_data();
     void addressField();
@@ -274,6 +275,41 @@ void BookmarkStoreManagerTest::loadsTreeAndFillsForm() {
     QCOMPARE(gone->data(IdentityRole).toString(), QString("Home"));
     QCOMPARE(gone->data(NicknameRole).toString(), QString("Nicky"));
     QVERIFY(!m_manager->hasUnsavedChanges());
+}
+
+// A folder's disabled boxes show a folder's own empty choices, not those of
+// the bookmark current before it; nothing of that is stored or counted.
+void BookmarkStoreManagerTest::folderShowsItsOwnChoices() {
+    store({{uuidText(1), row("Alpha", "001", 1,
+                             "CaptureProfile=Headset\nPlaybackProfile=Phones\nHotkeyProfile=Keys\n"
+                             "SoundPack=male\nIdentity=Work")},
+           {"f1", folder("Work", "002/folder/")}});
+    open();
+    select("Alpha");
+    QCOMPARE(field<QComboBox>("captureComboBox")->currentText(), QString("Headset"));
+    QCOMPARE(field<QComboBox>("soundPackComboBox")->currentText(), QString("Male Voice"));
+    select("Work");
+    QCOMPARE(field<QComboBox>("captureComboBox")->currentIndex(), 0);
+    QCOMPARE(field<QComboBox>("playbackComboBox")->currentIndex(), 0);
+    QCOMPARE(field<QComboBox>("hotkeyComboBox")->currentIndex(), 0);
+    QCOMPARE(field<QComboBox>("soundPackComboBox")->currentIndex(), 0);
+    QCOMPARE(field<QComboBox>("identityComboBox")->currentText(), QString("Home"));
+    QVERIFY(!m_manager->hasUnsavedChanges());
+    select("Alpha");
+    QStandardItem* alpha = item("Alpha");
+    QCOMPARE(alpha->data(CaptureProfileRole).toString(), QString("Headset"));
+    QCOMPARE(alpha->data(IdentityRole).toString(), QString("Work"));
+    QCOMPARE(alpha->data(NicknameRole).toString(), QString("Nicky"));
+    QVERIFY(!m_manager->hasUnsavedChanges());
+    QVERIFY(m_manager->saveBookmarks());
+    QStringList folderKeys;
+    for (const auto& [key, value] : BookmarkStoreFolder::readRows(m_dir)) {
+        Q_UNUSED(value);
+        const QHash<QString, QString> stored = BookmarksStorage::readRow(key);
+        if (stored.value("Name") == "Work") folderKeys = stored.keys();
+    }
+    folderKeys.sort();
+    QCOMPARE(folderKeys, (QStringList{"Name", "Order", "isFolder"}));
 }
 
 void BookmarkStoreManagerTest::noTableGivesTheDefaultBookmark() {

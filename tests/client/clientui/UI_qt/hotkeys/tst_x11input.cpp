@@ -437,14 +437,18 @@ void X11InputTest::deviceChangeRestartsTheDefaultMode() {
     }
     if (mode == InputManager::ModeDefault) {
         QCOMPARE(lines, QStringList({"Default monitoring disabled", "Default monitoring enabled"}));
-        // Listed at the restart and again by the delayed listing.
-        QTRY_COMPARE_WITH_TIMEOUT(log.count("Input device name: PadVendor Pad"), 2, 20000);
     } else {
         QVERIFY(lines.isEmpty());
     }
     QCOMPARE(m_input->activeMode(), mode);
     key(a, false);
+    // The release is read after the restart the change asked for.
     QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
+    if (mode == InputManager::ModeDefault) {
+        // The restart lists nothing; the delayed listing lists once.
+        QCOMPARE(log.count("Input device name: PadVendor Pad"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("Input device name: PadVendor Pad"), 1, 20000);
+    }
 }
 
 // Down and up before anyone asked, once or twice: the questions that follow
