@@ -355,7 +355,12 @@ void FileBrowser::onContextMenu(const QPoint& pos) {
         menu->addAction(m_actionRefresh);
     }
     m_lastMenu = menu;
-    if (runMenus()) menu->exec(QCursor::pos());
+    // Shown without a loop of its own: the window goes while its menu is
+    // open when the channel is deleted, the connection's tab is closed or
+    // the program quits, and a menu running its own loop under it was
+    // deleted inside that loop and returned into the view's freed event
+    // handling. The actions read the row from the persistent index.
+    if (runMenus()) menu->popup(QCursor::pos());
 }
 
 void FileBrowser::onOpenDownloadFolder() {

@@ -88,6 +88,7 @@ private slots:
     void filterAndItsCloseButton();
     void menus();
     void actionsOnARowThatWentDoNothing();
+    void windowGoesWhileItsMenuIsOpen();
     void settingsForTheNextWindow();
     void downloadFolderLabelOpensTheFolder();
     void deleteAnswerRemovesByNameInItsFolder();
@@ -343,6 +344,26 @@ void TestFileBrowser::actionsOnARowThatWentDoNothing() {
     QCOMPARE(m_prompts->answers.beeps, 0);
     QVERIFY(!b.fileListView->indexWidget(b.fileListView->currentIndex()));
     FileBrowser::setRunMenusForTesting(true);
+}
+
+void TestFileBrowser::windowGoesWhileItsMenuIsOpen() {
+    auto* b = new FileBrowser(1, 2, QStringLiteral("/"), nullptr);
+    const QPointer<FileBrowser> guard(b);
+    b->resize(600, 400);
+    b->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b));
+    // Only so that a menu holding its own loop cannot hang the test.
+    QTimer::singleShot(0, qApp, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    b->onContextMenu(QPoint(590, 390));
+    const QPointer<QMenu> menu = b->m_lastMenu;
+    QVERIFY(menu);
+    QVERIFY(menu->isVisible());
+    // The channel is deleted while the menu shows.
+    b->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+    QVERIFY(!menu);
 }
 
 void TestFileBrowser::settingsForTheNextWindow() {
