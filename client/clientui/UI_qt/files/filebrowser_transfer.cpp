@@ -92,7 +92,7 @@ void FileBrowser::onDownload() {
         if (!isDir) {
             const uint64 incomplete = item->data(fbrole::Incomplete).toULongLong();
             record->targetFolder = folder;
-            record->size = static_cast<qint64>(incomplete != 0 ? incomplete : item->data(fbrole::Size).toULongLong());
+            record->size = static_cast<uint64>(incomplete != 0 ? incomplete : item->data(fbrole::Size).toULongLong());
         } else {
             // The server's name becomes a local folder only as one checked
             // component below the download folder.

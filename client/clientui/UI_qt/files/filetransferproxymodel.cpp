@@ -5,6 +5,10 @@
 FiletransferProxyModel::FiletransferProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {
     setSortCaseSensitivity(Qt::CaseInsensitive);
     setSortLocaleAware(true);
+    // The list re-sorts when it invalidates the proxy, on a change of a row's
+    // state or progress; sorting on every stored value as well would also
+    // move rows on each new description line and update count.
+    setDynamicSortFilter(false);
     const QStringList order = {FileTransferTreeView::tr("loading"),   FileTransferTreeView::tr("downloading"),
                                FileTransferTreeView::tr("uploading"), FileTransferTreeView::tr("halted"),
                                FileTransferTreeView::tr("blocked"),   FileTransferTreeView::tr("error"),

@@ -186,8 +186,8 @@ void FileTransferTreeView::setStateText(const QString& text, const QModelIndex& 
 void FileTransferTreeView::setProgress(int progress, const QModelIndex& index) {
     QStandardItem* item = m_model->itemFromIndex(index);
     if (item == nullptr) return;
-    const QVariant stored = item->data(ProgressRole);
-    if (stored.isValid() && stored.toInt() == progress) return;
+    // An unset value reads 0, so storing 0 into a new row changes nothing.
+    if (item->data(ProgressRole).toInt() == progress) return;
     item->setData(progress, ProgressRole);
     m_proxy->invalidate();
 }
@@ -278,7 +278,6 @@ void FileTransferTreeView::onTransferThreadUpdated(TransferThread* batch, UIFile
                 progressText = QStringLiteral("[ %1 ]").arg(progressText);
             }
         }
-        if (description) description->setToolTip(batch->getTooltip());
         setStateText(state, progressIndex);
         QString suffix = progressText.isEmpty() ? QString() : progressText + QLatin1Char(' ');
         if (suffix.trimmed().isEmpty() || batch->hasStatus(TransferThread::Finished)) {
@@ -288,6 +287,7 @@ void FileTransferTreeView::onTransferThreadUpdated(TransferThread* batch, UIFile
                          .arg(formatTimeSpan(batch->elapsed(), true, true), formatByteSize(batch->averageSpeed(), true));
         }
         setDescription(descriptionIndex, batch, name, suffix);
+        if (description) description->setToolTip(batch->getTooltip());
         return;
     }
     QString state;

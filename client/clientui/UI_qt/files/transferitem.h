@@ -17,7 +17,7 @@ struct TransferItem {
 
     QString source;
     QString targetFolder;
-    qint64 size = 0;
+    uint64 size = 0;  // bytes; 0 for a folder or when unknown
     uint64 dateTime = 0;  // seconds since 1970, downloads only
     bool upload = false;
     bool resume = false;

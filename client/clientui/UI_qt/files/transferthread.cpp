@@ -127,7 +127,7 @@ TransferThread::TransferThread(const QList<TransferItem*>& files, uint64 scHandl
         m_channelName = tr("Invalid channel");
     }
     m_queuedItems = files;
-    for (TransferItem* f : files) setProgress(f->source, static_cast<uint64>(f->size), 0);
+    for (TransferItem* f : files) setProgress(f->source, f->size, 0);
     m_fileCount = static_cast<int>(files.size());
     if (!files.isEmpty()) m_upload = files.first()->upload;
 
@@ -328,6 +328,8 @@ void TransferThread::requestStart(TransferThread* batch, int mode) {
 
 void TransferThread::run() {
     m_readyToRemove = false;
+    // Asked of the interface's thread: the call reads the settings database,
+    // whose connection may be used only by the thread that opened it.
     if (!m_continuation)
         QMetaObject::invokeMethod(TransferThreadManager::instance(), "showTransferViewOnStart", Qt::QueuedConnection);
     // A halt or a stop given to the batch before its run began stays: its
@@ -420,13 +422,16 @@ void TransferThread::startFile() {
         m_waiting = true;
         const QString path = copy.targetFolder.left(copy.targetFolder.size() - 1);
         if (m_aborted) return;
+        // Sent from the interface's thread, where the server tab lives: used
+        // from this thread, the tab could be deleted there (a closed tab, a
+        // lost connection) between the check and the use of its answer list.
         QMetaObject::invokeMethod(this, [this, path] { createRemoteDirectory(path); }, Qt::BlockingQueuedConnection);
         return;
     }
     if (!copy.upload && folder) m_continuation = true;
     FileInfoList list;
     FileInfo info(QFileInfo(copy.source), m_scHandlerID, m_channelID, m_uuid,
-                          folder || copy.upload ? 0 : static_cast<uint64>(copy.size),
+                          folder || copy.upload ? 0 : copy.size,
                           folder || copy.upload ? 0 : copy.dateTime, !folder && !copy.upload && copy.resume);
     info.path = copy.targetFolder;
     list.append(info);
@@ -462,7 +467,10 @@ void TransferThread::addFiles(const QList<TransferItem*>& files) {
             QMutexLocker lock(&m_itemsMutex);
             TransferItem* started = nullptr;
             for (TransferItem* s : m_startedItems)
-                if (s->source == g->source) started = s;
+                if (s->source == g->source) {
+                    started = s;
+                    break;
+                }
             if (started != nullptr) {
                 m_startedItems.removeOne(started);
                 if (started != g) delete started;
@@ -497,7 +505,7 @@ void TransferThread::addFiles(const QList<TransferItem*>& files) {
     }
     QMutexLocker lock(&m_itemsMutex);
     for (TransferItem* q : m_queuedItems)
-        if (!m_progress.contains(q->source)) setProgress(q->source, static_cast<uint64>(q->size), 0);
+        if (!m_progress.contains(q->source)) setProgress(q->source, q->size, 0);
 }
 
 void TransferThread::restart(bool resume) {
@@ -606,7 +614,10 @@ void TransferThread::resumeHaltedTransfers() {
         {
             QMutexLocker lock(&m_itemsMutex);
             for (TransferItem* s : m_startedItems)
-                if (s->source == name) f = s;
+                if (s->source == name) {
+                    f = s;
+                    break;
+                }
             if (f == nullptr) continue;
             m_startedItems.removeOne(f);
         }
@@ -918,6 +929,9 @@ void TransferThread::onTransferRemoved(UIFileTransfer* r) {
                 break;
             }
         }
+        // Also when its file is no longer among the started ones: the
+        // manager deletes the record after this signal, and a resume or a
+        // stop would then reach it through the halted list.
         m_haltedTransfers.removeAll(r);
     }
     slotFreed();
@@ -988,7 +1002,7 @@ void TransferThread::onTransferSkipped(const QString& uuid, const QString& path,
         for (TransferItem* s : m_startedItems) {
             if (s->source != key) continue;
             m_startedItems.removeOne(s);
-            setProgress(key, static_cast<uint64>(s->size), static_cast<uint64>(s->size));
+            setProgress(key, s->size, s->size);
             delete s;
             if (!m_isQueue) {
                 setStatus(Skipped);

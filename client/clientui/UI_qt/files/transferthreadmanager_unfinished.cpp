@@ -337,7 +337,7 @@ void TransferThreadManager::runRestore(uint64 scHandlerID, UnfinishedTransferTab
             // the partial name instead (the batch moves them when it starts).
             const QFileInfo whole(localFile);
             item->resume = (whole.isFile() && whole.size() > 0) || UIFileTransferManager::hasPartialData(localFile);
-            if (view != nullptr && view->browserOf(stored.channelID) != nullptr) item->size = qint64(match->size);
+            if (view != nullptr && view->browserOf(stored.channelID) != nullptr) item->size = match->size;
             if (!downloads.contains(stored.channelID)) downloadOrder.append(stored.channelID);
             downloads[stored.channelID].append(item);
         }

@@ -897,7 +897,7 @@ void UIFileTransferManager::resendTransfers() {
         auto* item = new TransferItem;
         item->source = localFile;
         item->targetFolder = entry.remoteFolder;
-        item->size = static_cast<qint64>(localSize);
+        item->size = static_cast<uint64>(localSize);
         item->upload = true;
         item->resume = choice == RESUME;
         item->overwrite = choice != RESUME;

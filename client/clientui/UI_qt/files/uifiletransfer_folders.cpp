@@ -223,7 +223,7 @@ void UIFileTransferManager::onRecursiveFileListFinished(uint64 scHandlerID, uint
         auto* item = new TransferItem;
         item->source = f.key();
         item->targetFolder = local;
-        item->size = static_cast<qint64>(f.value().first);
+        item->size = f.value().first;
         item->dateTime = f.value().second;
         item->upload = false;
         items.append(item);
@@ -346,7 +346,7 @@ void UIFileTransferManager::downloadUrl(const QString& link, bool openFileBrowse
         auto* item = new TransferItem;
         item->source = remoteItem;
         item->targetFolder = folder;
-        item->size = static_cast<qint64>(qMin<quint64>(f.size, quint64(std::numeric_limits<qint64>::max())));
+        item->size = f.size;
         item->dateTime = f.fileDateTime;
         if (batches->addTransferThread(sc, channelID, {item}, QString()) == nullptr)
             log(LogLevel_INFO, QStringLiteral("(downloadUrl) Skipping download, already exists"));

@@ -85,7 +85,7 @@ public:
 struct Record {
     QString local;
     QString remoteFolder;
-    qint64 size;
+    uint64 size;
 };
 
 QList<Record> recordsOf(const RecordingTransfers::Batch& batch) {
@@ -291,10 +291,10 @@ void TestFileBrowserMainWindow2::treeChannelDropUploads() {
     QVERIFY2(records.size() == 2, qPrintable(describe(records)));
     QCOMPARE(records.at(0).local, QFileInfo(a).absoluteFilePath());
     QCOMPARE(records.at(0).remoteFolder, QStringLiteral("/"));
-    QCOMPARE(records.at(0).size, qint64(11));
+    QCOMPARE(records.at(0).size, uint64(11));
     QCOMPARE(records.at(1).local, QFileInfo(b).absoluteFilePath());
     QCOMPARE(records.at(1).remoteFolder, QStringLiteral("/"));
-    QCOMPARE(records.at(1).size, qint64(3));
+    QCOMPARE(records.at(1).size, uint64(3));
     for (const TransferItem& r : batch.records) QVERIFY(r.upload);
     QVERIFY(m_view->browserOf(kOther));
 
@@ -349,13 +349,13 @@ void TestFileBrowserMainWindow2::browserWindowDropUploads() {
     const QString local = QFileInfo(m_local.path()).absoluteFilePath();
     QCOMPARE(records.at(0).local, local + QStringLiteral("/window-c.txt"));
     QCOMPARE(records.at(0).remoteFolder, QStringLiteral("/gamma/"));
-    QCOMPARE(records.at(0).size, qint64(3));
+    QCOMPARE(records.at(0).size, uint64(3));
     QCOMPARE(records.at(1).local, local + QStringLiteral("/dropped/"));
     QCOMPARE(records.at(1).remoteFolder, QStringLiteral("/gamma/dropped/"));
-    QCOMPARE(records.at(1).size, qint64(0));
+    QCOMPARE(records.at(1).size, uint64(0));
     QCOMPARE(records.at(2).local, local + QStringLiteral("/dropped/d.txt"));
     QCOMPARE(records.at(2).remoteFolder, QStringLiteral("/gamma/dropped"));
-    QCOMPARE(records.at(2).size, qint64(1));
+    QCOMPARE(records.at(2).size, uint64(1));
 
     const bool stored = QTest::qWaitFor(
         [&] {

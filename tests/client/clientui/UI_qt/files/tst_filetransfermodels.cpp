@@ -59,6 +59,7 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void bothModelsUnderTheTester();
+    void sortsWhenTheListInvalidates();
     void headerStoredAsLowerCaseHex();
     void headerFallback_data();
     void headerFallback();
@@ -139,6 +140,22 @@ void TestFileTransferModels::bothModelsUnderTheTester() {
     QTRY_VERIFY_WITH_TIMEOUT(m->getTransferThreads().isEmpty(), 20000);
     QCOMPARE(view.itemModel()->rowCount(), 3);
     QCOMPARE(view.proxy()->rowCount(), 3);
+}
+
+// The rows move when the list invalidates the proxy (a state or progress
+// change), not on every other value stored in a row.
+void TestFileTransferModels::sortsWhenTheListInvalidates() {
+    QStandardItemModel rows;
+    for (const char* text : {"\"a\" - waiting", "\"b\" - waiting"})
+        rows.appendRow({new QStandardItem, new QStandardItem(QString::fromLatin1(text))});
+    FiletransferProxyModel proxy;
+    proxy.setSourceModel(&rows);
+    proxy.sort(1, Qt::AscendingOrder);
+    QCOMPARE(proxy.mapToSource(proxy.index(0, 1)).row(), 0);
+    rows.item(0, 1)->setText(QStringLiteral("\"z\" - waiting"));
+    QCOMPARE(proxy.mapToSource(proxy.index(0, 1)).row(), 0);
+    proxy.invalidate();
+    QCOMPARE(proxy.mapToSource(proxy.index(0, 1)).row(), 1);
 }
 
 void TestFileTransferModels::headerStoredAsLowerCaseHex() {
