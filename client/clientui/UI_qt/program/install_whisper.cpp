@@ -12,7 +12,9 @@
 
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/serverview.h"
+#include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
+#include "shell/seams/serverviewmanager.h"
 #include "whisper/whisperdialog.h"
 #include "whisper/whisperhistorywidget.h"
 #include "whisper/whispermanager.h"
@@ -22,8 +24,15 @@ namespace program {
 
 namespace {
 
+// The connection's tab, from the main window's tab manager; where no window
+// is made (the managers made on first use) the tabs are found among the
+// widgets.
 ServerView* findServerView(uint64 scHandlerID) {
     if (scHandlerID == 0) return nullptr;
+    if (MainWindow* window = MainWindow::running()) {
+        ServerViewManager* tabs = window->serverViewManager();
+        return tabs != nullptr ? qobject_cast<ServerView*>(tabs->getServerView(scHandlerID)) : nullptr;
+    }
     for (QWidget* widget : QApplication::allWidgets()) {
         auto* view = qobject_cast<ServerView*>(widget);
         if (view && view->getServerConnectionHandlerID() == scHandlerID) return view;
