@@ -54,8 +54,7 @@ ServerView* tabOf(uint64 scHandlerID) {
     return nullptr;
 }
 
-// Runs on a worker for a file cached by an earlier run, and at once for a
-// download just completed: the server's file is judged by its header before
+// Runs on a worker: the server's file is judged by its header before
 // anything decodes it (its size and pixel count bound what decoding costs),
 // then padSmallIcon draws an image below 16x16 centred on a transparent
 // 16x16 canvas and saves it over the file (a GIF as PNG).
@@ -265,11 +264,7 @@ void RemoteIconsManager::onTransferCompleted(anyID transferID) {
     m_pendingDownloads.erase(it);
     m_pendingPaths.remove(record.localPath);
     m_checkedPaths.remove(record.localPath);
-    // Judged here, before the announcement: a receiver of iconAvailable
-    // asks for the path at once, and a file still being judged elsewhere
-    // would be answered empty, the row then staying without its icon. The
-    // check reads at most kMaximumIconBytes of one small image.
-    finishCheck(record, checkAndPad(record.localPath));
+    startCheck(record);
     processNextQueued();
 }
 

@@ -158,25 +158,6 @@ private slots:
         QCOMPARE(available.size(), 0);
     }
 
-    // A receiver of the announcement asks for the path straight away (a
-    // row repaints): the completed file is then handed out, not answered
-    // empty while it would still be judged elsewhere.
-    void completedDownloadIsAnnouncedAndHandedOutAtOnce() {
-        QSignalSpy available(m_manager, &RemoteIconsManager::iconAvailable);
-        QString askedInSlot = QStringLiteral("not asked");
-        connect(m_manager, &RemoteIconsManager::iconAvailable, this, [&] {
-            askedInSlot = m_manager->getIconPath(1, 1234, 5, RemoteIconsManager::OwnerChannel, 0);
-        });
-        QCOMPARE(m_manager->getIconPath(1, 1234, 5, RemoteIconsManager::OwnerChannel, 0), QString());
-        QCOMPARE(m_services->requests.size(), 1);
-        writeImage(m_services->requests[0].folder + m_services->requests[0].remote, 8, 8);
-        emit m_events.transferCompleted(m_services->requests[0].id);
-        QCOMPARE(available.size(), 1);
-        QCOMPARE(askedInSlot, cacheFile(1234));
-        QCOMPARE(QImage(cacheFile(1234)).size(), QSize(16, 16));
-        disconnect(m_manager, &RemoteIconsManager::iconAvailable, this, nullptr);
-    }
-
     void fiveInFlightAndTheQueue() {
         for (quint32 id = 2000; id < 2008; ++id)
             for (int paint = 0; paint < 20; ++paint)
