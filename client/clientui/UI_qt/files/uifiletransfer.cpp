@@ -169,7 +169,12 @@ void UIFileTransferManager::setServerViewLookup(ServerViewLookup f) { lookup() =
 void UIFileTransferManager::setPasswordPrompt(PasswordPrompt f) { passwordPrompt() = std::move(f); }
 
 ServerView* UIFileTransferManager::serverView(uint64 scHandlerID) {
-    return lookup() ? lookup()(scHandlerID) : findOpenView(scHandlerID);
+    if (lookup()) return lookup()(scHandlerID);
+    // The main window's tab manager knows the connection's tab; a manager
+    // made without a window (tests) looks among the widgets.
+    if (s_instance != nullptr && !s_instance->m_serverViewManager.isNull())
+        return qobject_cast<ServerView*>(s_instance->m_serverViewManager->getServerView(scHandlerID));
+    return findOpenView(scHandlerID);
 }
 
 UIFileTransferManager::UIFileTransferManager() { startPollingWhenPossible(); }

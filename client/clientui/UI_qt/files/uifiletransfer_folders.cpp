@@ -175,7 +175,7 @@ void UIFileTransferManager::onRecursiveFileListEntry(uint64 scHandlerID, uint64 
         return;
     }
     QString full = path + QLatin1Char('/') + name;
-    while (full.contains(QStringLiteral("//"))) full.replace(QStringLiteral("//"), QStringLiteral("/"));
+    full.replace(QStringLiteral("//"), QStringLiteral("/"));
     if (type == 0) {
         const int depth = it->listedDepth + 1;
         if (depth > kMaxWalkDepth) {

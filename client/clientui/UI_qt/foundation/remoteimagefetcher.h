@@ -32,7 +32,10 @@ public:
     // Web downloads stop at this size: an image is never larger, and a
     // server that sends without end must not fill the disk.
     static constexpr qint64 kMaximumDownloadBytes = 10 * 1024 * 1024;
-    // A download that stalls this long is given up.
+    // A download that stalls this long is given up. Without it a web server
+    // that stops sending keeps the file pending for the whole run: every
+    // later request for the image only joins the stalled fetch, so the
+    // banner or picture is never shown until the program restarts.
     static constexpr int kDefaultTransferTimeoutMs = 30000;
 
     static RemoteImageFetcher* m_instance;

@@ -12,7 +12,9 @@
 
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/serverview.h"
+#include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
+#include "shell/seams/serverviewmanager.h"
 #include "whisper/whisperdialog.h"
 #include "whisper/whisperhistorywidget.h"
 #include "whisper/whispermanager.h"
@@ -22,8 +24,15 @@ namespace program {
 
 namespace {
 
+// The connection's tab, from the main window's tab manager; where no window
+// is made (the managers made on first use) the tabs are found among the
+// widgets.
 ServerView* findServerView(uint64 scHandlerID) {
     if (scHandlerID == 0) return nullptr;
+    if (MainWindow* window = MainWindow::running()) {
+        ServerViewManager* tabs = window->serverViewManager();
+        return tabs != nullptr ? qobject_cast<ServerView*>(tabs->getServerView(scHandlerID)) : nullptr;
+    }
     for (QWidget* widget : QApplication::allWidgets()) {
         auto* view = qobject_cast<ServerView*>(widget);
         if (view && view->getServerConnectionHandlerID() == scHandlerID) return view;
@@ -31,12 +40,12 @@ ServerView* findServerView(uint64 scHandlerID) {
     return nullptr;
 }
 
-// Made by the main window at its WHISPER stage (or on first use where no
+// Made by the main window at its WHISPER stage as its child (or on first use where no
 // window is made), once the settings are open; gone with the window's
 // teardown, which saves the lists, else when the application quits.
-WhisperManager* manager() {
+WhisperManager* manager(QObject* mainWindow = nullptr) {
     if (!WhisperManager::m_instance) {
-        WhisperManager::createInstance(nullptr, &findServerView);
+        WhisperManager::createInstance(mainWindow, &findServerView);
         if (QCoreApplication* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { WhisperManager::destroyInstance(); });
     }
@@ -57,9 +66,9 @@ ReceiveListeners& listeners() {
     return l;
 }
 
-WhisperReceiveManager* receiver() {
+WhisperReceiveManager* receiver(QObject* mainWindow = nullptr) {
     if (!WhisperReceiveManager::instance()) {
-        WhisperReceiveManager::createInstance(nullptr, &findServerView);
+        WhisperReceiveManager::createInstance(mainWindow, &findServerView);
         WhisperReceiveManager* r = WhisperReceiveManager::instance();
         r->setHistorySink(std::make_shared<WhisperHistoryWindows>());
         WhisperHistoryWidget::setRemoveDelaySource([] {
@@ -138,9 +147,9 @@ public:
 
 class WindowWhisper : public WhisperSeam {
 public:
-    void createManagers() override {
-        manager();
-        receiver();
+    void createManagers(QObject* mainWindow) override {
+        manager(mainWindow);
+        receiver(mainWindow);
     }
     // The received whispers' manager first: its history windows ask the
     // lists' manager nothing, the lists' manager stores its lists.

@@ -178,7 +178,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     {
         ScopedTimer stage(QStringLiteral("WHISPER"));
-        m_seams.whispers->createManagers();
+        m_seams.whispers->createManagers(this);
         m_previousAllowedWhisperMode =
             settings()->getValue(QStringLiteral("WhisperReceive"), QStringLiteral("PreviousAllowedWhisperMode"), -1)
                 .toInt();

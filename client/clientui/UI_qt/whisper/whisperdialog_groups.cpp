@@ -117,6 +117,13 @@ void WhisperDialog::setGroupWhisperControls(const WhisperList* list) {
     const QString groupName = list->targetGroupName;
     const int groupType = list->groupType;
     updateQuickAccess();
+    // The stored group is selected by its name still under the guard: the
+    // list-type box shows the previous list's type until this list's is
+    // selected after these controls, so an update run by this selection
+    // stored a "Groups" list shown after a "Clients & Channels" one as the
+    // latter, clearing its group fields, and enabled Apply for merely
+    // showing it. The update that follows the selection of the list
+    // stores the group from these controls.
     m_updating = true;
     if (groupType == 0 || groupType == 1) {
         QComboBox* box = groupType == 1 ? comboBoxChannelGroup : comboBoxServerGroup;

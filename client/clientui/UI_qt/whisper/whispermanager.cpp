@@ -138,14 +138,9 @@ int WhisperManager::entryTypeFromString(const QString& text) {
 void WhisperManager::saveWhisperLists() {
     SettingsDatabase* db = SettingsDatabase::instance();
     if (!db) return;
-    // The hash's order changes from run to run; rows go in the user's order.
     QList<QPair<QUuid, const WhisperList*>> rows;
     for (auto it = m_whisperLists.cbegin(); it != m_whisperLists.cend(); ++it)
         if (!it.value()->temporary) rows.append({it.key(), it.value()});
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        if (a.second->index != b.second->index) return a.second->index < b.second->index;
-        return a.first.toString() < b.first.toString();
-    });
     db->beginTransaction();
     db->remove(kTable, QString());
     for (const auto& [uuid, list] : rows) {

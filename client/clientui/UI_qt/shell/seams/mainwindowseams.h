@@ -255,8 +255,9 @@ public:
     virtual ~WhisperSeam() = default;
     // The whisper lists' manager and the received whispers' manager: made
     // at the window's WHISPER stage, ended (which stores what they hold)
-    // with the 3D sound manager in its teardown, after the library.
-    virtual void createManagers() {}
+    // with the 3D sound manager in its teardown, after the library. Both
+    // are children of the window given.
+    virtual void createManagers(QObject* /*mainWindow*/) {}
     virtual void destroyManagers() {}
     virtual bool isWhispering(uint64 /*serverConnectionHandlerID*/) const { return false; }
     virtual void startWhisperList(uint64 /*serverConnectionHandlerID*/, const QUuid& /*list*/) {}

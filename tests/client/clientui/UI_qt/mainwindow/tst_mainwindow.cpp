@@ -108,7 +108,7 @@ private:
 class JournalWhispers : public WhisperSeam {
 public:
     explicit JournalWhispers(Journal* journal) : m_journal(journal) {}
-    void createManagers() override { m_journal->events << QStringLiteral("whispers created"); }
+    void createManagers(QObject*) override { m_journal->events << QStringLiteral("whispers created"); }
     void destroyManagers() override { m_journal->events << QStringLiteral("whispers destroyed"); }
 
 private:
