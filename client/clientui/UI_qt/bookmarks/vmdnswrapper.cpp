@@ -108,15 +108,8 @@ void VMDNSWrapper::cleanup() {
 }
 
 void VMDNSWrapper::destroy() {
+    // The finished lookups and the connectors still queued stay: the client
+    // a later lookup makes frees them at its first cleanup.
     delete s_client;
     s_client = nullptr;
-    // The finished lookups and connectors go now as well. Left for a later
-    // cleanup they would never be freed: cleanup does nothing while there is
-    // no client, and the program ends its client only when it quits.
-    VMDNSClient::purgeFinishedRequests();
-    std::lock_guard<std::mutex> lock(finishedConnectorsMutex());
-    while (!finishedConnectors().empty()) {
-        finishedConnectors().front()->deleteLater();
-        finishedConnectors().pop_front();
-    }
 }

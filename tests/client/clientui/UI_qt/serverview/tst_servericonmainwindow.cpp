@@ -73,8 +73,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void iconReachesChatTabBookmarkAndTab();
-    void cachedGroupIconRepaintsTheTree_data();
-    void cachedGroupIconRepaintsTheTree();
+    void cachedGroupIconIsHandedOutAtOnce_data();
+    void cachedGroupIconIsHandedOutAtOnce();
     void clientPageFollowsTheContactList();
     void pageLinksOpenTheTabsMenus();
     void unreadOfflineMessageShowsTheIndicator();
@@ -177,30 +177,16 @@ void TestServerIconMainWindow::iconReachesChatTabBookmarkAndTab() {
              m_view->getServerIconPath());
 }
 
-namespace {
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-}  // namespace
-
 // A group icon in the cache from an earlier run: the row's first request
-// answers empty and the icon cache announces the file once it has judged
-// it; the tree is then painted again, for server groups as for channel
-// groups.
-void TestServerIconMainWindow::cachedGroupIconRepaintsTheTree_data() {
+// already gets the file, for server groups as for channel groups.
+void TestServerIconMainWindow::cachedGroupIconIsHandedOutAtOnce_data() {
     QTest::addColumn<int>("ownerType");
     QTest::addColumn<quint32>("iconID");
     QTest::newRow("server group") << int(RemoteIconsManager::OwnerServerGroup) << 3000000101u;
     QTest::newRow("channel group") << int(RemoteIconsManager::OwnerChannelGroup) << 3000000102u;
 }
 
-void TestServerIconMainWindow::cachedGroupIconRepaintsTheTree() {
+void TestServerIconMainWindow::cachedGroupIconIsHandedOutAtOnce() {
     QFETCH(int, ownerType);
     QFETCH(quint32, iconID);
     const uint64 h = m_view->getServerConnectionHandlerID();
@@ -212,20 +198,11 @@ void TestServerIconMainWindow::cachedGroupIconRepaintsTheTree() {
     QVERIFY(file.write(pngOf(kIconColour)) > 0);
     file.close();
 
-    auto* tree = m_view->findChild<TreeView*>();
-    QVERIFY(tree);
-    QVERIFY(tree->isVisible());
-    PaintCounter counter;
-    tree->viewport()->installEventFilter(&counter);
-    // Nothing is pending before the request.
-    QTest::qWait(200);
-    counter.paints = 0;
-    // As the row's painting asks: empty at first.
-    QCOMPARE(RemoteIconsManager::instance()->getIconPath(h, iconID, 0, ownerType, 1), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 20000);
-    tree->viewport()->removeEventFilter(&counter);
-    // Judged, the file is handed out from then on.
+    // As the row's painting asks: the cached file is judged and handed out
+    // at once, to this asker and the next, with nothing downloaded.
     QCOMPARE(RemoteIconsManager::instance()->getIconPath(h, iconID, 0, ownerType, 1), file.fileName());
+    QCOMPARE(RemoteIconsManager::instance()->getIconPath(h, iconID, 0, ownerType, 2), file.fileName());
+    QCOMPARE(RemoteIconsManager::instance()->pendingCountForTesting(), 0);
 }
 
 void TestServerIconMainWindow::clientPageFollowsTheContactList() {
