@@ -3,7 +3,11 @@
 // of the table gets the code the Windows client's default mode stores for
 // that key (A 65, left Ctrl 162, keypad 9 105, ...), so stored profiles
 // keep working across systems. The keysym is the one at level 0 of group 0,
-// so Num Lock, Shift and the layout group change nothing.
+// so Num Lock, Shift and the layout group change nothing. That holds in both
+// hotkey systems: the Windows client's keyboard hook reports a keypad key
+// as Num Lock makes it (keypad 9 is Page Up, 33, with Num Lock off), which
+// here would stop a keypad hotkey when Num Lock is switched and fire it on
+// the separate Page Up key instead.
 //
 // Names: a key that types a character is named by that character as the
 // layout puts it on the key (the layout's own label). The other keys get
@@ -33,6 +37,8 @@ namespace X11KeyTable {
 // Key code and name for `keysym` found on X key code `keycode`. A keysym
 // without an entry keeps its key apart by the X key code:
 // (keycode - 8) * 256 + 255, named after its character or keysym name.
+// A key with no name at all (no keysym) is named by its code in both
+// systems; the hook's empty name would show the hotkey as a blank cell.
 //
 // In both hotkey systems: the Windows client's keyboard hook reports every
 // key without a virtual key as the one code 255 ("Dead Key"), but here the
