@@ -378,7 +378,14 @@ QList<PressedKey*> InputManager::getPressedKeys() {
     QMutexLocker locker(&m_lock);
     m_inputEventsPolled = m_inputEvents;
     if (m_mode != ModeKeyboardMouse && m_mode != ModeDefault) return out;
-    collect(m_heldKeys, [&out](unsigned int, const HeldKey& key) {
+    // One record per key code: two keys of one code held together (Enter
+    // and keypad Enter are both 13) would otherwise reach the key bindings
+    // manager as two keys of one identifier, and a recorded combination
+    // would hold that identifier twice.
+    QSet<std::uint32_t> codes;
+    collect(m_heldKeys, [&out, &codes](unsigned int, const HeldKey& key) {
+        if (codes.contains(key.code)) return;
+        codes.insert(key.code);
         auto* p = new PressedKey;
         p->deviceType = p->deviceName = QStringLiteral("Keyboard");
         p->keyCode = QString::number(key.code);

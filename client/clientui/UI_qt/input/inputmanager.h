@@ -67,7 +67,10 @@ public:
     // Lock-key states saved by the key recorder before it opens, keyed by
     // the stored key code (20 Caps Lock, 144 Num Lock, 145 Scroll Lock),
     // value bit 0 = locked. A lock key toggled by its release while saved
-    // is locked back 20 ms later, once.
+    // is locked back 20 ms later, once. Kana/Hangul (21) has no entry: X
+    // keeps no lock state for it (Hangul switches the input method, and the
+    // standard keymaps bind no lock modifier to Kana_Lock), so there is
+    // nothing to save or put back.
     static void saveLockedKeyStates();
     static void clearLockedKeyStates();
     // The recorder closed: the saved states go, except those of lock keys

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 #include "hotkeys/keybindingsmanager.h"
 #include "evdevpipe.h"
@@ -50,7 +51,10 @@ private slots:
     void keys();
     void keypadIgnoresNumLock_data();
     void keypadIgnoresNumLock();
+    void unlistedKey_data();
     void unlistedKey();
+    void oneRecordPerKeyCode();
+    void remappedKeyActsAsItsTarget();
     void mouseButtons_data();
     void mouseButtons();
     void wheelIsNoButton();
@@ -179,7 +183,18 @@ void X11InputTest::keypadIgnoresNumLock() {
     setLock(numMask, false);
 }
 
+void X11InputTest::unlistedKey_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("default") << int(InputManager::ModeDefault);
+    QTest::newRow("keyboard and mouse") << int(InputManager::ModeKeyboardMouse);
+}
+
 void X11InputTest::unlistedKey() {
+    // The same code in both systems: one code for every key without an
+    // entry would make them all one hotkey.
+    QFETCH(int, mode);
+    if (mode == InputManager::ModeKeyboardMouse) m_input->setKeyboardMouseMonitoring(true);
+    QCOMPARE(m_input->activeMode(), mode);
     // Any key of the server's keymap whose level-0 keysym the table lacks.
     KeyCode found = 0;
     KeySym sym = NoSymbol;
@@ -199,6 +214,51 @@ void X11InputTest::unlistedKey() {
     QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()), QStringList{expected}, 10000);
     key(found, false);
     QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
+}
+
+void X11InputTest::oneRecordPerKeyCode() {
+    const KeyCode enter = XKeysymToKeycode(m_dpy, XK_Return);
+    const KeyCode keypadEnter = XKeysymToKeycode(m_dpy, XK_KP_Enter);
+    QVERIFY(enter != 0 && keypadEnter != 0 && enter != keypadEnter);
+    key(enter, true);
+    key(keypadEnter, true);
+    // Both presses are in: a third key pressed after them is reported.
+    const KeyCode a = XKeysymToKeycode(m_dpy, XK_a);
+    key(a, true);
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).contains("Keyboard65|A"), 10000);
+    const QStringList ids = held(m_input.get());
+    QCOMPARE(ids.filter(QStringLiteral("Keyboard13|")).size(), 1);
+    key(enter, false);
+    // The other Enter is still down once the release is in.
+    const KeyCode b = XKeysymToKeycode(m_dpy, XK_b);
+    key(b, true);
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).contains("Keyboard66|B"), 10000);
+    QCOMPARE(held(m_input.get()).filter(QStringLiteral("Keyboard13|")).size(), 1);
+    key(keypadEnter, false);
+    key(a, false);
+    key(b, false);
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
+}
+
+void X11InputTest::remappedKeyActsAsItsTarget() {
+    // Caps Lock remapped to left Ctrl in the keymap: code and name of Ctrl.
+    const KeyCode caps = XKeysymToKeycode(m_dpy, XK_Caps_Lock);
+    QVERIFY(caps != 0);
+    int perCode = 0;
+    KeySym* saved = XGetKeyboardMapping(m_dpy, caps, 1, &perCode);
+    QVERIFY(saved && perCode > 0);
+    std::vector<KeySym> remapped(static_cast<std::size_t>(perCode), XK_Control_L);
+    XChangeKeyboardMapping(m_dpy, caps, perCode, remapped.data(), 1);
+    XSync(m_dpy, False);
+    QTRY_COMPARE_WITH_TIMEOUT(XkbKeycodeToKeysym(m_dpy, caps, 0, 0), KeySym(XK_Control_L), 10000);
+    key(caps, true);
+    QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()), QStringList{"Keyboard162|Ctrl"}, 10000);
+    key(caps, false);
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
+    XChangeKeyboardMapping(m_dpy, caps, perCode, saved, 1);
+    XFree(saved);
+    XSync(m_dpy, False);
+    QTRY_COMPARE_WITH_TIMEOUT(XkbKeycodeToKeysym(m_dpy, caps, 0, 0), KeySym(XK_Caps_Lock), 10000);
 }
 
 void X11InputTest::mouseButtons_data() {
