@@ -402,6 +402,7 @@ void BookmarksManager::on_nicknameEdit_textEdited(const QString& text) {
 
 void BookmarksManager::on_nicknameEdit_editingFinished() {
     QStandardItem* item = currentItem();
+    if (item == nullptr) return;
     QPalette palette = QApplication::palette();
     if (item && !isFolder(item)) {
         const bool invalid = m_ui->nicknameEdit->text().trimmed().size() < kMinNickname;
@@ -693,9 +694,15 @@ void BookmarksManager::buildTreeContextMenu(QMenu* menu, const QPoint& position)
 }
 
 void BookmarksManager::onTreeContextMenu(const QPoint& position) {
-    QMenu menu;
-    buildTreeContextMenu(&menu, position);
-    menu.exec(m_ui->treeView->viewport()->mapToGlobal(position));
+    // Shown without a loop of its own, and going with the window: the quit
+    // closes and deletes the window while its menu may be open, and a menu
+    // running its own loop under it returned into the freed tree's event
+    // handling. Without a parent the menu would stay open with its actions
+    // (the window's) gone.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    buildTreeContextMenu(menu, position);
+    menu->popup(m_ui->treeView->viewport()->mapToGlobal(position));
 }
 
 // ---- connecting ----

@@ -46,6 +46,8 @@ QList<ConnectDialogSources::SoundPack> ConnectDialogSources::soundPacks() const 
     if (service == nullptr) return packs;
     for (const QString& folder : service->soundPacks()) {
         const QString name = service->soundPackName(folder);
+        // A pack without a display name is listed by its folder: an empty
+        // entry could not be told from another pack without one.
         packs.append({folder, name.isEmpty() ? folder : name});
     }
     return packs;

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -123,6 +124,7 @@ private slots:
     void dropRules();
     void dragOffersOnlyAMove();
     void contextMenu();
+    void menuGoesWithTheWindow();
     void unsavedChanges_data();
     void unsavedChanges();
     void closeAnswers_data();
@@ -779,6 +781,37 @@ QVariant changed(const QVariant& value) {
     return value.toString() + "x";
 }
 }  // namespace
+
+// The tree's menu opens without a loop of its own: the quit closes and
+// deletes the window while the menu is open, and the menu goes with it.
+void BookmarkStoreManagerTest::menuGoesWithTheWindow() {
+    store({{uuidText(1), row("Alpha", "001", 1)}});
+    open();
+    m_manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager));
+    select("Alpha");
+    const QPoint at = m_manager->treeView()->visualRect(m_manager->treeView()->currentIndex()).center();
+    bool returned = false;
+    bool closedInsideTheCall = false;
+    // Should the menu run its own loop, this ends it from inside.
+    QTimer::singleShot(300, m_manager, [&] {
+        if (returned) return;
+        closedInsideTheCall = true;
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    QVERIFY(QMetaObject::invokeMethod(m_manager, "onTreeContextMenu", Q_ARG(QPoint, at)));
+    returned = true;
+    QVERIFY(!closedInsideTheCall);
+    QPointer<QWidget> menu = QApplication::activePopupWidget();
+    QVERIFY(menu);
+    QTest::qWait(400);
+    QVERIFY(menu);
+    QPointer<BookmarksManager> window = m_manager;
+    delete m_manager;
+    m_manager = nullptr;
+    QVERIFY(!window);
+    QVERIFY(!menu);
+}
 
 void BookmarkStoreManagerTest::unsavedChanges_data() {
     QTest::addColumn<QString>("change");
