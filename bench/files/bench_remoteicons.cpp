@@ -1,7 +1,8 @@
 // The icon cache's answer for icons it holds, as painting code asks for it
 // on every row, against the bare file test, printed as "ratio <name>
 // <value>" (time / baseline):
-// - 10,000 getIconPath calls over 100 cached, already judged icons against
+// - 10,000 getIconPath calls over 100 cached icons (each judged and padded
+//   at every call, as the painting asks) against
 //   10,000 QFileInfo::exists calls on the same files;
 // - painting 1,000 client rows of the channel tree, each with a cached
 //   client icon, into an image against the same rows without icons.
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     services->folder = folder.path();
     RemoteIconsManager* icons = RemoteIconsManager::instance();
     icons->setServices(services);
-    // Judged once, as on the first paint of a run.
+    // As on the first paint of a run.
     for (int i = 0; i < kIcons; ++i) icons->getIconPath(1, kFirstIcon + i, 7, RemoteIconsManager::OwnerClient, 0);
     treeseams::setLibrary(&g_library);
     CacheIcons treeIcons;

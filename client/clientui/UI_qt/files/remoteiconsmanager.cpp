@@ -153,15 +153,11 @@ bool RemoteIconsManager::startRequest(const QueuedIconRequest& request, const QS
     // A partly written file is never handed out.
     if (m_pendingPaths.contains(path)) return false;
     if (QFileInfo::exists(path)) {
-        // A cached file is judged and padded at its first ask in this run and
-        // handed out at once. Judged again at every ask, every repaint of
-        // every row showing it would decode its image on this thread: a tree
-        // with thousands of such rows stalls at each scroll. A file judged
-        // once is only padded by this run, so nothing changes it afterwards.
-        if (m_checkedPaths.contains(path) || judgeFile(path)) *answer = path;
+        // A cached file is judged and padded at every ask and handed out at
+        // once: the icon viewer may have put a new upload in its place.
+        if (judgeFile(path)) *answer = path;
         return false;
     }
-    m_checkedPaths.remove(path);
     PendingIconDownload record{QString(), request.iconID, path, request.ownerID, request.ownerType,
                                request.groupID, request.scHandlerID};
     if (m_pendingPaths.size() >= MaxParallelTransfers) {
@@ -212,12 +208,10 @@ bool RemoteIconsManager::judgeFile(const QString& localPath) {
         // to decode for a 16-pixel row. It is fetched again only after the
         // failure is forgotten.
         QFile::remove(localPath);
-        m_checkedPaths.remove(localPath);
         m_failedPaths.insert(localPath);
         uilog::write(LogLevel_WARNING, QStringLiteral("Refused server icon file: %1").arg(localPath), QString());
         return false;
     }
-    m_checkedPaths.insert(localPath);
     m_failedPaths.remove(localPath);
     return true;
 }
@@ -228,7 +222,6 @@ void RemoteIconsManager::onTransferCompleted(anyID transferID) {
     const PendingIconDownload record = it.value();
     m_pendingDownloads.erase(it);
     m_pendingPaths.remove(record.localPath);
-    m_checkedPaths.remove(record.localPath);
     if (judgeFile(record.localPath))
         emit iconAvailable(record.serverUniqueIdentifier, record.iconID, record.ownerID, record.ownerType,
                            record.localPath);

@@ -7,9 +7,9 @@
 // iconAvailable. A failed download is remembered so that a missing file is
 // not asked for again until the connection ends.
 //
-// Every file the server sent is judged once per run, by its header first,
-// before it is handed out: too large a file or image counts as a failed
-// download, an image smaller than 16x16 is padded once.
+// Every file the server sent is judged by its header first whenever it is
+// handed out: too large a file or image counts as a failed download, an
+// image smaller than 16x16 is padded.
 
 #include <QHash>
 #include <QList>
@@ -126,6 +126,4 @@ private:
     QList<QueuedIconRequest> m_queue;
     QSet<QString> m_queuedPaths;
     QSet<QString> m_failedPaths;
-    // Files judged usable during this run.
-    QSet<QString> m_checkedPaths;
 };

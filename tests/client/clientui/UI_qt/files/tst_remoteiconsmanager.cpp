@@ -318,6 +318,12 @@ private slots:
         QCOMPARE(m_manager->getIconPath(1, 6000, 4, RemoteIconsManager::OwnerChannel, 0), cacheFile(6000));
         QCOMPARE(available.size(), 0);
         QVERIFY(m_services->requests.isEmpty());
+        // A new upload put in its place (the icon viewer does) is padded at
+        // the next ask.
+        QVERIFY(QFile::remove(cacheFile(6000)));
+        writeImage(cacheFile(6000), 8, 8);
+        QCOMPARE(m_manager->getIconPath(1, 6000, 3, RemoteIconsManager::OwnerChannel, 0), cacheFile(6000));
+        QCOMPARE(QImage(cacheFile(6000)).size(), QSize(16, 16));
         // A cached file no reader takes is refused at its first ask and
         // remembered as failed.
         QFile bad(cacheFile(6001));
