@@ -96,6 +96,8 @@ public:
     // ---- transfers
     void doUpload(QDropEvent* event);
     void doUpload(const QStringList& localPaths);
+    // False, with the broken invariant and its ERROR line, without a channel.
+    bool uploadChannelValid() const;
     uint64 getFileSize(const QString& name) const;
     uint64 getFileDateTime(const QString& name) const;
     QStringList getFileNamesInPath(const QString& pathPrefix) const;

@@ -206,6 +206,9 @@ void FileBrowser::onUpload() {
 
 void FileBrowser::doUpload(QDropEvent* event) {
     if (!event || !event->mimeData() || !event->mimeData()->hasUrls()) return;
+    // The channel is checked before the URLs are read: a drop of web links
+    // alone on a browser without a channel still reports it.
+    if (!connectionUsable() || !uploadChannelValid()) return;
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths.append(url.toLocalFile());
@@ -213,12 +216,7 @@ void FileBrowser::doUpload(QDropEvent* event) {
 }
 
 void FileBrowser::doUpload(const QStringList& localPaths) {
-    if (localPaths.isEmpty() || !connectionUsable()) return;
-    if (m_channelID == 0) {
-        uilog::assertion(QStringLiteral("m_channelID > 0"));
-        fblog::write(LogLevel_ERROR, QStringLiteral("Send file: Invalid channel ID: 0"), m_scHandlerID);
-        return;
-    }
+    if (localPaths.isEmpty() || !connectionUsable() || !uploadChannelValid()) return;
     TransferManagerSeam& manager = TransferManagerSeam::current();
     QStringList paths;
     for (const QString& path : localPaths) {
@@ -237,6 +235,13 @@ void FileBrowser::doUpload(const QStringList& localPaths) {
     connect(gatherer, &GatherUploadInformation::cancelSignal, this, &FileBrowser::onGatherUploadInformationCancel);
     connect(gatherer, &GatherUploadInformation::startSignal, this, &FileBrowser::onGatherUploadInformationStart);
     gatherer->start(paths, m_currentPath);
+}
+
+bool FileBrowser::uploadChannelValid() const {
+    if (m_channelID != 0) return true;
+    uilog::assertion(QStringLiteral("m_channelID > 0"));
+    fblog::write(LogLevel_ERROR, QStringLiteral("Send file: Invalid channel ID: 0"), m_scHandlerID);
+    return false;
 }
 
 void FileBrowser::onChangeDownloadFolder() {
