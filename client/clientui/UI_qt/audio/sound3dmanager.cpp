@@ -162,6 +162,28 @@ void Sound3DManager::updateAllServers() {
     updateServer(h);
 }
 
+namespace {
+// The group or commander entry that places a client of this channel: the
+// commander entry for a commander, then its server groups' entry, then its
+// channel group's; null when none does.
+const Sound3DEntry *placingEntry(const QString &server, uint64 channelID,
+                                 bool isChannelCommander,
+                                 const QList<uint64> &serverGroups,
+                                 uint64 channelGroup) {
+  const Sound3DEntry *placing = nullptr;
+  if (isChannelCommander)
+    placing = Sound3DManager::findEntry(server, channelID,
+                                        Sound3DEntry::ChannelCommander, {});
+  if (!placing)
+    placing = Sound3DManager::findServerGroupEntry(
+        server, channelID, Sound3DEntry::ServerGroup, serverGroups);
+  if (!placing)
+    placing = Sound3DManager::findEntryById(
+        server, channelID, Sound3DEntry::ChannelGroup, channelGroup);
+  return placing;
+}
+}  // namespace
+
 void Sound3DManager::updateServer(uint64 scHandlerID) {
   anyID *list = nullptr;
   if (vmxclient_getClientList(scHandlerID, &list) != 0 || !list)
@@ -256,16 +278,8 @@ void Sound3DManager::placeClient(uint64 scHandlerID, anyID clientID,
     // placed by the group and commander entries alone, else at the default.
     if (uid.isEmpty()) {
       if (clientID != own) {
-        const Sound3DEntry *placing = nullptr;
-        if (isChannelCommander)
-          placing =
-              findEntry(server, channelID, Sound3DEntry::ChannelCommander, {});
-        if (!placing)
-          placing = findServerGroupEntry(
-              server, channelID, Sound3DEntry::ServerGroup, serverGroups);
-        if (!placing)
-          placing = findEntryById(server, channelID, Sound3DEntry::ChannelGroup,
-                                  channelGroup);
+        const Sound3DEntry *placing = placingEntry(
+            server, channelID, isChannelCommander, serverGroups, channelGroup);
         if (placing)
           position = placing->m_pos;
         setClientPosition(scHandlerID, clientID, position);
@@ -293,16 +307,8 @@ void Sound3DManager::placeClient(uint64 scHandlerID, anyID clientID,
     position = entry->m_pos;
 
     if (clientID != own) {
-      const Sound3DEntry *placing = nullptr;
-      if (isChannelCommander)
-        placing =
-            findEntry(server, channelID, Sound3DEntry::ChannelCommander, {});
-      if (!placing)
-        placing = findServerGroupEntry(server, channelID,
-                                       Sound3DEntry::ServerGroup, serverGroups);
-      if (!placing)
-        placing = findEntryById(server, channelID, Sound3DEntry::ChannelGroup,
-                                channelGroup);
+      const Sound3DEntry *placing = placingEntry(
+          server, channelID, isChannelCommander, serverGroups, channelGroup);
       if (placing)
         position = placing->m_pos;
     }
